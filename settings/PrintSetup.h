@@ -1,0 +1,70 @@
+// The print setup record: every parameter of printing a file, and its printer part.
+#pragma once
+
+#include "platform/DevMode.h"
+#include "platform/WinTypes.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+class CPrintDevice;
+class CProfile;
+
+// The driver's device-mode block: a DEVMODE followed by dmDriverExtra bytes, allocated
+// with malloc at the size the driver reports.
+struct CDevModeFree {
+    void operator()(DEVMODE* block) const { std::free(block); }
+};
+using CDevModeBlock = std::unique_ptr<DEVMODE, CDevModeFree>;
+
+class CPrinterInfo {
+public:
+    CPrinterInfo() = default;
+    CPrinterInfo(const CPrinterInfo&) = delete;
+    // Copies everything but the block; the target is left without one.
+    CPrinterInfo& operator=(const CPrinterInfo& source);
+    virtual ~CPrinterInfo() = default;
+
+    BOOL LoadDefaultPrinter();
+
+    BOOL Default = 0;
+    std::string Name;
+    std::string Driver;
+    std::string Port;
+    BOOL Landscape = 0;
+    int16_t PaperSize = 0;
+    int16_t PaperLength = 0;
+    int16_t PaperWidth = 0;
+    CDevModeBlock DevMode;
+};
+
+class CPrintSetup {
+public:
+    CPrintSetup();
+    CPrintSetup(const CPrintSetup&) = delete;
+    CPrintSetup& operator=(const CPrintSetup& source);
+    virtual ~CPrintSetup() = default;
+
+    std::string SetupName;
+    std::string Family;
+    CPrinterInfo Printer;
+    int16_t PagesWide = 2;
+    int16_t PagesHigh = 1;
+    int16_t CharsPerLine = 80;
+    int16_t LinesPerPage = 66;
+    int16_t TabSize = 8;
+    int16_t HMargin = 25;
+    int16_t VMargin = 25;
+    int16_t HOffset = 0;
+    int16_t VOffset = 0;
+    int16_t HGutter = 25;
+    int16_t VGutter = 25;
+    BOOL Header = 1;
+    BOOL LineNumbers = 0;
+    BOOL FrameHeader = 0;
+    BOOL FramePage = 0;
+    BOOL HexDump = 0;
+    BOOL UseFileTime = 1;
+    BOOL XlateOemToAnsi = 1;
+};

@@ -1,0 +1,48 @@
+// Shared helpers for the tests: a private windows directory per test, files, and running
+// the command-line tools (pdftotext, pdfinfo, pdftoppm) that read our output back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh temporary folder that serves as the windows directory ($QUORVEL_HOME) and as
+// $HOME, $XDG_CONFIG_HOME and $XDG_DOCUMENTS_DIR for the life of the object, so that
+// nothing a test does reaches the user's own files. Removed with everything in it.
+class TempWindowsDir {
+public:
+    TempWindowsDir();
+    ~TempWindowsDir();
+    TempWindowsDir(const TempWindowsDir&) = delete;
+    TempWindowsDir& operator=(const TempWindowsDir&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    // Path of a file inside the folder.
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+    std::vector<std::pair<std::string, std::string>> m_savedEnv;  // name, old value
+    std::vector<std::string> m_unsetEnv;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+// Names in a folder, sorted; "." and ".." left out.
+std::vector<std::string> ListDir(const std::string& path);
+
+struct CommandResult {
+    int status = -1;  // exit status, or -1 when the command could not run
+    std::string out;  // standard output
+};
+// Runs argv[0] with the arguments, without a shell, and collects its standard output.
+CommandResult RunCommand(const std::vector<std::string>& argv);
+
+// Text of a PDF as pdftotext reads it (-layout when asked).
+std::string PdfText(const std::string& pdf, bool layout = false);
+// Number of pages as pdfinfo reports it; -1 when pdfinfo fails.
+int PdfPageCount(const std::string& pdf);
+
+}  // namespace testsupport
