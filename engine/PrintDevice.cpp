@@ -1,1 +1,43 @@
-// placeholder
+#include "engine/PrintDevice.h"
+
+CPrintDevice::~CPrintDevice() {
+    if (m_dc)
+        DeleteDC(m_dc);
+}
+
+BOOL CPrintDevice::Attach(HDC dc) {
+    if (m_dc && m_dc != dc)
+        DeleteDC(m_dc);
+    m_dc = dc;
+    return dc != nullptr;
+}
+
+HDC CPrintDevice::Detach() {
+    HDC dc = m_dc;
+    m_dc = nullptr;
+    return dc;
+}
+
+int16_t CPrintDevice::GetDeviceCaps(int16_t index) const { return ::GetDeviceCaps(m_dc, index); }
+
+int16_t CPrintDevice::StartDoc(const std::string& documentName) {
+    DOCINFO info{sizeof(DOCINFO), documentName.c_str(), nullptr};
+    return ::StartDoc(m_dc, &info);
+}
+
+int16_t CPrintDevice::StartPage() { return ::StartPage(m_dc); }
+int16_t CPrintDevice::EndPage() { return ::EndPage(m_dc); }
+int16_t CPrintDevice::EndDoc() { return ::EndDoc(m_dc); }
+int16_t CPrintDevice::AbortDoc() { return ::AbortDoc(m_dc); }
+HFONT CPrintDevice::SelectObject(HFONT font) { return ::SelectObject(m_dc, font); }
+
+int16_t CPrintDevice::DrawText(const std::string& text, RECT* rect, UINT format) {
+    // The whole string, NUL bytes included: a NUL in a text file must not hide the rest
+    // of its line.
+    size_t length = text.size() < 32767 ? text.size() : 32767;
+    return ::DrawText(m_dc, text.data(), int16_t(length), rect, format);
+}
+
+int16_t CPrintDevice::FrameRect(const RECT* rect, HBRUSH brush) {
+    return ::FrameRect(m_dc, rect, brush);
+}

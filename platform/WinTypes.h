@@ -17,6 +17,10 @@ using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 
+// A window; defined by the window layer (platform/Window.h).
+class CPlatformWindow;
+using HWND = CPlatformWindow*;
+
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 

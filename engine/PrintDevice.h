@@ -1,0 +1,58 @@
+// CPrintDevice: the device context on a printer, and the drawing objects the engine uses
+// on it. Owns its context and deletes it when destroyed.
+#pragma once
+
+#include "platform/Gdi.h"
+
+#include <string>
+
+class CPrintDevice {
+public:
+    CPrintDevice() = default;
+    CPrintDevice(const CPrintDevice&) = delete;
+    CPrintDevice& operator=(const CPrintDevice&) = delete;
+    virtual ~CPrintDevice();
+
+    // Takes ownership of a context made by CreateDC or CreateIC; an earlier one is deleted.
+    BOOL Attach(HDC dc);
+    HDC Detach();
+    HDC Handle() const { return m_dc; }
+    bool IsOpen() const { return m_dc != nullptr; }
+
+    int16_t GetDeviceCaps(int16_t index) const;
+    int16_t StartDoc(const std::string& documentName);
+    int16_t StartPage();
+    int16_t EndPage();
+    int16_t EndDoc();
+    int16_t AbortDoc();
+    HFONT SelectObject(HFONT font);
+    int16_t DrawText(const std::string& text, RECT* rect, UINT format);
+    int16_t FrameRect(const RECT* rect, HBRUSH brush);
+
+private:
+    HDC m_dc = nullptr;
+};
+
+// A drawing object owned by whoever holds it; deleted with it.
+template <typename Handle> class CGdiHandle {
+public:
+    CGdiHandle() = default;
+    explicit CGdiHandle(Handle handle) : m_handle(handle) {}
+    CGdiHandle(const CGdiHandle&) = delete;
+    CGdiHandle& operator=(const CGdiHandle&) = delete;
+    ~CGdiHandle() { Reset(); }
+
+    void Reset(Handle handle = nullptr) {
+        if (m_handle)
+            DeleteObject(m_handle);
+        m_handle = handle;
+    }
+    Handle Get() const { return m_handle; }
+    explicit operator bool() const { return m_handle != nullptr; }
+
+private:
+    Handle m_handle = nullptr;
+};
+
+using CFont = CGdiHandle<HFONT>;
+using CBrush = CGdiHandle<HBRUSH>;
