@@ -26,7 +26,17 @@ public:
     CPrinterInfo& operator=(const CPrinterInfo& source);
     virtual ~CPrinterInfo() = default;
 
+    // Takes the system default printer from WIN.INI's "windows" / "device" line; 0 when
+    // it names none. Drops the block.
     BOOL LoadDefaultPrinter();
+    // Names another printer and drops the block, which belonged to the old one.
+    BOOL SetDevice(const std::string& name, const std::string& driver, const std::string& port);
+    // The "Printer." keys of a setup's section; absent keys leave their fields as they are.
+    // A record that follows the default printer, or ends up naming none, takes WIN.INI's.
+    BOOL Load(CProfile& profile, const std::string& section);
+    void Save(CProfile& profile, const std::string& section) const;
+    // "name on port", in parentheses when the setup follows the default printer.
+    std::string Description() const;
 
     BOOL Default = 0;
     std::string Name;
@@ -45,6 +55,11 @@ public:
     CPrintSetup(const CPrintSetup&) = delete;
     CPrintSetup& operator=(const CPrintSetup& source);
     virtual ~CPrintSetup() = default;
+
+    // The setup stored under name (NamedSetups.h); absent keys leave their fields as they
+    // are.
+    void Load(CProfile& profile, const std::string& name);
+    void Save(CProfile& profile, const std::string& name);
 
     std::string SetupName;
     std::string Family;

@@ -1,0 +1,23 @@
+// Print setups stored by name in the private profile: section "Settings" lists the saved
+// names (each a key with an empty value), section "_" + name holds one setup's keys, and
+// "Quorvel" / "Setup" names the setup loaded at start-up. CPrintSetup's Load and Save are
+// defined beside these.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CProfile;
+
+// "_" followed by the name unchanged.
+std::string SetupSection(const std::string& name);
+// The saved names in profile order; the caller owns the list.
+std::unique_ptr<std::vector<std::string>> GetSetupNames(CProfile& profile);
+// Removes the setup's section and its entry in the list, and nothing else.
+void DeleteSetup(CProfile& profile, const std::string& name);
+// True when the name is listed with an empty value.
+bool IsSetupListed(CProfile& profile, const std::string& name);
+// "Default Settings" when none was chosen.
+std::string GetStartupSetupName(CProfile& profile);
+void SetStartupSetupName(CProfile& profile, const std::string& name);

@@ -1,0 +1,44 @@
+// CProfile: the program's one way to its settings, bound to a private profile file or,
+// with an empty file name, to the system profile WIN.INI. It holds no cache: every call
+// goes to the file, so what one profile object writes the next read sees.
+#pragma once
+
+#include "platform/WinTypes.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CProfile {
+public:
+    explicit CProfile(std::string fileName);
+    virtual ~CProfile() = default;
+    CProfile(const CProfile&) = delete;
+    CProfile& operator=(const CProfile&) = delete;
+
+    const std::string& FileName() const { return m_profileFile; }
+
+    // The value, or defaultValue when the key is absent; a null key reads nothing.
+    std::string GetString(const char* section, const char* key, const char* defaultValue) const;
+    int16_t GetInt(const char* section, const char* key, int16_t defaultValue) const;
+    // 1 for a non-zero number, "true" or "yes"; 0 for zero, "false" or "no"; otherwise
+    // defaultValue.
+    BOOL GetBool(const char* section, const char* key, BOOL defaultValue) const;
+    // The section's key names in file order; empty for an absent section.
+    std::unique_ptr<std::vector<std::string>> GetKeys(const char* section) const;
+
+    void WriteString(const char* section, const char* key, const char* value) const;
+    // format is the caller's literal ("%d"); the text is cut to 63 characters.
+    void WriteInt(const char* section, const char* key, int16_t value, const char* format) const
+        __attribute__((format(printf, 5, 0)));
+    // A null key removes the whole section.
+    void DeleteKey(const char* section, const char* key) const;
+
+private:
+    std::string m_profileFile;
+};
+
+// The system profile (WIN.INI) and the program's own "quorvel.ini", created in this order
+// before every other global object of the program.
+extern CProfile g_systemProfile;
+extern CProfile g_appProfile;

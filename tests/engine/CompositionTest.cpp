@@ -1,0 +1,491 @@
+#include "engine/PrintJob.h"
+#include "engine/PrintLine.h"
+#include "engine/PrintPage.h"
+#include "platform/FileStream.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+struct Line {
+    UINT number;
+    std::string text;
+    bool operator==(const Line&) const = default;
+};
+
+void PrintTo(const Line& line, std::ostream* out) {
+    *out << "{" << line.number << ", \"" << testing::PrintToString(line.text) << "\"}";
+}
+
+struct Page {
+    UINT number;
+    std::vector<Line> lines;
+};
+
+class CompositionTest : public ::testing::Test {
+protected:
+    CompositionTest() {
+        m_job = std::make_unique<CPrintJob>();
+        m_job->m_setup.XlateOemToAnsi = 0;
+    }
+
+    // Writes the file and opens it the way the job does: binary for a dump, else text.
+    void Open(const std::string& bytes) {
+        std::string path = m_dir.File("input.txt");
+        testsupport::WriteFile(path, bytes);
+        auto mode = m_job->m_setup.HexDump ? CFileStream::Mode::Binary : CFileStream::Mode::Text;
+        ASSERT_TRUE(m_job->m_file.Open(path, mode));
+        m_job->m_fileLength = m_job->m_file.Length();
+    }
+
+    // Fills pages until the file ends, advancing the page number as the job does.
+    std::vector<Page> ComposeAll() {
+        std::vector<Page> pages;
+        for (int guard = 0; guard < 100000; ++guard) {
+            CPrintPage page(m_job.get());
+            int16_t result = page.Fill();
+            if (result == 0) {
+                EXPECT_TRUE(page.m_lines.IsEmpty());
+                return pages;
+            }
+            EXPECT_EQ(result, 3);
+            EXPECT_EQ(page.m_number, m_job->m_nextPage);
+            EXPECT_FALSE(page.m_lines.IsEmpty());
+            EXPECT_LE(page.m_lines.GetCount(), m_job->m_setup.LinesPerPage);
+            Page copy{page.m_number, {}};
+            for (const auto& line : page.m_lines)
+                copy.lines.push_back({line->m_number, line->m_text});
+            pages.push_back(std::move(copy));
+            ++m_job->m_nextPage;
+        }
+        ADD_FAILURE() << "composition does not end";
+        return pages;
+    }
+
+    std::vector<Line> AllLines() {
+        std::vector<Line> lines;
+        for (const auto& page : ComposeAll())
+            lines.insert(lines.end(), page.lines.begin(), page.lines.end());
+        return lines;
+    }
+
+    testsupport::TempWindowsDir m_dir;
+    std::unique_ptr<CPrintJob> m_job;
+};
+
+TEST_F(CompositionTest, EmptyFileGivesNoPage) {
+    Open("");
+    CPrintPage page(m_job.get());
+    EXPECT_EQ(page.Fill(), 0);
+    EXPECT_TRUE(page.m_lines.IsEmpty());
+    EXPECT_EQ(m_job->m_nextLine, 1);
+}
+
+struct TextCase {
+    const char* name;
+    std::string file;
+    int16_t charsPerLine;
+    int16_t tabSize;
+    std::vector<Line> lines;
+};
+
+TEST_F(CompositionTest, TextLinesWrapExpandTabsAndFollowTheTextMode) {
+    const std::string x80(80, 'x');
+    const TextCase cases[] = {
+        {"lines", "abc\ndef\n", 80, 8, {{1, "abc"}, {2, "def"}}},
+        {"empty lines", "\n\na\n", 80, 8, {{1, ""}, {2, ""}, {3, "a"}}},
+        {"last line without LF", "abc\nlast", 80, 8, {{1, "abc"}, {2, "last"}}},
+        {"80 characters", x80 + "\nb\n", 80, 8, {{1, x80}, {2, "b"}}},
+        {"80 characters at the end", x80, 80, 8, {{1, x80}}},
+        {"81 characters", x80 + "y\nb\n", 80, 8, {{1, x80}, {1, "y"}, {2, "b"}}},
+        {"161 characters", x80 + x80 + "y", 80, 8, {{1, x80}, {1, x80}, {1, "y"}}},
+        {"tab at column 0", "\tX\n", 80, 8, {{1, "        X"}}},
+        {"tab at column 5", "abcde\tX\n", 80, 8, {{1, "abcde   X"}}},
+        {"abc tab d", "abc\td\n", 80, 8, {{1, "abc     d"}}},
+        {"tab size 4", "a\tb\tc\n", 80, 4, {{1, "a   b   c"}}},
+        {"tab reaching the end, text follows",
+         "abcdefghi\tZ\n",
+         10,
+         8,
+         {{1, "abcdefghi"}, {1, "Z"}}},
+        {"tab exactly at the end", "abcd\tef\n", 8, 4, {{1, "abcd"}, {1, "ef"}}},
+        {"tab reaching the end, then LF",
+         "abcdefghi\t\nnext\n",
+         10,
+         8,
+         {{1, "abcdefghi"}, {2, "next"}}},
+        {"tab reaching the end, then end of file", "abcdefghi\t", 10, 8, {{1, "abcdefghi"}}},
+        {"crlf", "a\r\nb\r\n", 80, 8, {{1, "a"}, {2, "b"}}},
+        {"lone cr is a character", "a\rb\n", 80, 8, {{1, "a\rb"}}},
+        {"ctrl-z ends the text",
+         "a\nb\x1a"
+         "c\n",
+         80,
+         8,
+         {{1, "a"}, {2, "b"}}},
+        {"control bytes are characters",
+         "a\x01\x1b"
+         "b\n",
+         3,
+         8,
+         {{1, "a\x01\x1b"}, {1, "b"}}},
+        {"nul byte kept", std::string("a\0b\n", 4), 80, 8, {{1, std::string("a\0b", 3)}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_job = std::make_unique<CPrintJob>();
+        m_job->m_setup.XlateOemToAnsi = 0;
+        m_job->m_setup.CharsPerLine = c.charsPerLine;
+        m_job->m_setup.TabSize = c.tabSize;
+        Open(c.file);
+        EXPECT_EQ(AllLines(), c.lines);
+    }
+}
+
+TEST_F(CompositionTest, ReadTextResultsAtFormFeedsAndWraps) {
+    Open("abc\fdef" + std::string(81, 'x'));
+    CPrintLine line;
+    EXPECT_EQ(line.ReadText(m_job->m_file, 1, 80, 8), 2);
+    EXPECT_EQ(line.m_text, "abc");
+    EXPECT_EQ(line.ReadText(m_job->m_file, 2, 80, 8), 3);
+    EXPECT_EQ(line.m_text, "");
+    EXPECT_EQ(line.ReadText(m_job->m_file, 2, 80, 8), 1);
+    EXPECT_EQ(line.m_number, 2);
+    EXPECT_EQ(line.m_text, "def" + std::string(77, 'x'));
+    EXPECT_EQ(line.ReadText(m_job->m_file, 2, 80, 8), 2);
+    EXPECT_EQ(line.m_text, "xxxx");
+    EXPECT_EQ(line.ReadText(m_job->m_file, 3, 80, 8), 0);
+}
+
+TEST_F(CompositionTest, BinaryStreamKeepsCrAndCtrlZInText) {
+    std::string path = m_dir.File("binary.txt");
+    testsupport::WriteFile(path, "a\r\nb\x1a"
+                                 "c");
+    ASSERT_TRUE(m_job->m_file.Open(path, CFileStream::Mode::Binary));
+    EXPECT_EQ(AllLines(), (std::vector<Line>{{1, "a\r"},
+                                             {2, "b\x1a"
+                                                 "c"}}));
+}
+
+TEST_F(CompositionTest, FormFeedsSplitPagesAndAreSkippedAtTheTop) {
+    Open("\f\f\fabc\fdef\n\f\fghi\n\f\f");
+    auto pages = ComposeAll();
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0].number, 1);
+    EXPECT_EQ(pages[0].lines, (std::vector<Line>{{1, "abc"}}));
+    EXPECT_EQ(pages[1].number, 2);
+    EXPECT_EQ(pages[1].lines, (std::vector<Line>{{2, "def"}}));
+    EXPECT_EQ(pages[2].lines, (std::vector<Line>{{3, "ghi"}}));
+}
+
+TEST_F(CompositionTest, FullPagesEndAtLinesPerPage) {
+    std::string file;
+    for (int i = 1; i <= 67; ++i)
+        file += "line " + std::to_string(i) + "\n";
+    Open(file);
+    auto pages = ComposeAll();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].lines.size(), 66u);
+    EXPECT_EQ(pages[0].lines.back(), (Line{66, "line 66"}));
+    EXPECT_EQ(pages[1].lines, (std::vector<Line>{{67, "line 67"}}));
+    EXPECT_EQ(m_job->m_nextLine, 68);
+}
+
+TEST_F(CompositionTest, NoLinesPerPageGivesNoPages) {
+    m_job->m_setup.LinesPerPage = 0;
+    Open("abc\n");
+    CPrintPage page(m_job.get());
+    EXPECT_EQ(page.Fill(), 0);
+    EXPECT_EQ(m_job->m_file.Position(), 0);
+}
+
+TEST_F(CompositionTest, CharsPerLineAndTabSizeBelowOneActAsOne) {
+    const int16_t tooSmall[] = {0, -1, -32768};
+    for (int16_t value : tooSmall) {
+        SCOPED_TRACE(value);
+        for (bool charsTooSmall : {true, false}) {
+            m_job = std::make_unique<CPrintJob>();
+            m_job->m_setup.XlateOemToAnsi = 0;
+            m_job->m_setup.CharsPerLine = charsTooSmall ? value : 80;
+            m_job->m_setup.TabSize = value;
+            Open("ab\tc\n\td\n");
+            if (charsTooSmall)
+                EXPECT_EQ(AllLines(),
+                          (std::vector<Line>{{1, "a"}, {1, "b"}, {1, "c"}, {2, ""}, {2, "d"}}));
+            else
+                EXPECT_EQ(AllLines(), (std::vector<Line>{{1, "ab c"}, {2, " d"}}));
+        }
+    }
+}
+
+// The dump line expected for bytes at a position: the position text, the byte columns in
+// four groups and the character columns.
+std::string DumpLine(const std::string& position, const std::string& bytes) {
+    std::string line(75, ' ');
+    line.replace(0, position.size(), position);
+    const char* digits = "0123456789abcdef";
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        auto byte = static_cast<unsigned char>(bytes[i]);
+        size_t column = 7 + 3 * i + i / 4;
+        line[column] = digits[byte >> 4];
+        line[column + 1] = digits[byte & 15];
+        line[59 + i] = byte >= 0x20 && byte < 0x7F ? char(byte) : '.';
+    }
+    return line;
+}
+
+TEST_F(CompositionTest, HexDumpLines) {
+    m_job->m_setup.HexDump = 1;
+    m_job->m_setup.XlateOemToAnsi = 1;
+    Open("ABCDEFGHIJKLMNOPQ\x09\x0d\x7f\x80");
+    auto lines = AllLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].number, 1);
+    EXPECT_EQ(lines[0].text, "00000  41 42 43 44  45 46 47 48  49 4a 4b 4c  4d 4e 4f 50  "
+                             "ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(lines[1].number, 2);
+    EXPECT_EQ(lines[1].text, DumpLine("00010", "Q\x09\x0d\x7f\x80"));
+    EXPECT_EQ(lines[1].text.substr(0, 22), "00010  51 09 0d 7f  80");
+    EXPECT_EQ(lines[1].text.substr(22, 37), std::string(37, ' '));
+    EXPECT_EQ(lines[1].text.substr(59), "Q....           ");
+    EXPECT_EQ(m_job->m_nextLine, 3);
+}
+
+TEST_F(CompositionTest, HexDumpKeepsEveryByteOfABinaryFile) {
+    m_job->m_setup.HexDump = 1;
+    Open("\r\n\x1a\f\t");
+    EXPECT_EQ(AllLines(), (std::vector<Line>{{1, DumpLine("00000", "\r\n\x1a\f\t")}}));
+}
+
+TEST_F(CompositionTest, HexDumpPositionsFromOneMegabyteOnKeepTheColumns) {
+    std::string path = m_dir.File("sparse.bin");
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 0x1000008), 0);
+    ASSERT_EQ(pwrite(fd, "abcdefghijklmnopQRSTUVWX", 24, 0xFFFF8), 24);
+    ASSERT_EQ(pwrite(fd, "0123456789ABCDEFghijklmn", 24, 0xFFFFF0), 24);
+    close(fd);
+    ASSERT_TRUE(m_job->m_file.Open(path, CFileStream::Mode::Binary));
+
+    struct Case {
+        int64_t seek;
+        std::vector<std::string> lines;
+        bool endsFile;
+    };
+    const Case cases[] = {
+        {0xFFFF8,
+         {DumpLine("ffff8", "abcdefghijklmnop"),
+          DumpLine("100008", "QRSTUVWX" + std::string(8, '\0'))},
+         false},
+        {0xFFFFF0, {DumpLine("fffff0", "0123456789ABCDEF"), DumpLine("000000", "ghijklmn")}, true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(m_job->m_file.Seek(c.seek));
+        CPrintLine line;
+        for (const auto& expected : c.lines) {
+            ASSERT_EQ(line.ReadHex(m_job->m_file, 1), 2);
+            EXPECT_EQ(line.m_text, expected);
+            EXPECT_EQ(line.m_text.size(), 75u);
+        }
+        if (c.endsFile) {
+            EXPECT_EQ(line.ReadHex(m_job->m_file, 1), 0);
+            EXPECT_EQ(line.m_text, "");
+        }
+    }
+}
+
+TEST_F(CompositionTest, OemTranslationAfterWrapping) {
+    m_job->m_setup.XlateOemToAnsi = 1;
+    m_job->m_setup.CharsPerLine = 3;
+    Open("\x82\x81\x9c\xc4\n\xda\xc4\xbf\n");
+    EXPECT_EQ(AllLines(), (std::vector<Line>{{1, "\xe9\xfc\xa3"}, {1, "-"}, {2, "+-+"}}));
+}
+
+TEST_F(CompositionTest, NoOemTranslationWhenOff) {
+    Open("\x82\x81\x9c\xc4\n");
+    EXPECT_EQ(AllLines(), (std::vector<Line>{{1, "\x82\x81\x9c\xc4"}}));
+}
+
+TEST_F(CompositionTest, ReadsTheFileOnceFromFullBuffersAndHoldsOnePage) {
+    std::string file;
+    for (int i = 0; file.size() < 3 * CFileStream::BufferSize + 1234; ++i)
+        file += "line " + std::to_string(i) + std::string(size_t(i % 150), '.') + "\r\n";
+    for (bool hexDump : {false, true}) {
+        SCOPED_TRACE(hexDump);
+        m_job = std::make_unique<CPrintJob>();
+        m_job->m_setup.XlateOemToAnsi = 0;
+        m_job->m_setup.HexDump = hexDump;
+        Open(file);
+        size_t lines = 0;
+        for (const auto& page : ComposeAll())
+            lines += page.lines.size();
+        // ceil(size / buffer) reads, and one more that meets the end.
+        size_t buffers = (file.size() + CFileStream::BufferSize - 1) / CFileStream::BufferSize;
+        EXPECT_EQ(m_job->m_file.ReadCalls(), buffers + 1);
+        EXPECT_EQ(m_job->m_file.Position(), int64_t(file.size()));
+        if (hexDump)
+            EXPECT_EQ(lines, (file.size() + 15) / 16);
+        else
+            EXPECT_EQ(m_job->m_nextLine - 1, std::count(file.begin(), file.end(), '\n'));
+    }
+}
+
+struct LabelCase {
+    const char* format;
+    UINT width;
+    std::vector<std::pair<UINT, std::string>> labels; // in drawing order
+};
+
+TEST_F(CompositionTest, LineNumberLabels) {
+    const LabelCase cases[] = {
+        {"%04d",
+         6,
+         {{1, "0001: "},
+          {1, "      "},
+          {2, "0002: "},
+          {12, "0012: "},
+          {9999, "9999: "},
+          {10000, "0000: "},
+          {12345, "2345: "},
+          {65535, "5535: "}}},
+        {"%d", 6, {{1, "   1: "}, {12, "  12: "}, {12, "      "}, {10012, "  12: "}}},
+        {"%05d", 7, {{1, "00001: "}, {1, "       "}, {99, "00099: "}}},
+        {"%x", 6, {{255, "  ff: "}}},
+        {"%#o", 8, {{8, "   010: "}}},
+        {"Line %-4d%%", 12, {{7, "Line 7   %: "}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        m_job = std::make_unique<CPrintJob>();
+        m_job->m_setup.LineNumbers = 1;
+        EXPECT_TRUE(m_job->SetNumberFormat(c.format));
+        EXPECT_EQ(m_job->m_numberFormat, c.format);
+        EXPECT_EQ(m_job->m_numberWidth, c.width);
+        for (const auto& [number, label] : c.labels)
+            EXPECT_EQ(m_job->NumberLabel(number), label) << number;
+    }
+}
+
+TEST_F(CompositionTest, NoLabelsWhenLineNumbersAreOff) {
+    m_job->SetNumberFormat("%04d");
+    EXPECT_EQ(m_job->NumberLabel(1), "");
+    EXPECT_EQ(m_job->m_lastNumber, 0);
+}
+
+TEST_F(CompositionTest, WrappedLineLabelsContinueAcrossPages) {
+    m_job->m_setup.LineNumbers = 1;
+    m_job->m_setup.LinesPerPage = 2;
+    m_job->SetNumberFormat("%04d");
+    Open(std::string(200, 'x') + "\nb\n");
+    std::vector<std::string> labels;
+    for (const auto& page : ComposeAll())
+        for (const auto& line : page.lines)
+            labels.push_back(m_job->NumberLabel(line.number));
+    EXPECT_EQ(labels, (std::vector<std::string>{"0001: ", "      ", "      ", "0002: "}));
+}
+
+TEST_F(CompositionTest, UnsafeOrForeignNumberFormatsFallBackToTheDefault) {
+    const char* rejected[] = {
+        "%s",   "%n",  "%p",   "%c",   "%f",  "%e",    "%d%d",   "%d %s",         "%*d",
+        "%.*d", "%ld", "%hd",  "%lld", "%zd", "%jd",   "%",      "%d%",           "abc",
+        "",     "%q",  "%1$d", "%'d",  "%-",  "%256d", "%.256d", "%99999999999d", "%%",
+        "%%d",
+    };
+    for (const char* format : rejected) {
+        SCOPED_TRACE(format);
+        m_job = std::make_unique<CPrintJob>();
+        m_job->m_setup.LineNumbers = 1;
+        EXPECT_FALSE(m_job->SetNumberFormat(format));
+        EXPECT_EQ(m_job->m_numberFormat, "%04d");
+        EXPECT_EQ(m_job->m_numberWidth, 6);
+        EXPECT_EQ(m_job->NumberLabel(3), "0003: ");
+    }
+    // A format put in place without the check is still never applied.
+    m_job->m_numberFormat = "%s%s%n";
+    EXPECT_EQ(m_job->NumberLabel(4), "0004: ");
+}
+
+TEST_F(CompositionTest, LongLabelsAreCutTo255Characters) {
+    const std::string formats[] = {"%255d", std::string(300, '-') + "%d", "%-+ #0255.255x"};
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format);
+        m_job = std::make_unique<CPrintJob>();
+        m_job->m_setup.LineNumbers = 1;
+        EXPECT_TRUE(m_job->SetNumberFormat(format));
+        EXPECT_EQ(m_job->m_numberWidth, 255);
+        EXPECT_EQ(m_job->NumberLabel(1).size(), 255u);
+        EXPECT_EQ(m_job->NumberLabel(1), std::string(255, ' '));
+    }
+}
+
+TEST_F(CompositionTest, JobStartsWithTheConstructionValues) {
+    EXPECT_EQ(m_job->m_path, "");
+    EXPECT_EQ(m_job->m_fileName, "");
+    EXPECT_EQ(m_job->m_status, "");
+    EXPECT_FALSE(m_job->m_file.IsOpen());
+    EXPECT_EQ(m_job->m_fileLength, 0);
+    EXPECT_EQ(m_job->m_nextPage, 1);
+    EXPECT_EQ(m_job->m_nextLine, 1);
+    EXPECT_EQ(m_job->m_numberFormat, "");
+    EXPECT_EQ(m_job->m_numberWidth, 0);
+    EXPECT_EQ(m_job->m_lastNumber, 0);
+    static_assert(sizeof(m_job->m_fileLength) >= 8, "a file of 2 GiB or more must fit");
+}
+
+} // namespace
+
+// A line that counts its own deletion.
+class CCountedLine : public CPrintLine {
+public:
+    explicit CCountedLine(int& deleted) : m_deleted(deleted) {}
+    ~CCountedLine() override { ++m_deleted; }
+
+private:
+    int& m_deleted;
+};
+
+TEST(OwningListTest, EmptyingOrDestroyingDeletesTheElements) {
+    int deleted = 0;
+    {
+        CLineList lines;
+        for (int i = 0; i < 3; ++i)
+            lines.AddTail(std::make_unique<CCountedLine>(deleted));
+        EXPECT_EQ(lines.GetCount(), 3);
+        std::unique_ptr<CPrintLine> head = lines.RemoveHead();
+        EXPECT_EQ(lines.GetCount(), 2);
+        EXPECT_EQ(deleted, 0) << "the head is handed over, not deleted";
+        head.reset();
+        EXPECT_EQ(deleted, 1);
+        lines.DeleteAll();
+        EXPECT_TRUE(lines.IsEmpty());
+        EXPECT_EQ(deleted, 3);
+        EXPECT_EQ(lines.RemoveHead(), nullptr);
+        lines.AddTail(std::make_unique<CCountedLine>(deleted));
+        lines.AddTail(std::make_unique<CCountedLine>(deleted));
+    }
+    EXPECT_EQ(deleted, 5);
+
+    // A page takes its lines with it.
+    deleted = 0;
+    {
+        CPageList pages;
+        auto page = std::make_unique<CPrintPage>(nullptr);
+        page->m_lines.AddTail(std::make_unique<CCountedLine>(deleted));
+        page->m_lines.AddTail(std::make_unique<CCountedLine>(deleted));
+        pages.AddTail(std::move(page));
+        pages.AddTail(std::make_unique<CPrintPage>(nullptr));
+        EXPECT_EQ(pages.GetCount(), 2);
+    }
+    EXPECT_EQ(deleted, 2);
+}
