@@ -7,7 +7,9 @@
 #include "platform/DevMode.h"
 #include "platform/WinTypes.h"
 
-class CDeviceContext;  // platform/DeviceContext.h
+#include <cstddef>
+
+class CDeviceContext; // platform/DeviceContext.h
 struct CGdiObject;
 
 using HDC = CDeviceContext*;
@@ -91,6 +93,14 @@ constexpr UINT DT_SINGLELINE = 0x0020;
 constexpr UINT DT_NOCLIP = 0x0100;
 constexpr UINT DT_NOPREFIX = 0x0800;
 
+// What IntersectClipRect reports the clip has become (0 for an error)
+constexpr int16_t NULLREGION = 1;
+constexpr int16_t SIMPLEREGION = 2;
+constexpr int16_t COMPLEXREGION = 3;
+
+// SetTextColor's answer when there is no context
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+
 // Background modes
 constexpr int16_t TRANSPARENT = 1;
 constexpr int16_t OPAQUE = 2;
@@ -113,6 +123,10 @@ int16_t AbortDoc(HDC dc);
 HFONT CreateFontIndirect(const LOGFONT* font);
 HBRUSH CreateSolidBrush(COLORREF colour);
 BOOL DeleteObject(HGDIOBJ object);
+// The same for callers that see fonts and brushes only by their handles.
+BOOL DeleteObject(HFONT font);
+BOOL DeleteObject(HBRUSH brush);
+BOOL DeleteObject(std::nullptr_t);
 // Selects a font into the context; returns the font selected before (null for the
 // context's own initial font, which SelectObject(dc, nullptr) selects again).
 HFONT SelectObject(HDC dc, HFONT font);

@@ -1,0 +1,435 @@
+#include "platform/CairoDevice.h"
+
+#include "platform/AnsiCharset.h"
+#include "platform/PrinterFonts.h"
+
+#include <cairo-pdf.h>
+#include <cairo-ps.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr const char* INITIAL_FACE = "Courier New";
+constexpr int INITIAL_POINTS = 10;
+constexpr const char* CREATOR = "Quorvel";
+constexpr size_t TITLE_LIMIT = 200;
+
+int16_t ToInt16(double value) {
+    return int16_t(std::clamp(std::lround(value), -32768l, 32767l));
+}
+
+bool IsValidUtf8(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t length = c < 0x80         ? 1
+                        : (c >> 5) == 6  ? 2
+                        : (c >> 4) == 14 ? 3
+                        : (c >> 3) == 30 ? 4
+                                         : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// The document title as PDF metadata wants it: UTF-8 without control characters. A name
+// that is not UTF-8 is taken as ANSI text.
+std::string MetadataTitle(const std::string& name) {
+    std::string title;
+    if (IsValidUtf8(name)) {
+        for (char c : name)
+            title += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+        return title;
+    }
+    for (char c : name) {
+        char16_t character = AnsiCharToUnicode(static_cast<unsigned char>(c));
+        char utf8[4];
+        if (character < 0x20 || (character >= 0x7F && character < 0xA0))
+            character = u' ';
+        title.append(utf8, size_t(EncodeUtf8(character, utf8)));
+    }
+    return title;
+}
+
+// A DSC comment is one line of printable ASCII; anything else in the name must not end
+// the line or reach the PostScript program.
+std::string DscTitle(const std::string& name) {
+    std::string title = "%%Title: ";
+    for (char c : name.substr(0, TITLE_LIMIT))
+        title += (c >= 0x20 && c < 0x7F) ? c : '?';
+    return title;
+}
+
+} // namespace
+
+CCairoDevice::CCairoDevice(const CPageGeometry& page) : m_page(page) {
+    LOGFONT& initial = m_initialFont.logFont;
+    initial.lfHeight = int16_t(-MulDiv(INITIAL_POINTS, page.resolution, 72));
+    initial.lfWeight = FW_NORMAL;
+    initial.lfPitchAndFamily = FIXED_PITCH;
+    std::strncpy(initial.lfFaceName, INITIAL_FACE, LF_FACESIZE - 1);
+}
+
+CCairoDevice::CCairoDevice(const CPageGeometry& page, CDocumentFormat format,
+                           std::unique_ptr<COutputSink> sink)
+    : CCairoDevice(page) {
+    m_format = format;
+    m_sink = std::move(sink);
+}
+
+CCairoDevice::~CCairoDevice() {
+    if (m_docOpen)
+        DropDocument();
+    if (m_appliedFace)
+        cairo_font_face_destroy(m_appliedFace);
+}
+
+int16_t CCairoDevice::GetDeviceCaps(int16_t index) const {
+    switch (index) {
+    case HORZSIZE:
+        return m_page.widthMm;
+    case VERTSIZE:
+        return m_page.heightMm;
+    case HORZRES:
+    case PHYSICALWIDTH:
+        return m_page.width;
+    case VERTRES:
+    case PHYSICALHEIGHT:
+        return m_page.height;
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+        return m_page.resolution;
+    default:
+        return 0; // PHYSICALOFFSETX and Y: the printable area is the whole sheet
+    }
+}
+
+// --- documents and pages -----------------------------------------------------------
+
+int16_t CCairoDevice::StartDoc(const DOCINFO& info) {
+    if (!m_sink || m_docOpen)
+        return SP_ERROR;
+    // The output name of DOCINFO is not used: where documents go is the port's business.
+    std::string name = info.lpszDocName ? info.lpszDocName : "";
+    int16_t opened = m_sink->OpenDocument(name);
+    if (opened < 0)
+        return opened;
+    m_docOpen = true;
+    m_pageOpen = false;
+    m_pages = 0;
+    m_error = 0;
+    m_writeError = 0;
+    if (!CreateSurface(name)) {
+        int16_t code = OutputFailure();
+        DropDocument();
+        return code < 0 ? code : SP_ERROR;
+    }
+    return 1;
+}
+
+int16_t CCairoDevice::StartPage() {
+    if (!m_docOpen || m_pageOpen)
+        return SP_ERROR;
+    if (m_error)
+        return m_error;
+    m_pageOpen = true;
+    return 1;
+}
+
+int16_t CCairoDevice::EndPage() {
+    if (!m_docOpen || !m_pageOpen)
+        return SP_ERROR;
+    m_pageOpen = false;
+    if (m_error)
+        return m_error;
+    cairo_show_page(m_cr);
+    ++m_pages;
+    m_error = OutputFailure();
+    return m_error ? m_error : 1;
+}
+
+int16_t CCairoDevice::EndDoc() {
+    if (!m_docOpen)
+        return SP_ERROR;
+    if (m_pageOpen)
+        EndPage();
+    if (m_error || m_pages == 0) {
+        // A failed document leaves nothing; one without a page has nothing to deliver.
+        int16_t code = m_error;
+        DropDocument();
+        return code ? code : 1;
+    }
+    cairo_destroy(m_cr);
+    m_cr = nullptr;
+    cairo_surface_finish(m_surface);
+    int16_t code = OutputFailure();
+    if (code) {
+        DropDocument();
+        return code;
+    }
+    DestroySurface();
+    m_docOpen = false;
+    int16_t closed = m_sink->CloseDocument();
+    return closed < 0 ? closed : 1;
+}
+
+int16_t CCairoDevice::AbortDoc() {
+    if (!m_docOpen)
+        return SP_ERROR;
+    DropDocument();
+    return 1;
+}
+
+cairo_status_t CCairoDevice::WriteToSink(void* closure, const unsigned char* data,
+                                         unsigned int length) {
+    auto* self = static_cast<CCairoDevice*>(closure);
+    if (self->m_discarding)
+        return CAIRO_STATUS_SUCCESS;
+    if (self->m_writeError)
+        return CAIRO_STATUS_WRITE_ERROR;
+    int16_t written = self->m_sink->Write(data, length);
+    if (written < 0) {
+        self->m_writeError = written;
+        return CAIRO_STATUS_WRITE_ERROR;
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
+bool CCairoDevice::CreateSurface(const std::string& title) {
+    if (m_format == CDocumentFormat::Pdf) {
+        m_surface = cairo_pdf_surface_create_for_stream(&WriteToSink, this, m_page.widthPoints,
+                                                        m_page.heightPoints);
+        if (cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS) {
+            cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_TITLE,
+                                           MetadataTitle(title).c_str());
+            cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_CREATOR, CREATOR);
+        }
+    } else {
+        m_surface = cairo_ps_surface_create_for_stream(&WriteToSink, this, m_page.widthPoints,
+                                                       m_page.heightPoints);
+        if (cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS)
+            cairo_ps_surface_dsc_comment(m_surface, DscTitle(title).c_str());
+    }
+    if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS)
+        return false;
+    m_cr = cairo_create(m_surface);
+    if (cairo_status(m_cr) != CAIRO_STATUS_SUCCESS)
+        return false;
+    // Device units from here on: 1/resolution inch both ways, from the sheet's top left.
+    cairo_scale(m_cr, 72.0 / m_page.resolution, 72.0 / m_page.resolution);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(m_cr, options);
+    cairo_font_options_destroy(options);
+    if (m_appliedFace) {
+        cairo_font_face_destroy(m_appliedFace);
+        m_appliedFace = nullptr;
+    }
+    m_clipApplied = false;
+    return true;
+}
+
+void CCairoDevice::DestroySurface() {
+    if (m_cr) {
+        cairo_destroy(m_cr);
+        m_cr = nullptr;
+    }
+    if (m_surface) {
+        cairo_surface_destroy(m_surface);
+        m_surface = nullptr;
+    }
+}
+
+void CCairoDevice::DropDocument() {
+    m_discarding = true;
+    DestroySurface();
+    m_discarding = false;
+    m_sink->DiscardDocument();
+    m_docOpen = false;
+    m_pageOpen = false;
+}
+
+// The printing error of the output so far, 0 when all is well: a failed write of the
+// sink first (it knows whether the disk was full), then what cairo reports.
+int16_t CCairoDevice::OutputFailure() const {
+    if (m_writeError)
+        return m_writeError;
+    cairo_status_t status = m_cr ? cairo_status(m_cr) : CAIRO_STATUS_SUCCESS;
+    if (status == CAIRO_STATUS_SUCCESS && m_surface)
+        status = cairo_surface_status(m_surface);
+    if (status == CAIRO_STATUS_SUCCESS)
+        return 0;
+    return status == CAIRO_STATUS_NO_MEMORY ? SP_OUTOFMEMORY : SP_ERROR;
+}
+
+// --- text ----------------------------------------------------------------------------
+
+CPrinterFont* CCairoDevice::Realize(CFontObject* font) {
+    auto* realized = dynamic_cast<CPrinterFont*>(font->realization.get());
+    if (realized && realized->Serves(m_page.resolution))
+        return realized;
+    std::unique_ptr<CPrinterFont> made = CPrinterFont::Create(font->logFont, m_page.resolution);
+    if (!made)
+        return nullptr;
+    realized = made.get();
+    font->realization = std::move(made);
+    return realized;
+}
+
+// The selected font, or the context's initial font when there is none or it cannot be
+// made.
+CPrinterFont* CCairoDevice::SelectedFont() {
+    if (m_font) {
+        if (CPrinterFont* font = Realize(m_font))
+            return font;
+    }
+    return Realize(&m_initialFont);
+}
+
+void CCairoDevice::ApplyFont(const CPrinterFont& font) {
+    if (m_appliedFace == font.Face() && m_appliedScaleX == font.ScaleX() &&
+        m_appliedScaleY == font.ScaleY() && m_appliedShearX == font.ShearX())
+        return;
+    cairo_set_font_face(m_cr, font.Face());
+    cairo_matrix_t matrix;
+    cairo_matrix_init(&matrix, font.ScaleX(), 0, font.ShearX(), font.ScaleY(), 0, 0);
+    cairo_set_font_matrix(m_cr, &matrix);
+    // Held, so that the comparison above cannot meet a new face at a freed address.
+    cairo_font_face_reference(font.Face());
+    if (m_appliedFace)
+        cairo_font_face_destroy(m_appliedFace);
+    m_appliedFace = font.Face();
+    m_appliedScaleX = font.ScaleX();
+    m_appliedScaleY = font.ScaleY();
+    m_appliedShearX = font.ShearX();
+}
+
+int16_t CCairoDevice::DrawText(const char* text, size_t length, const RECT& rect, UINT format) {
+    CPrinterFont* font = SelectedFont();
+    if (!font)
+        return 0;
+    const double height = font->Height();
+    if (!CanDraw())
+        return ToInt16(height);
+    const double width = font->TextWidth(text, length);
+    double x = rect.left;
+    if (format & DT_CENTER)
+        x = rect.left + (rect.right - rect.left - width) / 2;
+    else if (format & DT_RIGHT)
+        x = rect.right - width;
+    double y = rect.top;
+    if ((format & DT_SINGLELINE) && (format & DT_VCENTER))
+        y = rect.top + (rect.bottom - rect.top - height) / 2;
+    else if ((format & DT_SINGLELINE) && (format & DT_BOTTOM))
+        y = rect.bottom - height;
+
+    ApplyClip();
+    ApplyFont(*font);
+    const bool clipped = !(format & DT_NOCLIP);
+    if (clipped) {
+        cairo_save(m_cr);
+        cairo_rectangle(m_cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+        cairo_clip(m_cr);
+    }
+    if (m_bkMode == OPAQUE && length > 0) {
+        // The background of the text's own cell, in the paper's white.
+        SetColour(RGB(255, 255, 255));
+        cairo_rectangle(m_cr, x, y, width, height);
+        cairo_fill(m_cr);
+    }
+    m_glyphs.clear();
+    m_clusters.clear();
+    m_utf8.clear();
+    const double baseline = y + font->Ascent();
+    const bool pdf = m_format == CDocumentFormat::Pdf;
+    double pen = x;
+    for (size_t i = 0; i < length; ++i) {
+        BYTE c = static_cast<unsigned char>(text[i]);
+        m_glyphs.push_back({font->Glyph(c), pen, baseline});
+        pen += font->Advance(c);
+        if (pdf)
+            pen += font->PdfWidthShortfall(c);
+        m_utf8.append(font->Utf8(c), size_t(font->Utf8Length(c)));
+        m_clusters.push_back({font->Utf8Length(c), 1});
+    }
+    if (length > 0) {
+        SetColour(m_textColour);
+        cairo_show_text_glyphs(m_cr, m_utf8.data(), int(m_utf8.size()), m_glyphs.data(),
+                               int(m_glyphs.size()), m_clusters.data(), int(m_clusters.size()),
+                               cairo_text_cluster_flags_t(0));
+    }
+    if (clipped)
+        cairo_restore(m_cr);
+    return ToInt16(height);
+}
+
+POINT CCairoDevice::TextExtent(const char* text, size_t length) {
+    CPrinterFont* font = SelectedFont();
+    if (!font)
+        return {0, 0};
+    return {ToInt16(font->TextWidth(text, length)), ToInt16(font->Height())};
+}
+
+// --- rectangles and clipping ---------------------------------------------------------
+
+void CCairoDevice::SetColour(COLORREF colour) {
+    cairo_set_source_rgb(m_cr, GetRValue(colour) / 255.0, GetGValue(colour) / 255.0,
+                         GetBValue(colour) / 255.0);
+}
+
+void CCairoDevice::FillRect(const RECT& rect, COLORREF colour) {
+    if (!CanDraw() || rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    ApplyClip();
+    SetColour(colour);
+    // The right column and the bottom row are outside: the area ends where they begin.
+    cairo_rectangle(m_cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    cairo_fill(m_cr);
+}
+
+void CCairoDevice::IntersectClipRect(const RECT& rect) {
+    RECT clip = rect;
+    if (m_clip) {
+        clip.left = std::max(clip.left, m_clip->left);
+        clip.top = std::max(clip.top, m_clip->top);
+        clip.right = std::min(clip.right, m_clip->right);
+        clip.bottom = std::min(clip.bottom, m_clip->bottom);
+    }
+    clip.right = std::max(clip.right, clip.left);
+    clip.bottom = std::max(clip.bottom, clip.top);
+    m_clip = clip;
+    m_clipApplied = false;
+}
+
+void CCairoDevice::PushState() {
+    m_savedClips.push_back(m_clip);
+}
+
+void CCairoDevice::PopState() {
+    if (m_savedClips.empty())
+        return;
+    m_clip = m_savedClips.back();
+    m_savedClips.pop_back();
+    m_clipApplied = false;
+}
+
+void CCairoDevice::ApplyClip() {
+    if (m_clipApplied)
+        return;
+    cairo_reset_clip(m_cr);
+    if (m_clip) {
+        cairo_rectangle(m_cr, m_clip->left, m_clip->top, m_clip->right - m_clip->left,
+                        m_clip->bottom - m_clip->top);
+        cairo_clip(m_cr);
+    }
+    m_clipApplied = true;
+}

@@ -1,0 +1,24 @@
+// Where a printer context's documents go: one document at a time, written in pieces as
+// the output surface produces them, then delivered or discarded. A file in a folder
+// (FolderSink.h) is one; a print job on a spooler is another.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class COutputSink {
+public:
+    virtual ~COutputSink() = default;
+
+    // Starts a document of that name. Positive on success, else a printing error code.
+    virtual int16_t OpenDocument(const std::string& name) = 0;
+    // Appends bytes to the open document. 1 on success, else a printing error code
+    // (SP_OUTOFDISK when the disk is full); the document is then unusable.
+    virtual int16_t Write(const unsigned char* data, size_t length) = 0;
+    // Delivers the document. Positive on success, else a printing error code, and then
+    // nothing of the document is left.
+    virtual int16_t CloseDocument() = 0;
+    // Drops the open document, leaving nothing behind.
+    virtual void DiscardDocument() = 0;
+};

@@ -1,0 +1,292 @@
+// Printer fonts: which face a logical font gets, and that its size and character width
+// come out in the PDF as the logical font asks, read back with poppler's tools.
+#include "platform/DeviceContext.h"
+#include "platform/Gdi.h"
+#include "platform/PrinterFonts.h"
+#include "tests/platform/PrintTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace printtest;
+
+namespace {
+
+LOGFONT Logical(const char* face, int16_t weight = FW_NORMAL, BYTE pitch = FIXED_PITCH) {
+    LOGFONT font{};
+    font.lfHeight = 100;
+    font.lfWeight = weight;
+    font.lfPitchAndFamily = pitch;
+    std::strncpy(font.lfFaceName, face, LF_FACESIZE - 1);
+    return font;
+}
+
+// A PDF context on A4 at 600 units per inch that prints one page into its folder.
+class CPdfPage {
+public:
+    CPdfPage() : m_dc(CreateDC("PDF", "PDF", m_home.Path().c_str(), nullptr)) {
+        DOCINFO info{sizeof(DOCINFO), "Quorvel: fonts.txt", nullptr};
+        StartDoc(m_dc.get(), &info);
+        StartPage(m_dc.get());
+    }
+    HDC Dc() const { return m_dc.get(); }
+    int Resolution() const { return GetDeviceCaps(m_dc.get(), LOGPIXELSX); }
+    void Draw(const std::string& text, int16_t x, int16_t y, UINT align = 0, int16_t right = 4800) {
+        RECT rect{x, y, right, int16_t(y + 100)};
+        DrawText(m_dc.get(), text.c_str(), -1, &rect,
+                 DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX | align);
+    }
+    // Ends the document; the path of its file.
+    std::string Finish() {
+        EndPage(m_dc.get());
+        EndDoc(m_dc.get());
+        SelectObject(m_dc.get(), nullptr);
+        return m_home.File("fonts.txt.pdf");
+    }
+
+private:
+    testsupport::TempWindowsDir m_home;
+    CDc m_dc;
+};
+
+bool Contains(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+} // namespace
+
+TEST(FontMatch, CourierNewIsLiberationMono) {
+    CFontMatch match;
+    ASSERT_TRUE(MatchPrinterFont(Logical("Courier New"), &match));
+    EXPECT_EQ(match.family, "Liberation Mono");
+    EXPECT_TRUE(match.monospace);
+    EXPECT_FALSE(match.syntheticBold);
+
+    CPdfPage page;
+    CFont font = MakeFont("Courier New", 100, 0);
+    SelectObject(page.Dc(), font.get());
+    page.Draw("courier", 600, 600);
+    EXPECT_TRUE(Contains(PdfFonts(page.Finish()), "LiberationMono"));
+}
+
+TEST(FontMatch, AnAbsentFaceWithAFixedPitchRequestGetsAMonospaceFace) {
+    for (const char* face : {"No Such Face Anywhere", "", "DejaVu Sans Mono"}) {
+        CFontMatch match;
+        ASSERT_TRUE(MatchPrinterFont(Logical(face), &match)) << face;
+        EXPECT_TRUE(match.monospace) << face << " gave " << match.family;
+        EXPECT_FALSE(match.file.empty());
+    }
+    // Without the fixed-pitch request an absent face gets some face all the same.
+    CFontMatch any;
+    ASSERT_TRUE(
+        MatchPrinterFont(Logical("No Such Face Anywhere", FW_NORMAL, VARIABLE_PITCH), &any));
+    EXPECT_FALSE(any.family.empty());
+    // A face that is there is taken as it is, even when it is not fixed-pitch.
+    CFontMatch named;
+    ASSERT_TRUE(MatchPrinterFont(Logical("DejaVu Sans"), &named));
+    EXPECT_EQ(named.family, "DejaVu Sans");
+    EXPECT_FALSE(named.monospace);
+}
+
+TEST(FontMatch, BoldTakesTheBoldFace) {
+    CFontMatch regular, bold;
+    ASSERT_TRUE(MatchPrinterFont(Logical("Courier New", FW_NORMAL), &regular));
+    ASSERT_TRUE(MatchPrinterFont(Logical("Courier New", FW_BOLD), &bold));
+    EXPECT_FALSE(regular.bold);
+    EXPECT_TRUE(bold.bold);
+    EXPECT_NE(regular.file, bold.file);
+    CFontMatch demi;
+    ASSERT_TRUE(MatchPrinterFont(Logical("Courier New", 600), &demi));
+    EXPECT_TRUE(demi.bold);
+    CFontMatch medium;
+    ASSERT_TRUE(MatchPrinterFont(Logical("Courier New", 500), &medium));
+    EXPECT_FALSE(medium.bold);
+
+    CPdfPage page;
+    CFont normalFont = MakeFont("Courier New", 100, 50, FW_NORMAL);
+    CFont boldFont = MakeFont("Courier New", 100, 50, FW_BOLD);
+    SelectObject(page.Dc(), normalFont.get());
+    page.Draw("MMMMMMMMMM", 600, 600);
+    SelectObject(page.Dc(), boldFont.get());
+    page.Draw("MMMMMMMMMM", 600, 800);
+    std::string pdf = page.Finish();
+    std::vector<std::string> fonts = PdfFonts(pdf);
+    EXPECT_TRUE(Contains(fonts, "LiberationMono")) << testing::PrintToString(fonts);
+    EXPECT_TRUE(Contains(fonts, "LiberationMono-Bold")) << testing::PrintToString(fonts);
+
+    // Bold puts more ink on the paper for the same characters in the same cells.
+    CGreyImage image;
+    ASSERT_TRUE(RenderPdf(pdf, 150, 150, 150, 125, 75, &image)); // units 600..1100, 600..900
+    auto ink = [&](int top) {
+        int dark = 0;
+        for (int y = top; y < top + 25; ++y)
+            for (int x = 0; x < image.width; ++x)
+                dark += image.IsDark(x, y);
+        return dark;
+    };
+    EXPECT_GT(ink(50), ink(0) * 5 / 4);
+}
+
+// A family without a bold face is made bold by cairo, and only where bold was asked for:
+// the regular text beside it stays as it was.
+TEST(FontMatch, AFamilyWithoutBoldIsEmboldenedOnlyWhereAskedFor) {
+    std::string family;
+    std::istringstream families(
+        testsupport::RunCommand({"fc-list", ":scalable=true", "family"}).out);
+    for (std::string line; family.empty() && std::getline(families, line);) {
+        line = line.substr(0, line.find(','));
+        CFontMatch match;
+        if (!line.empty() &&
+            MatchPrinterFont(Logical(line.c_str(), FW_BOLD, VARIABLE_PITCH), &match) &&
+            match.syntheticBold && match.family == line)
+            family = line;
+    }
+    if (family.empty())
+        GTEST_SKIP() << "every installed family has a bold face";
+
+    CPdfPage page;
+    CFont normalFont = MakeFont(family.c_str(), 100, 50, FW_NORMAL, VARIABLE_PITCH);
+    CFont boldFont = MakeFont(family.c_str(), 100, 50, FW_BOLD, VARIABLE_PITCH);
+    SelectObject(page.Dc(), normalFont.get());
+    page.Draw("MMMMMMMMMM", 600, 600);
+    SelectObject(page.Dc(), boldFont.get());
+    page.Draw("MMMMMMMMMM", 600, 800);
+    std::string pdf = page.Finish();
+    EXPECT_EQ(PdfFonts(pdf).size(), 2u) << family;
+    CGreyImage image;
+    ASSERT_TRUE(RenderPdf(pdf, 150, 150, 150, 125, 75, &image));
+    auto ink = [&](int top) {
+        int dark = 0;
+        for (int y = top; y < top + 25; ++y)
+            for (int x = 0; x < image.width; ++x)
+                dark += image.IsDark(x, y);
+        return dark;
+    };
+    EXPECT_GT(ink(50), ink(0) * 5 / 4) << family;
+}
+
+TEST(FontSize, APositiveHeightIsTheCharacterCell) {
+    CDc ic(CreateIC("PDF", "PDF", "", nullptr));
+    for (const char* face : {"Courier New", "DejaVu Sans Mono", "DejaVu Serif"}) {
+        for (int16_t height : {int16_t(17), int16_t(100), int16_t(333)}) {
+            CFont font = MakeFont(face, height, 0);
+            SelectObject(ic.get(), font.get());
+            POINT size{};
+            GetTextExtentPoint(ic.get(), "Xg", 2, &size);
+            EXPECT_EQ(size.y, height) << face;
+            RECT rect{0, 0, 100, 100};
+            EXPECT_EQ(DrawText(ic.get(), "Xg", -1, &rect, DT_SINGLELINE), height) << face;
+            SelectObject(ic.get(), nullptr);
+        }
+    }
+    // A negative height is the em: the cell is larger than the em.
+    CFont em = MakeFont("Courier New", -100, 0);
+    SelectObject(ic.get(), em.get());
+    POINT size{};
+    GetTextExtentPoint(ic.get(), "X", 1, &size);
+    EXPECT_GT(size.y, 100);
+    SelectObject(ic.get(), nullptr);
+
+    // In the PDF: the words of a 150-unit font span 150 units from top to bottom, and
+    // begin at the top of the rectangle.
+    CPdfPage page;
+    CFont font = MakeFont("Courier New", 150, 0);
+    SelectObject(page.Dc(), font.get());
+    page.Draw("cell", 600, 1200);
+    std::vector<CWord> words = PdfWords(page.Finish());
+    ASSERT_EQ(words.size(), 1u);
+    const int resolution = 600;
+    EXPECT_NEAR(ToUnits(words[0].yMax - words[0].yMin, resolution), 150, 1.0);
+    EXPECT_NEAR(ToUnits(words[0].yMin, resolution), 1200, 1.0);
+}
+
+// A width makes every character advance exactly that much, whatever the face's own
+// proportions: a line of N characters spans N times the width.
+TEST(FontWidth, ALineOfNCharactersSpansNTimesTheWidth) {
+    struct CCase {
+        const char* face;
+        BYTE pitch;
+        int16_t width;
+    };
+    const CCase cases[] = {
+        {"Courier New", FIXED_PITCH, 23},      {"Courier New", FIXED_PITCH, 47},
+        {"DejaVu Sans Mono", FIXED_PITCH, 37}, {"No Such Face", FIXED_PITCH, 29},
+        {"DejaVu Sans", VARIABLE_PITCH, 31},   {"DejaVu Serif", VARIABLE_PITCH, 53},
+    };
+    // A wide and a narrow character by turns, each a word of its own, so that pdftotext
+    // reports where each one starts.
+    std::string line;
+    for (int i = 0; i < 20; ++i)
+        line += i ? " W i" : "W i";
+    const double count = double(line.size());
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + " width " + std::to_string(c.width));
+        CPdfPage page;
+        CFont font = MakeFont(c.face, 120, c.width, FW_NORMAL, c.pitch);
+        SelectObject(page.Dc(), font.get());
+        const int16_t left = 300;
+        const int16_t right = 4800;
+        page.Draw(line, left, 600, 0, right);
+        page.Draw(line, left, 900, DT_RIGHT, right);
+        POINT extent{};
+        GetTextExtentPoint(page.Dc(), line.c_str(), -1, &extent);
+        EXPECT_EQ(extent.x, count * c.width);
+        CFontMatch match;
+        const bool monospace =
+            MatchPrinterFont(Logical(c.face, FW_NORMAL, c.pitch), &match) && match.monospace;
+        std::vector<CWord> words = PdfWords(page.Finish());
+        ASSERT_EQ(words.size(), 80u);
+        const int r = 600;
+        // Left-aligned: every character in its column, the first at the left edge.
+        for (size_t k = 0; k < 40; ++k)
+            EXPECT_NEAR(ToUnits(words[k].xMin, r), left + 2.0 * double(k) * c.width, 1.0) << k;
+        // Right-aligned: the line begins N widths before the right edge.
+        EXPECT_NEAR(ToUnits(words[40].xMin, r), right - count * c.width, 1.0);
+        EXPECT_NEAR(ToUnits(words[79].xMin, r), right - c.width, 1.0);
+        if (monospace) {
+            // A fixed-pitch face's own advance is scaled to the width: the line ends there.
+            EXPECT_NEAR(ToUnits(words[39].xMax - words[0].xMin, r), count * c.width, 1.0);
+        }
+    }
+}
+
+TEST(FontWidth, WidthZeroKeepsTheFacesOwnProportions) {
+    CDc ic(CreateIC("PDF", "PDF", "", nullptr));
+    CFont mono = MakeFont("Courier New", 120, 0);
+    SelectObject(ic.get(), mono.get());
+    POINT narrow{}, wide{};
+    GetTextExtentPoint(ic.get(), "iiii", -1, &narrow);
+    GetTextExtentPoint(ic.get(), "WWWW", -1, &wide);
+    EXPECT_EQ(narrow.x, wide.x);
+    // Liberation Mono advances 1229 of its 2048 units: 0.6 em, and the em of a 120 cell
+    // is 120 * 2048 / 2320.
+    EXPECT_NEAR(narrow.x, 4 * 0.6 * 120 * 2048 / 2320, 1.0);
+
+    CFont proportional = MakeFont("DejaVu Sans", 120, 0, FW_NORMAL, VARIABLE_PITCH);
+    SelectObject(ic.get(), proportional.get());
+    GetTextExtentPoint(ic.get(), "iiii", -1, &narrow);
+    GetTextExtentPoint(ic.get(), "WWWW", -1, &wide);
+    EXPECT_LT(narrow.x * 2, wide.x);
+    SelectObject(ic.get(), nullptr);
+}
+
+TEST(FontCache, EachLogicalFontIsMadeOnceAndKept) {
+    CPdfPage page;
+    CFont font = MakeFont("Courier New", 60, 30);
+    EXPECT_EQ(font->realization, nullptr);
+    SelectObject(page.Dc(), font.get());
+    page.Draw("first line", 600, 600);
+    const CFontRealization* made = font->realization.get();
+    ASSERT_NE(made, nullptr);
+    for (int16_t y = 700; y < 7000; y += 60)
+        page.Draw("another line", 600, y);
+    EXPECT_EQ(font->realization.get(), made);
+    page.Finish();
+}

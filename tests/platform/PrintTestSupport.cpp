@@ -1,0 +1,137 @@
+#include "tests/platform/PrintTestSupport.h"
+
+#include "platform/DriverSettings.h"
+#include "platform/Module.h"
+#include "tests/support/TestSupport.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace printtest {
+
+namespace {
+
+std::string Unescape(std::string text) {
+    const std::pair<const char*, const char*> entities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+    for (const auto& [entity, plain] : entities) {
+        for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+            text.replace(at, std::strlen(entity), plain);
+    }
+    return text;
+}
+
+} // namespace
+
+// The number after name=" in text, from position at.
+double Attribute(const std::string& text, size_t at, const std::string& name) {
+    size_t found = text.find(name + "=\"", at);
+    return found == std::string::npos ? 0 : std::atof(text.c_str() + found + name.size() + 2);
+}
+
+std::vector<CWord> PdfWords(const std::string& pdf) {
+    std::vector<CWord> words;
+    std::string out = testsupport::RunCommand({"pdftotext", "-q", "-bbox", pdf, "-"}).out;
+    for (size_t at = out.find("<word "); at != std::string::npos; at = out.find("<word ", at + 1)) {
+        size_t open = out.find('>', at);
+        size_t close = out.find("</word>", at);
+        if (open == std::string::npos || close == std::string::npos)
+            break;
+        words.push_back({Unescape(out.substr(open + 1, close - open - 1)),
+                         Attribute(out, at, "xMin"), Attribute(out, at, "yMin"),
+                         Attribute(out, at, "xMax"), Attribute(out, at, "yMax")});
+    }
+    return words;
+}
+
+bool PdfPageSize(const std::string& pdf, double* width, double* height) {
+    std::istringstream lines(testsupport::RunCommand({"pdfinfo", pdf}).out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("Page size:", 0) != 0)
+            continue;
+        std::istringstream fields(line.substr(10));
+        std::string times;
+        return bool(fields >> *width >> times >> *height) && times == "x";
+    }
+    return false;
+}
+
+std::vector<std::string> PdfFonts(const std::string& pdf) {
+    std::vector<std::string> fonts;
+    std::istringstream lines(testsupport::RunCommand({"pdffonts", pdf}).out);
+    std::string line;
+    for (int number = 0; std::getline(lines, line); ++number) {
+        if (number < 2 || line.empty())
+            continue;
+        std::string name = line.substr(0, line.find(' '));
+        // A subset's name starts with six letters and a plus sign.
+        if (name.size() > 7 && name[6] == '+')
+            name.erase(0, 7);
+        fonts.push_back(name);
+    }
+    return fonts;
+}
+
+bool RenderPdf(const std::string& pdf, int dpi, int x, int y, int width, int height,
+               CGreyImage* image) {
+    const std::string prefix = pdf + ".render";
+    testsupport::CommandResult r = testsupport::RunCommand(
+        {"pdftoppm", "-q", "-gray", "-singlefile", "-r", std::to_string(dpi), "-x",
+         std::to_string(x), "-y", std::to_string(y), "-W", std::to_string(width), "-H",
+         std::to_string(height), pdf, prefix});
+    if (r.status != 0)
+        return false;
+    std::ifstream in(prefix + ".pgm", std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> image->width >> image->height >> maxValue;
+    in.get();
+    if (magic != "P5" || maxValue != 255 || image->width <= 0 || image->height <= 0)
+        return false;
+    image->pixels.resize(size_t(image->width) * size_t(image->height));
+    in.read(reinterpret_cast<char*>(image->pixels.data()), std::streamsize(image->pixels.size()));
+    std::remove((prefix + ".pgm").c_str());
+    return bool(in);
+}
+
+CFont MakeFont(const char* face, int16_t height, int16_t width, int16_t weight, BYTE pitch) {
+    LOGFONT font{};
+    font.lfHeight = height;
+    font.lfWidth = width;
+    font.lfWeight = weight;
+    font.lfPitchAndFamily = pitch;
+    std::strncpy(font.lfFaceName, face, LF_FACESIZE - 1);
+    return CFont(CreateFontIndirect(&font));
+}
+
+std::vector<unsigned char> DriverBlock(const char* driver, const char* device) {
+    const std::string moduleName = std::string(driver) + ".drv";
+    HINSTANCE module = LoadLibrary(moduleName.c_str());
+    if (module <= 32)
+        return {};
+    auto extDeviceMode = reinterpret_cast<LPFNDEVMODE>(GetProcAddress(module, "ExtDeviceMode"));
+    std::vector<unsigned char> block;
+    if (extDeviceMode) {
+        int16_t size = extDeviceMode(nullptr, module, nullptr, device, "", nullptr, nullptr, 0);
+        if (size > 0) {
+            block.resize(size_t(size));
+            if (extDeviceMode(nullptr, module, AsDevMode(block), device, "", nullptr, nullptr,
+                              DM_COPY) != 1)
+                block.clear();
+        }
+    }
+    FreeLibrary(module);
+    return block;
+}
+
+void SetBlockResolution(std::vector<unsigned char>& block, int16_t resolution) {
+    CDriverExtra extra;
+    std::memcpy(&extra, block.data() + sizeof(DEVMODE), sizeof extra);
+    extra.resolution = resolution;
+    std::memcpy(block.data() + sizeof(DEVMODE), &extra, sizeof extra);
+}
+
+} // namespace printtest

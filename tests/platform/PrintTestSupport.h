@@ -1,0 +1,70 @@
+// Helpers of the printing tests: documents printed through the real drivers into a
+// folder, and what poppler's tools read back from them.
+#pragma once
+
+#include "platform/DevMode.h"
+#include "platform/DeviceContext.h"
+#include "platform/Gdi.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace printtest {
+
+// A word as pdftotext -bbox reports it, in points from the page's top left.
+struct CWord {
+    std::string text;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+std::vector<CWord> PdfWords(const std::string& pdf);
+
+// Page sizes in points as pdfinfo reports them.
+bool PdfPageSize(const std::string& pdf, double* width, double* height);
+
+// Font names as pdffonts lists them.
+std::vector<std::string> PdfFonts(const std::string& pdf);
+
+// A grey image of part of page 1, rendered by pdftoppm at dpi; 0 is black.
+struct CGreyImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+    uint8_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    bool IsDark(int x, int y) const { return At(x, y) < 128; }
+};
+bool RenderPdf(const std::string& pdf, int dpi, int x, int y, int width, int height,
+               CGreyImage* image);
+
+struct CDcDelete {
+    void operator()(CDeviceContext* dc) const { DeleteDC(dc); }
+};
+using CDc = std::unique_ptr<CDeviceContext, CDcDelete>;
+
+struct CObjectDelete {
+    void operator()(CGdiObject* object) const { DeleteObject(object); }
+};
+using CFont = std::unique_ptr<CFontObject, CObjectDelete>;
+using CBrush = std::unique_ptr<CBrushObject, CObjectDelete>;
+
+CFont MakeFont(const char* face, int16_t height, int16_t width, int16_t weight = FW_NORMAL,
+               BYTE pitch = FIXED_PITCH);
+
+// The driver's device-mode block as GetDeviceMode obtains it: the size query, then DM_COPY.
+std::vector<unsigned char> DriverBlock(const char* driver, const char* device);
+inline DEVMODE* AsDevMode(std::vector<unsigned char>& block) {
+    return reinterpret_cast<DEVMODE*>(block.data());
+}
+inline const DEVMODE* AsDevMode(const std::vector<unsigned char>& block) {
+    return reinterpret_cast<const DEVMODE*>(block.data());
+}
+// Sets the resolution in a block's private part.
+void SetBlockResolution(std::vector<unsigned char>& block, int16_t resolution);
+
+// Device units to points and back at the context's resolution.
+inline double ToUnits(double points, int resolution) {
+    return points * resolution / 72.0;
+}
+
+} // namespace printtest
