@@ -1,10 +1,17 @@
 #include "engine/PrintJob.h"
 
 #include "platform/FormatText.h"
+#include "platform/Gdi.h"
+#include "settings/Profile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <string_view>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -55,8 +62,170 @@ bool IsNumberFormat(const std::string& format) {
 
 } // namespace
 
-// Every field starts from the value given where it is declared.
-CPrintJob::CPrintJob() = default;
+// Every other field starts from the value given where it is declared.
+CPrintJob::CPrintJob() : m_time(std::time(nullptr)) {
+    SetNextStep(&CPrintJob::OpenStep);
+}
+
+CPrintJob::~CPrintJob() {
+    m_file.Close();
+    m_font.Reset();
+    m_boldFont.Reset();
+    // Deleting the context drops a document still open in it, unfinished.
+    m_device.Attach(nullptr);
+    m_pages.DeleteAll();
+}
+
+void CPrintJob::SetFile(const std::string& path) {
+    m_path = path;
+    size_t separator = path.find_last_of("\\/");
+    m_fileName = separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+void CPrintJob::SetSetup(const CPrintSetup& setup) {
+    m_setup = setup;
+}
+
+int16_t CPrintJob::Step() {
+    return (this->*m_step)();
+}
+
+void CPrintJob::Cancel() {
+    m_cancel = 1;
+}
+
+int32_t CPrintJob::GetPercent() const {
+    if (m_fileLength <= 0)
+        return 0;
+    // 64-bit: position times 100 passes 32 bits once the reader is past 21 MB.
+    int64_t percent = m_file.Position() * 100 / m_fileLength;
+    return int32_t(std::clamp<int64_t>(percent, 0, 100));
+}
+
+void CPrintJob::ReadFileTime() {
+    struct stat status;
+    if (stat(m_path.c_str(), &status) == 0)
+        m_time = status.st_mtime;
+}
+
+std::string CPrintJob::ErrorName(int16_t code) {
+    switch (code) {
+    case SP_ERROR:
+        return "General error";
+    case SP_APPABORT:
+        return "Application abort";
+    case SP_USERABORT:
+        return "Print Manager abort";
+    case SP_OUTOFDISK:
+        return "Out of disk space";
+    case SP_OUTOFMEMORY:
+        return "Out of memory";
+    default:
+        return "Unknown error";
+    }
+}
+
+void CPrintJob::SetNextStep(StepOperation next) {
+    m_stepCount = 0;
+    if (m_cancel) {
+        m_step = &CPrintJob::FinishStep;
+        m_status = "Canceled";
+        return;
+    }
+    m_step = next;
+}
+
+int16_t CPrintJob::OpenStep() {
+    // The stream takes regular files only, so a FIFO or a device cannot block the program.
+    auto mode = m_setup.HexDump ? CFileStream::Mode::Binary : CFileStream::Mode::Text;
+    if (!m_file.Open(m_path, mode)) {
+        m_status = "File open failed";
+        return 0;
+    }
+    m_fileLength = m_file.Length();
+    if (m_setup.UseFileTime)
+        ReadFileTime();
+    CPrinterInfo& printer = m_setup.Printer;
+    if (!printer.DevMode && printer.GetDeviceMode() != 1) {
+        m_status = "Printer open failed";
+        return 0;
+    }
+    if (!printer.CreatePrinterDC(m_device)) {
+        m_status = "Get printer DC failed";
+        return 0;
+    }
+    if (m_setup.LineNumbers)
+        SetNumberFormat(g_appProfile.GetString("Quorvel", "LineNumberFmt", kDefaultNumberFormat));
+    else
+        m_numberWidth = 0;
+    // Before the document starts, so that a setup that cannot be laid out sends nothing.
+    if (!ComputeLayout()) {
+        m_status = "Page layout does not fit";
+        return 0;
+    }
+    CreateFonts();
+    m_device.StartDoc("Quorvel: " + m_fileName);
+    m_status = "Starting print job";
+    SetNextStep(&CPrintJob::ComposeStep);
+    return 1;
+}
+
+int16_t CPrintJob::ComposeStep() {
+    if (m_stepCount == 0)
+        m_pages.DeleteAll();
+    auto page = std::make_unique<CPrintPage>(this);
+    m_lastFill = page->Fill();
+    if (m_lastFill != CPrintPage::NoLines) {
+        m_pages.AddTail(std::move(page));
+        ++m_nextPage;
+        ++m_stepCount;
+    }
+    m_status = FormatText("Printed pages 1 - %d", int(UINT(m_nextPage - 1)));
+    if (m_stepCount < m_cellsPerSheet && m_lastFill != CPrintPage::NoLines)
+        return 1;
+    SetNextStep(m_pages.IsEmpty() ? &CPrintJob::FinishStep : &CPrintJob::RenderStep);
+    return 1;
+}
+
+int16_t CPrintJob::RenderStep() {
+    if (m_stepCount == 0)
+        m_device.StartPage();
+    const int16_t k = m_stepCount;
+    const int16_t pagesWide = m_setup.PagesWide;
+    const int16_t x = int16_t(k % pagesWide * m_pitchX + m_marginX + m_offsetX);
+    const int16_t y = int16_t(k / pagesWide * m_pitchY + m_marginY + m_offsetY);
+    if (std::unique_ptr<CPrintPage> page = m_pages.RemoveHead())
+        page->Draw(x, y);
+    ++m_stepCount;
+    if (!m_pages.IsEmpty())
+        return 1;
+    int16_t ended = m_device.EndPage();
+    m_error = ended < 0 ? ended : 0;
+    StepOperation next =
+        m_lastFill != CPrintPage::NoLines ? &CPrintJob::ComposeStep : &CPrintJob::FinishStep;
+    if (m_error < 0) {
+        m_status = "error: " + ErrorName(m_error);
+        next = &CPrintJob::FinishStep;
+    }
+    SetNextStep(next);
+    return 1;
+}
+
+int16_t CPrintJob::FinishStep() {
+    if (m_cancel)
+        m_error = SP_USERABORT;
+    if (m_error < 0) {
+        m_device.AbortDoc();
+        return 0;
+    }
+    int16_t ended = m_device.EndDoc();
+    m_error = ended < 0 ? ended : 0;
+    if (m_error < 0)
+        m_status = "error: " + ErrorName(m_error);
+    else
+        m_status = FormatText("Completed (%d pages)", int(UINT(m_nextPage - 1)));
+    return 0;
+}
 
 BOOL CPrintJob::SetNumberFormat(const std::string& fromProfile) {
     BOOL accepted = IsNumberFormat(fromProfile) ? TRUE : FALSE;

@@ -1,11 +1,16 @@
-// The print job of one queued file with its own copy of the print setup.
+// The print job of one queued file with its own copy of the print setup: a small step
+// machine that opens the file and the printer, composes a sheet's worth of logical pages,
+// draws them into the sheet's cells and ends the document, one bounded step per call.
 #pragma once
 
+#include "engine/PrintDevice.h"
+#include "engine/PrintPage.h"
 #include "platform/FileStream.h"
 #include "platform/WinTypes.h"
 #include "settings/PrintSetup.h"
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 class CPrintJob {
@@ -13,7 +18,30 @@ public:
     CPrintJob();
     CPrintJob(const CPrintJob&) = delete;
     CPrintJob& operator=(const CPrintJob&) = delete;
-    virtual ~CPrintJob() = default;
+    // Closes the file and releases the fonts, the device and the pages; an open document
+    // is neither ended nor aborted.
+    virtual ~CPrintJob();
+
+    // The path as queued; the file name is what follows its last backslash or slash.
+    void SetFile(const std::string& path);
+    // A copy of the setup, without its device-mode block.
+    void SetSetup(const CPrintSetup& setup);
+    // Runs the next step: nonzero while there is more to do, 0 when the job has finished
+    // and m_status holds its final text.
+    int16_t Step();
+    // The job goes to its end at its next change of phase and aborts the document.
+    void Cancel();
+    // How far composition has read the file, 0 to 100.
+    int32_t GetPercent() const;
+
+    // Sets the cell geometry from the device and the setup; FALSE when the setup gives
+    // no usable layout on this device (nothing may then be drawn).
+    BOOL ComputeLayout();
+    // The text font and the bold heading font for the layout.
+    BOOL CreateFonts();
+    // m_time = the file's last-write time, when its status can be read.
+    void ReadFileTime();
+    static std::string ErrorName(int16_t code);
 
     // Takes the line-number format read from the profile. It is applied with one integer
     // argument, so only a format of exactly one integer conversion is taken; any other is
@@ -23,15 +51,50 @@ public:
     // line labelled last, empty when line numbers are off.
     std::string NumberLabel(UINT number);
 
+    using StepOperation = int16_t (CPrintJob::*)();
+
     std::string m_path;
     std::string m_fileName;
     std::string m_status;
+    StepOperation m_step = nullptr;
+    int16_t m_stepCount = 0;
+    BOOL m_cancel = 0;
     CPrintSetup m_setup;
     CFileStream m_file;
+    // 64-bit, so that files of 2 GiB and more keep their length.
     int64_t m_fileLength = 0;
+    std::time_t m_time = 0;
     UINT m_nextPage = 1;
     UINT m_nextLine = 1;
+    CPageList m_pages;
+    int16_t m_lastFill = 0;
+    CPrintDevice m_device;
+    CFont m_font;
+    CFont m_boldFont;
+    int16_t m_error = 0;
     std::string m_numberFormat;
     UINT m_numberWidth = 0;
     UINT m_lastNumber = 0;
+    int16_t m_linesPerCell = 0;
+    int16_t m_horzRes = 0;
+    int16_t m_vertRes = 0;
+    int16_t m_pitchX = 0;
+    int16_t m_pitchY = 0;
+    int16_t m_textWidth = 0;
+    int16_t m_lineHeight = 0;
+    int16_t m_cellsPerSheet = 0;
+    int16_t m_marginX = 0;
+    int16_t m_marginY = 0;
+    int16_t m_offsetX = 0;
+    int16_t m_offsetY = 0;
+    int16_t m_gutterX = 0;
+    int16_t m_gutterY = 0;
+
+private:
+    // Every change of phase goes through here, so that a cancel takes effect at the next.
+    void SetNextStep(StepOperation next);
+    int16_t OpenStep();
+    int16_t ComposeStep();
+    int16_t RenderStep();
+    int16_t FinishStep();
 };

@@ -1,9 +1,69 @@
 #include "engine/PrintPage.h"
 
+#include "engine/PrintDevice.h"
 #include "engine/PrintJob.h"
+#include "platform/FormatText.h"
+#include "platform/Gdi.h"
 #include "platform/OemToAnsi.h"
 
+#include <ctime>
+#include <locale.h>
 #include <memory>
+#include <string>
+#include <time.h>
+
+namespace {
+
+constexpr UINT kTextFormat = DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX;
+constexpr COLORREF kBlack = 0;
+
+// The heading's time in local time, with English day and month names whatever the
+// user's locale: those of the C locale.
+std::string HeadingTime(std::time_t time) {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    // localtime_r does not look at TZ again by itself.
+    tzset();
+    struct tm local {};
+    if (!localtime_r(&time, &local))
+        return {};
+    char text[128];
+    const char* format = "%I:%M %p, %A, %B %d, %Y";
+    size_t length = cLocale ? strftime_l(text, sizeof text, format, &local, cLocale)
+                            : strftime(text, sizeof text, format, &local);
+    return std::string(text, length);
+}
+
+void DrawFrame(CPrintDevice& device, const RECT& rect) {
+    CBrush brush(CreateSolidBrush(kBlack));
+    device.FrameRect(&rect, brush.Get());
+}
+
+// Selects fonts and remembers the one selected before the first; a font that could not
+// be made is not selected.
+class CFontSelection {
+public:
+    explicit CFontSelection(CPrintDevice& device) : m_device(device) {}
+    void Select(const CFont& font) {
+        if (!font)
+            return;
+        HFONT before = m_device.SelectObject(font.Get());
+        if (!m_selected)
+            m_previous = before;
+        m_selected = true;
+    }
+    void Restore() {
+        if (m_selected)
+            m_device.SelectObject(m_previous);
+        m_selected = false;
+    }
+
+private:
+    CPrintDevice& m_device;
+    HFONT m_previous = nullptr;
+    bool m_selected = false;
+};
+
+} // namespace
 
 int16_t CPrintPage::Fill() {
     CPrintJob& job = *m_job;
@@ -34,4 +94,43 @@ int16_t CPrintPage::Fill() {
         break;
     }
     return count > 0 ? PageMade : result;
+}
+
+void CPrintPage::Draw(int16_t x, int16_t y) {
+    CPrintJob& job = *m_job;
+    const CPrintSetup& setup = job.m_setup;
+    CPrintDevice& device = job.m_device;
+
+    RECT line;
+    SetRect(&line, x, y, int16_t(x + job.m_textWidth), int16_t(y + job.m_lineHeight));
+
+    if (setup.FramePage) {
+        // The whole cell, heading included, whatever number of lines this page holds.
+        RECT frame;
+        SetRect(&frame, x, y, int16_t(x + job.m_textWidth),
+                int16_t(y + job.m_linesPerCell * job.m_lineHeight));
+        InflateRect(&frame, int16_t(job.m_gutterX / 4), int16_t(job.m_gutterY / 4));
+        DrawFrame(device, frame);
+    }
+
+    CFontSelection fonts(device);
+    if (setup.Header) {
+        fonts.Select(job.m_boldFont);
+        device.DrawText(job.m_fileName, &line, kTextFormat);
+        device.DrawText(HeadingTime(job.m_time), &line, kTextFormat | DT_CENTER);
+        device.DrawText(FormatText("Page %d", int(m_number)), &line, kTextFormat | DT_RIGHT);
+        if (setup.FrameHeader) {
+            RECT frame = line;
+            InflateRect(&frame, 2, 2);
+            DrawFrame(device, frame);
+        }
+        OffsetRect(&line, 0, int16_t(2 * job.m_lineHeight));
+    }
+    fonts.Select(job.m_font);
+
+    for (const auto& text : m_lines) {
+        device.DrawText(job.NumberLabel(text->m_number) + text->m_text, &line, kTextFormat);
+        OffsetRect(&line, 0, job.m_lineHeight);
+    }
+    fonts.Restore();
 }

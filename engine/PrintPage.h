@@ -20,6 +20,9 @@ public:
 
     // Reads the job's next lines, up to LinesPerPage of them or to a form feed.
     int16_t Fill();
+    // Draws the page into the sheet's cell whose first line starts at (x, y): its frame,
+    // its heading and its lines, each behind its line-number label.
+    void Draw(int16_t x, int16_t y);
 
     CPrintJob* m_job;  // not owned
     UINT m_number = 0; // page number from 1, set by Fill

@@ -38,6 +38,17 @@ public:
     // "name on port", in parentheses when the setup follows the default printer.
     std::string Description() const;
 
+    // The device side (PrinterDevice.cpp). GetDeviceMode asks the driver for its current
+    // device-mode data: 1 when the block was obtained, 2 when the driver is unusable, any
+    // other value when the driver refused; the previous block stays unless it returns 1.
+    int16_t GetDeviceMode();
+    // Obtains the block if there is none, then writes orientation and paper into it.
+    void PrepareDevMode();
+    // A printer or an information context for this printer, attached to device; nonzero
+    // when one was made.
+    BOOL CreatePrinterDC(CPrintDevice& device);
+    BOOL CreatePrinterIC(CPrintDevice& device);
+
     BOOL Default = 0;
     std::string Name;
     std::string Driver;

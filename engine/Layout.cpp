@@ -1,0 +1,110 @@
+// Sheet layout and printing fonts of a print job: how its logical pages lie on a sheet,
+// in device units of the printer.
+#include "engine/PrintJob.h"
+
+#include "platform/Gdi.h"
+
+#include <cstring>
+
+namespace {
+
+// The layout is 16-bit arithmetic: every result wraps as a 16-bit value would. Division
+// truncates toward zero, as C++ does.
+int16_t Add(int16_t a, int16_t b) {
+    return int16_t(a + b);
+}
+int16_t Sub(int16_t a, int16_t b) {
+    return int16_t(a - b);
+}
+int16_t Mul(int16_t a, int16_t b) {
+    return int16_t(a * b);
+}
+int16_t Div(int16_t a, int16_t b) {
+    return int16_t(a / b);
+}
+
+} // namespace
+
+BOOL CPrintJob::ComputeLayout() {
+    const CPrintSetup& setup = m_setup;
+    const int16_t pagesWide = setup.PagesWide;
+    const int16_t pagesHigh = setup.PagesHigh;
+    const int16_t charsPerLine = setup.CharsPerLine;
+
+    m_cellsPerSheet = Mul(pagesWide, pagesHigh);
+    m_linesPerCell = Add(setup.LinesPerPage, setup.Header ? 2 : 0);
+    m_horzRes = m_device.GetDeviceCaps(HORZRES);
+    m_vertRes = m_device.GetDeviceCaps(VERTRES);
+
+    // Every divisor below is one of these, or one more than a count of at least 1.
+    if (pagesWide < 1 || pagesHigh < 1 || charsPerLine < 1 || m_linesPerCell < 1)
+        return FALSE;
+    // A product that wrapped would compose a different number of pages than the sheet has.
+    if (int32_t(pagesWide) * pagesHigh != m_cellsPerSheet)
+        return FALSE;
+
+    const int16_t px = m_device.GetDeviceCaps(LOGPIXELSX);
+    m_marginX = MulDiv(px, setup.HMargin, 100);
+    m_offsetX = MulDiv(px, setup.HOffset, 100);
+    m_gutterX = MulDiv(px, setup.HGutter, 100);
+    const int16_t py = m_device.GetDeviceCaps(LOGPIXELSY);
+    m_marginY = MulDiv(py, setup.VMargin, 100);
+    m_offsetY = MulDiv(py, setup.VOffset, 100);
+    m_gutterY = MulDiv(py, setup.VGutter, 100);
+
+    // Across: the rest of each cell beyond its text is shared among margin and gutters.
+    const int16_t cellWidth =
+        Div(Add(Sub(m_horzRes, Mul(2, m_marginX)), Mul(Sub(1, pagesWide), m_gutterX)), pagesWide);
+    if (cellWidth <= 0)
+        return FALSE;
+    m_textWidth = Mul(Div(cellWidth, charsPerLine), charsPerLine);
+    if (m_textWidth <= 0)
+        return FALSE;
+    int16_t spare = Div(Sub(cellWidth, m_textWidth), Add(pagesWide, 1));
+    m_marginX = Add(m_marginX, spare);
+    m_gutterX = Add(m_gutterX, spare);
+    m_pitchX = Add(cellWidth, m_gutterX);
+
+    // Down, likewise with the cell's lines.
+    const int16_t cellHeight =
+        Div(Add(Sub(m_vertRes, Mul(2, m_marginY)), Mul(Sub(1, pagesHigh), m_gutterY)), pagesHigh);
+    if (cellHeight <= 0)
+        return FALSE;
+    m_lineHeight = Div(cellHeight, m_linesPerCell);
+    if (m_lineHeight <= 0)
+        return FALSE;
+    spare = Div(Sub(cellHeight, Mul(m_linesPerCell, m_lineHeight)), Add(pagesHigh, 1));
+    m_marginY = Add(m_marginY, spare);
+    m_gutterY = Add(m_gutterY, spare);
+    m_pitchY = Add(cellHeight, m_gutterY);
+
+    // The fonts' character width must not come out as nothing.
+    const int16_t columns = Add(charsPerLine, int16_t(m_numberWidth));
+    if (columns <= 0 || Div(m_textWidth, columns) <= 0)
+        return FALSE;
+    return TRUE;
+}
+
+BOOL CPrintJob::CreateFonts() {
+    LOGFONT font{};
+    font.lfHeight = m_lineHeight;
+    const int16_t columns = Add(m_setup.CharsPerLine, int16_t(m_numberWidth));
+    font.lfWidth = columns != 0 ? Div(m_textWidth, columns) : 0;
+    font.lfEscapement = 0;
+    font.lfOrientation = 0;
+    font.lfWeight = FW_NORMAL;
+    font.lfItalic = 0;
+    font.lfUnderline = 0;
+    font.lfStrikeOut = 0;
+    font.lfCharSet = ANSI_CHARSET;
+    font.lfOutPrecision = 0;
+    font.lfClipPrecision = 0;
+    font.lfQuality = 0;
+    font.lfPitchAndFamily = FIXED_PITCH;
+    std::strncpy(font.lfFaceName, m_setup.Family.c_str(), LF_FACESIZE - 1);
+    font.lfFaceName[LF_FACESIZE - 1] = '\0';
+    m_font.Reset(CreateFontIndirect(&font));
+    font.lfWeight = FW_BOLD;
+    m_boldFont.Reset(CreateFontIndirect(&font));
+    return TRUE;
+}

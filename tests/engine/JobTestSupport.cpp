@@ -1,0 +1,78 @@
+#include "tests/engine/JobTestSupport.h"
+
+#include "platform/DevMode.h"
+#include "platform/Gdi.h"
+#include "platform/Module.h"
+#include "tests/platform/PrintTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace jobtest {
+
+void SetDriverResolution(const char* driver, const char* device, int16_t resolution) {
+    std::vector<unsigned char> block = printtest::DriverBlock(driver, device);
+    ASSERT_FALSE(block.empty()) << driver;
+    printtest::SetBlockResolution(block, resolution);
+    const std::string moduleName = std::string(driver) + ".drv";
+    HINSTANCE module = LoadLibrary(moduleName.c_str());
+    ASSERT_GT(module, HINSTANCE(32));
+    auto extDeviceMode = reinterpret_cast<LPFNDEVMODE>(GetProcAddress(module, "ExtDeviceMode"));
+    ASSERT_NE(extDeviceMode, nullptr);
+    EXPECT_EQ(extDeviceMode(nullptr, module, nullptr, device, "", printtest::AsDevMode(block),
+                            nullptr, DM_MODIFY | DM_UPDATE),
+              1);
+    FreeLibrary(module);
+}
+
+void UsePdfPrinter(CPrinterInfo& printer, const std::string& device, const std::string& port) {
+    printer.SetDevice(device, "PDF", port);
+    printer.Default = 0;
+}
+
+void UseExampleSheet(CPrintSetup& setup, const std::string& port) {
+    const char* device = "Example sheet 320";
+    SetDriverResolution("PDF", device, kExampleResolution);
+    UsePdfPrinter(setup.Printer, device, port);
+    // Landscape: the paper's length runs across. 62.5 mm and 47.7 mm at 320 units per
+    // inch are 787 and 600 units, cut down to whole units.
+    setup.Printer.Landscape = 1;
+    setup.Printer.PaperSize = DMPAPER_USER;
+    setup.Printer.PaperLength = 625;
+    setup.Printer.PaperWidth = 477;
+    setup.HMargin = setup.VMargin = setup.HGutter = setup.VGutter = 6;
+}
+
+void UseLetterSheet(CPrintSetup& setup, const std::string& port) {
+    const char* device = "Letter 300";
+    SetDriverResolution("PDF", device, 300);
+    UsePdfPrinter(setup.Printer, device, port);
+    setup.Printer.Landscape = 1;
+    setup.Printer.PaperSize = DMPAPER_LETTER;
+    setup.Printer.PaperLength = 0;
+    setup.Printer.PaperWidth = 0;
+}
+
+CRun RunJob(CPrintJob& job) {
+    CRun run;
+    // A job steps a bounded number of times per page; this only stops a runaway loop.
+    for (int guard = 0; guard < 100000; ++guard) {
+        int16_t result = job.Step();
+        run.results.push_back(result);
+        run.statuses.push_back(job.m_status);
+        if (result == 0)
+            return run;
+    }
+    ADD_FAILURE() << "the job does not end";
+    return run;
+}
+
+CMetricsContext::CMetricsContext(int16_t horzRes, int16_t vertRes, int16_t pixelsX, int16_t pixelsY)
+    : m_caps{{HORZRES, horzRes}, {VERTRES, vertRes}, {LOGPIXELSX, pixelsX}, {LOGPIXELSY, pixelsY}} {
+}
+
+int16_t CMetricsContext::GetDeviceCaps(int16_t index) const {
+    auto found = m_caps.find(index);
+    return found == m_caps.end() ? 0 : found->second;
+}
+
+} // namespace jobtest
