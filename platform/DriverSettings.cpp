@@ -60,7 +60,7 @@ void MergeDevMode(CDriverSettings* settings, const DEVMODE& block, DWORD fields,
     std::memcpy(&extra, reinterpret_cast<const char*>(&block) + sizeof(DEVMODE), sizeof extra);
     if (extra.magic != magic || extra.version != DRIVER_EXTRA_VERSION)
         return;
-    if (extra.resolution >= MIN_RESOLUTION && extra.resolution <= MAX_RESOLUTION)
+    if (extra.resolution >= MIN_REQUESTED_RESOLUTION && extra.resolution <= MAX_RESOLUTION)
         settings->resolution = extra.resolution;
 }
 
@@ -103,10 +103,11 @@ CPageGeometry ComputePageGeometry(const CDriverSettings& settings) {
     if (settings.orientation == DMORIENT_LANDSCAPE)
         std::swap(width, length);
 
-    int64_t resolution = std::clamp(settings.resolution, MIN_RESOLUTION, MAX_RESOLUTION);
+    int64_t resolution = std::clamp(settings.resolution, MIN_REQUESTED_RESOLUTION, MAX_RESOLUTION);
     const int64_t largest = std::max(width, length);
     if (largest * resolution / MICROMETRES_PER_INCH > 32767)
-        resolution = std::max<int64_t>(MIN_RESOLUTION, 32767 * MICROMETRES_PER_INCH / largest);
+        resolution = std::max<int64_t>(std::min<int64_t>(resolution, MIN_RESOLUTION),
+                                       32767 * MICROMETRES_PER_INCH / largest);
     const int64_t limit = 32767 * MICROMETRES_PER_INCH / resolution;
     width = std::min(width, limit);
     length = std::min(length, limit);

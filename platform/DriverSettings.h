@@ -22,7 +22,10 @@ constexpr UINT DEVMODE_BLOCK_SIZE = sizeof(DEVMODE) + sizeof(CDriverExtra);
 constexpr DWORD DRIVER_FIELDS = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
 
 constexpr int16_t DEFAULT_RESOLUTION = 600;
+// The lowest resolution the driver lowers to by itself for a large sheet; a lower one is
+// taken only when a block asks for it (a draft setting, down to MIN_REQUESTED_RESOLUTION).
 constexpr int16_t MIN_RESOLUTION = 300;
+constexpr int16_t MIN_REQUESTED_RESOLUTION = 72;
 constexpr int16_t MAX_RESOLUTION = 2400;
 // Custom paper sides, in tenths of a millimetre.
 constexpr int16_t MIN_PAPER_SIDE = 100;

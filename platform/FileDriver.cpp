@@ -36,6 +36,10 @@ std::unique_ptr<CDeviceContext> CFileDriver::CreateContext(const char* device, c
     CPageGeometry page = ComputePageGeometry(settings);
     if (kind == CContextKind::Information)
         return std::make_unique<CCairoDevice>(page);
-    return std::make_unique<CCairoDevice>(
-        page, m_kind.format, std::make_unique<CFolderSink>(port ? port : "", m_kind.extension));
+    // A port that cannot be an output folder (a file stands there, or it cannot be made)
+    // is a device that cannot be opened.
+    auto sink = std::make_unique<CFolderSink>(port ? port : "", m_kind.extension);
+    if (!sink->PrepareFolder())
+        return nullptr;
+    return std::make_unique<CCairoDevice>(page, m_kind.format, std::move(sink));
 }

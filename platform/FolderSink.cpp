@@ -119,6 +119,11 @@ CFolderSink::~CFolderSink() {
     DiscardDocument();
 }
 
+bool CFolderSink::PrepareFolder() const {
+    std::string folder = ExpandFolder(m_folder);
+    return !folder.empty() && MakeFolders(folder);
+}
+
 int16_t CFolderSink::OpenDocument(const std::string& name) {
     if (m_fd >= 0)
         return SP_ERROR;

@@ -21,6 +21,9 @@ public:
     CFolderSink(const CFolderSink&) = delete;
     CFolderSink& operator=(const CFolderSink&) = delete;
 
+    // Whether documents can be written into the folder: it is a folder, or it can be made.
+    bool PrepareFolder() const;
+
     int16_t OpenDocument(const std::string& name) override;
     int16_t Write(const unsigned char* data, size_t length) override;
     int16_t CloseDocument() override;

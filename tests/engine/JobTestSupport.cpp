@@ -42,6 +42,16 @@ void UseExampleSheet(CPrintSetup& setup, const std::string& port) {
     setup.HMargin = setup.VMargin = setup.HGutter = setup.VGutter = 6;
 }
 
+void UseSeventyFiveSheet(CPrintSetup& setup, const std::string& port) {
+    const char* device = "Example sheet 75";
+    SetDriverResolution("PDF", device, 75);
+    UsePdfPrinter(setup.Printer, device, port);
+    setup.Printer.Landscape = 1;
+    setup.Printer.PaperSize = DMPAPER_USER;
+    setup.Printer.PaperLength = 2666;
+    setup.Printer.PaperWidth = 2032;
+}
+
 void UseLetterSheet(CPrintSetup& setup, const std::string& port) {
     const char* device = "Letter 300";
     SetDriverResolution("PDF", device, 300);
@@ -64,15 +74,6 @@ CRun RunJob(CPrintJob& job) {
     }
     ADD_FAILURE() << "the job does not end";
     return run;
-}
-
-CMetricsContext::CMetricsContext(int16_t horzRes, int16_t vertRes, int16_t pixelsX, int16_t pixelsY)
-    : m_caps{{HORZRES, horzRes}, {VERTRES, vertRes}, {LOGPIXELSX, pixelsX}, {LOGPIXELSY, pixelsY}} {
-}
-
-int16_t CMetricsContext::GetDeviceCaps(int16_t index) const {
-    auto found = m_caps.find(index);
-    return found == m_caps.end() ? 0 : found->second;
 }
 
 } // namespace jobtest

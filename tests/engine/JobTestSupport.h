@@ -3,10 +3,8 @@
 #pragma once
 
 #include "engine/PrintJob.h"
-#include "platform/DeviceContext.h"
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +24,11 @@ void UsePdfPrinter(CPrinterInfo& printer, const std::string& device, const std::
 constexpr int16_t kExampleResolution = 320;
 void UseExampleSheet(CPrintSetup& setup, const std::string& port);
 
+// The design's example sheet itself: 787 by 600 device units at 75 units per inch (a
+// custom sheet of 266.6 by 203.2 mm, landscape), the setup's margins left at their
+// defaults.
+void UseSeventyFiveSheet(CPrintSetup& setup, const std::string& port);
+
 // Landscape letter at 300 units per inch: 3300 by 2550.
 void UseLetterSheet(CPrintSetup& setup, const std::string& port);
 
@@ -40,22 +43,5 @@ CRun RunJob(CPrintJob& job);
 inline std::string PdfOf(const std::string& port, const std::string& fileName) {
     return port + "/" + fileName + ".pdf";
 }
-
-// A context that only answers metrics, for layout arithmetic on a device that no driver
-// makes; drawing on it does nothing.
-class CMetricsContext : public CDeviceContext {
-public:
-    CMetricsContext(int16_t horzRes, int16_t vertRes, int16_t pixelsX, int16_t pixelsY);
-    int16_t GetDeviceCaps(int16_t index) const override;
-    int16_t DrawText(const char*, size_t, const RECT&, UINT) override { return 0; }
-    POINT TextExtent(const char*, size_t) override { return {0, 0}; }
-    void FillRect(const RECT&, COLORREF) override {}
-    void IntersectClipRect(const RECT&) override {}
-    void PushState() override {}
-    void PopState() override {}
-
-private:
-    std::map<int16_t, int16_t> m_caps;
-};
 
 } // namespace jobtest

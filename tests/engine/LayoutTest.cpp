@@ -69,10 +69,13 @@ protected:
 
 } // namespace
 
-// The design's example: 75 units per inch, 787 by 600, the default setup. No driver makes
-// 75 units per inch, so the context here only answers those metrics.
+// The design's example: 75 units per inch, 787 by 600, the default setup, on a real PDF
+// context at the driver's draft resolution.
 TEST_F(LayoutTest, WorkedExampleOnSeventyFiveUnitsPerInch) {
-    ASSERT_TRUE(m_job.m_device.Attach(new jobtest::CMetricsContext(787, 600, 75, 75)));
+    jobtest::UseSeventyFiveSheet(m_job.m_setup, m_home.File("out"));
+    ASSERT_TRUE(m_job.m_setup.Printer.CreatePrinterDC(m_job.m_device));
+    ASSERT_EQ(m_job.m_device.GetDeviceCaps(LOGPIXELSX), 75);
+    ASSERT_EQ(m_job.m_device.GetDeviceCaps(LOGPIXELSY), 75);
     ASSERT_TRUE(m_job.ComputeLayout());
     CLayout expected{2, 68, 787, 600, 34, 28, 0, 0, 34, 28, 320, 8, 399, 590};
     EXPECT_EQ(LayoutOf(m_job), expected);
@@ -103,7 +106,8 @@ TEST_F(LayoutTest, WorkedExampleOnSeventyFiveUnitsPerInch) {
     numbered.m_setup.LineNumbers = 1;
     numbered.SetNumberFormat("%04d");
     ASSERT_EQ(numbered.m_numberWidth, 6);
-    numbered.m_device.Attach(new jobtest::CMetricsContext(787, 600, 75, 75));
+    jobtest::UseSeventyFiveSheet(numbered.m_setup, m_home.File("out"));
+    ASSERT_TRUE(numbered.m_setup.Printer.CreatePrinterDC(numbered.m_device));
     ASSERT_TRUE(numbered.ComputeLayout());
     numbered.CreateFonts();
     EXPECT_EQ(numbered.m_textWidth, 320);

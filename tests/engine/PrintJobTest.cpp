@@ -210,13 +210,14 @@ TEST_F(PrintJobTest, LayoutThatDoesNotFitEndsTheJobBeforeTheDocumentStarts) {
     EXPECT_TRUE(NothingPrinted());
 }
 
-// A port that names a file where the folder should be: the document cannot start, and
-// the first sheet reports it.
-TEST_F(PrintJobTest, PortThatCannotBeAFolderEndsWithAnError) {
+// A port that names a file where the output folder should be: the printer cannot be
+// opened, so the job ends before a document starts, and the file is left alone.
+TEST_F(PrintJobTest, PortThatCannotBeAFolderCannotMakeTheDeviceContext) {
     WriteFile(Port(), "not a folder");
     auto job = JobFor("a.txt", NumberedLines(3));
-    jobtest::CRun run = jobtest::RunJob(*job);
-    EXPECT_EQ(run.statuses.back(), "error: General error");
+    EXPECT_EQ(job->Step(), 0);
+    EXPECT_EQ(job->m_status, "Get printer DC failed");
+    EXPECT_FALSE(job->m_device.IsOpen());
     EXPECT_EQ(testsupport::ReadFile(Port()), "not a folder");
 }
 

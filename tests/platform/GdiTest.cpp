@@ -319,10 +319,16 @@ TEST(DeviceMetrics, TheResolutionOfTheBlockIsHonoured) {
     CDc dc = MakeDc("PSCRIPT", block);
     EXPECT_EQ(GetDeviceCaps(dc.get(), LOGPIXELSX), 300);
     EXPECT_EQ(GetDeviceCaps(dc.get(), HORZRES), 2550);
-    // Out of range: the driver's default.
-    SetBlockResolution(block, 72);
+    // A draft resolution is taken when asked for; out of range, the driver's default.
+    SetBlockResolution(block, 75);
     dc = MakeDc("PSCRIPT", block);
-    EXPECT_EQ(GetDeviceCaps(dc.get(), LOGPIXELSX), 600);
+    EXPECT_EQ(GetDeviceCaps(dc.get(), LOGPIXELSX), 75);
+    EXPECT_EQ(GetDeviceCaps(dc.get(), HORZRES), 637);
+    for (int16_t outOfRange : {int16_t(71), int16_t(2401)}) {
+        SetBlockResolution(block, outOfRange);
+        dc = MakeDc("PSCRIPT", block);
+        EXPECT_EQ(GetDeviceCaps(dc.get(), LOGPIXELSX), 600) << outOfRange;
+    }
 }
 
 TEST(DeviceMetrics, ForeignOrDamagedBlocksLoseOnlyTheirPrivatePart) {
