@@ -1,0 +1,97 @@
+// A whole program on the application object, run by IdleLoopTest in its own process:
+// AfxWinMain starts and stops the window system, which a test program cannot do twice.
+//   app_probe quit       a main window, quits with 3 from the idle hook
+//   app_probe fail       InitInstance fails
+//   app_probe box        a message box without a display, then quits with 0
+//   app_probe selfdelete the main window destroys itself during its initialisation
+#include "platform/App.h"
+#include "platform/Dialog.h"
+#include "platform/DialogTemplate.h"
+#include "platform/MessageBox.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const CDialogItem kItems[] = {dlg::EditText(101, 5, 5, 100, 12)};
+const CDialogTemplate kMain = {
+    WS_POPUP | WS_CAPTION | WS_SYSMENU, 10, 10, 120, 40, "Probe", 8, "MS Sans Serif", kItems};
+const CDialogResource kDialogs[] = {{100, &kMain}};
+
+// Destroys itself during its own initialisation, as a main window does after an invalid
+// command-line option, and deletes itself afterwards.
+class CSelfDeleting : public CDialog {
+public:
+    CSelfDeleting() {
+        Create(100);
+        DragAcceptFiles(TRUE); // after a failed Create: must be harmless
+    }
+    BOOL OnInitDialog() override {
+        DestroyWindow();
+        return TRUE;
+    }
+    void PostNcDestroy() override {
+        std::puts("post-nc-destroy");
+        delete this;
+        PostQuitMessage(4);
+    }
+};
+
+class CProbeApp : public CWinApp {
+public:
+    BOOL InitInstance() override {
+        RegisterDialogTemplates(kDialogs);
+        const char* mode = AfxGetArgc() > 1 ? AfxGetArgv()[1] : "";
+        std::printf("platform %s\n", QGuiApplication::platformName().toUtf8().constData());
+        std::printf("argc %d\n", AfxGetArgc());
+        std::fflush(stdout);
+        if (std::strcmp(mode, "fail") == 0)
+            return FALSE;
+        if (std::strcmp(mode, "box") == 0) {
+            int answer = MessageBox(nullptr, "Invalid option: -x", nullptr, MB_OK);
+            std::printf("answer %d\n", answer);
+            PostQuitMessage(0);
+            return TRUE;
+        }
+        if (std::strcmp(mode, "selfdelete") == 0) {
+            // Its window is gone already; the object goes from the message loop, and the
+            // main window pointer with it.
+            m_pMainWnd = new CSelfDeleting;
+            m_pMainWnd->ShowWindow(m_nCmdShow);
+            return TRUE;
+        }
+        auto* dialog = new CDialog;
+        dialog->Create(100);
+        m_pMainWnd = dialog;
+        m_pMainWnd->ShowWindow(m_nCmdShow);
+        return TRUE;
+    }
+    BOOL OnIdle(LONG count) override {
+        if (CWinApp::OnIdle(count))
+            return TRUE;
+        if (m_pMainWnd) {
+            CWnd* window = m_pMainWnd;
+            m_pMainWnd = nullptr;
+            window->DestroyWindow();
+            delete window;
+            PostQuitMessage(3);
+        }
+        return FALSE;
+    }
+};
+
+CProbeApp g_app;
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // As on a machine without a display.
+    unsetenv("QT_QPA_PLATFORM");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    return AfxWinMain(argc, argv);
+}

@@ -1,0 +1,478 @@
+// Dialogs from templates: layout in dialog units, creation modeless and modal, the default
+// button and Enter, notifications from typing and clicking, the dialog-item calls.
+#include "tests/platform/UiTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include "platform/MessageBox.h"
+#include "platform/PlatformWindow.h"
+#include "platform/WindowTesting.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace uitest;
+
+namespace {
+
+class DialogTest : public ::testing::Test {
+protected:
+    HWND Create() {
+        m_dialog = std::make_unique<CRecordingDialog>();
+        EXPECT_TRUE(m_dialog->Create(kControlsDialog));
+        return m_dialog->m_hWnd;
+    }
+    HWND Dialog() const { return m_dialog->m_hWnd; }
+    HWND Item(int id) const { return GetDlgItem(Dialog(), id); }
+    QWidget* Widget(int id) const { return Item(id)->m_widget; }
+    QWidget* DialogWidget() const { return Dialog()->m_widget; }
+    void ShowAndActivate() {
+        ShowWindow(Dialog(), SW_SHOWNORMAL);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(DialogWidget()));
+    }
+    void TearDown() override {
+        m_dialog.reset();
+        ProcessPendingMessages();
+    }
+
+    testsupport::TempWindowsDir m_home;
+    std::unique_ptr<CRecordingDialog> m_dialog;
+};
+
+// Rounded to the nearest pixel, as the platform maps dialog units.
+int Scale(int units, int base, int divisor) {
+    return (units * base + divisor / 2) / divisor;
+}
+
+TEST_F(DialogTest, ControlsSitWhereTheirDialogUnitsPutThem) {
+    Create();
+    QFont font = DialogWidget()->font();
+    testsupport::CommandResult match =
+        testsupport::RunCommand({"fc-match", "-f", "%{family}", "sans-serif"});
+    ASSERT_EQ(match.status, 0);
+    EXPECT_EQ(QFontInfo(font).family().toStdString(), match.out.substr(0, match.out.find(',')));
+    EXPECT_EQ(font.pointSize(), 8);
+
+    QFontMetrics metrics(font);
+    int width52 = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    int baseX = (width52 / 26 + 1) / 2;
+    int baseY = metrics.height();
+    ASSERT_GE(baseX, 4);
+    ASSERT_GE(baseY, 8);
+
+    RECT units = {4, 8, 260, 200};
+    ASSERT_TRUE(MapDialogRect(Dialog(), &units));
+    EXPECT_EQ(units.left, baseX);
+    EXPECT_EQ(units.top, baseY);
+    EXPECT_EQ(units.right, Scale(260, baseX, 4));
+    EXPECT_EQ(units.bottom, Scale(200, baseY, 8));
+    EXPECT_EQ(DialogWidget()->size(), QSize(Scale(260, baseX, 4), Scale(200, baseY, 8)));
+
+    for (const CDialogItem& item : ControlsTemplate().items) {
+        SCOPED_TRACE(item.id);
+        HWND control = Item(item.id);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(GetDlgCtrlID(control), item.id);
+        QRect geometry = control->m_widget->geometry();
+        EXPECT_EQ(geometry.x(), Scale(item.x, baseX, 4));
+        EXPECT_EQ(geometry.y(), Scale(item.y, baseY, 8));
+        EXPECT_EQ(geometry.width(), Scale(item.cx, baseX, 4));
+        bool dropDown = item.id == kDropList || item.id == kDropDown;
+        if (!dropDown) { // a drop-down's height in the template includes its list
+            EXPECT_EQ(geometry.height(), Scale(item.cy, baseY, 8));
+        }
+    }
+}
+
+TEST_F(DialogTest, EachTemplateClassBecomesItsKindOfControl) {
+    Create();
+    EXPECT_FALSE(IsWindowVisible(Dialog())); // the template has no WS_VISIBLE
+    EXPECT_EQ(DialogWidget()->windowTitle(), "Test Dialog");
+    EXPECT_TRUE(qobject_cast<QLineEdit*>(Widget(kNameEdit)));
+    EXPECT_TRUE(qobject_cast<QPushButton*>(Widget(kGoButton))->isDefault());
+    EXPECT_FALSE(qobject_cast<QPushButton*>(Widget(kOtherButton))->isDefault());
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(Widget(kAutoCheck)));
+    EXPECT_TRUE(qobject_cast<QRadioButton*>(Widget(kRadioTwo)));
+    EXPECT_EQ(qobject_cast<QGroupBox*>(Widget(kGroup))->title(), "&Choice");
+    auto* label = qobject_cast<QLabel*>(Widget(kNameLabel));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->buddy(), Widget(kNameEdit)); // its mnemonic moves to the next control
+    EXPECT_TRUE(qobject_cast<QLabel*>(Widget(kCentreLabel))->alignment() & Qt::AlignHCenter);
+    EXPECT_TRUE(qobject_cast<QLabel*>(Widget(kRightLabel))->alignment() & Qt::AlignRight);
+    EXPECT_TRUE(qobject_cast<QListWidget*>(Widget(kSortedList)));
+    EXPECT_FALSE(qobject_cast<QComboBox*>(Widget(kDropList))->isEditable());
+    EXPECT_TRUE(qobject_cast<QComboBox*>(Widget(kDropDown))->isEditable());
+    EXPECT_TRUE(Widget(kSimpleCombo)->findChild<QListWidget*>()->isVisibleTo(Widget(kSimpleCombo)));
+
+    char text[32];
+    EXPECT_EQ(GetDlgItemText(Dialog(), kNameLabel, text, sizeof text), 6);
+    EXPECT_STREQ(text, "&Name:");
+    EXPECT_EQ(GetWindowStyle(Item(kGoButton)) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+    EXPECT_EQ(SendMessage(Dialog(), DM_GETDEFID), MAKELONG(kGoButton, DC_HASDEFID));
+    EXPECT_EQ(GetDlgItem(Dialog(), 4242), nullptr);
+}
+
+TEST_F(DialogTest, InitialisationRunsBeforeCreateReturnsAndFocusesTheFirstTabStop) {
+    m_dialog = std::make_unique<CRecordingDialog>();
+    bool controlsExisted = false;
+    bool visibleDuringInit = true;
+    m_dialog->m_onInit = [&](CRecordingDialog& dialog) {
+        controlsExisted = dialog.GetDlgItem(kSimpleCombo) != nullptr;
+        visibleDuringInit = dialog.IsWindowVisible();
+    };
+    ASSERT_TRUE(m_dialog->Create(kControlsDialog));
+    EXPECT_EQ(m_dialog->m_inits, 1);
+    EXPECT_TRUE(controlsExisted);
+    EXPECT_FALSE(visibleDuringInit);
+    ShowAndActivate();
+    EXPECT_EQ(GetFocus(), Item(kNameEdit));
+}
+
+TEST_F(DialogTest, InitialisationReturningFalseKeepsTheFocusItChose) {
+    m_dialog = std::make_unique<CRecordingDialog>();
+    m_dialog->m_initResult = FALSE;
+    m_dialog->m_onInit = [](CRecordingDialog& dialog) {
+        ::SetFocus(dialog.GetDlgItem(kOtherButton));
+    };
+    ASSERT_TRUE(m_dialog->Create(kControlsDialog));
+    ShowAndActivate();
+    EXPECT_EQ(GetFocus(), Item(kOtherButton));
+}
+
+TEST_F(DialogTest, MissingTemplateFailsWithoutAWindow) {
+    CRecordingDialog modeless;
+    EXPECT_FALSE(modeless.Create(kMissingDialog));
+    EXPECT_EQ(modeless.m_hWnd, nullptr);
+    CRecordingDialog modal(kMissingDialog);
+    EXPECT_EQ(modal.DoModal(), -1);
+    EXPECT_EQ(modal.m_inits, 0);
+}
+
+TEST_F(DialogTest, WindowDestroyedDuringItsInitialisationGetsPostNcDestroyFromTheLoop) {
+    m_dialog = std::make_unique<CRecordingDialog>();
+    m_dialog->m_onInit = [](CRecordingDialog& dialog) { dialog.DestroyWindow(); };
+    EXPECT_FALSE(m_dialog->Create(kControlsDialog));
+    EXPECT_EQ(m_dialog->m_hWnd, nullptr);
+    EXPECT_EQ(m_dialog->m_destroys, 1);
+    // Not while Create (and a constructor calling it) is still running...
+    EXPECT_EQ(m_dialog->m_postNcDestroys, 0);
+    ProcessPendingMessages();
+    EXPECT_EQ(m_dialog->m_postNcDestroys, 1);
+}
+
+TEST_F(DialogTest, DestroyWindowTearsDownTheDialogAndItsControls) {
+    HWND dialog = Create();
+    HWND edit = Item(kNameEdit);
+    ASSERT_TRUE(m_dialog->DestroyWindow());
+    EXPECT_EQ(m_dialog->m_destroys, 1);
+    EXPECT_EQ(m_dialog->m_postNcDestroys, 1);
+    EXPECT_EQ(m_dialog->m_hWnd, nullptr);
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_FALSE(IsWindow(edit));
+    // Stale handles are refused, not followed.
+    EXPECT_FALSE(SetWindowText(edit, "x"));
+    EXPECT_EQ(GetDlgItem(dialog, kNameEdit), nullptr);
+    EXPECT_FALSE(DestroyWindow(dialog));
+}
+
+struct CModalCase {
+    const char* name;
+    std::function<void(HWND)> close;
+    int result;
+};
+
+void PrintTo(const CModalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ModalDialogTest : public DialogTest, public ::testing::WithParamInterface<CModalCase> {};
+
+TEST_P(ModalDialogTest, RunsItsOwnLoopUntilEnded) {
+    CRecordingDialog dialog(kModalDialog);
+    bool wasModal = false;
+    std::string typed;
+    bool ranLater = false;
+    dialog.m_onInit = [&](CRecordingDialog& self) {
+        RunLater(0, [&] {
+            ranLater = true;
+            wasModal = QApplication::activeModalWidget() == self.m_hWnd->m_widget;
+            EXPECT_TRUE(QTest::qWaitForWindowActive(self.m_hWnd->m_widget));
+            QTest::keyClicks(self.GetDlgItem(kModalEdit)->m_widget, "hi");
+            char text[16];
+            self.GetDlgItemText(kModalEdit, text, sizeof text);
+            typed = text;
+            GetParam().close(self.m_hWnd);
+        });
+    };
+    HWND window = nullptr;
+    dialog.m_onCommand = [&](CRecordingDialog& self, UINT, UINT) { window = self.m_hWnd; };
+    EXPECT_EQ(dialog.DoModal(), GetParam().result);
+    EXPECT_TRUE(ranLater);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(wasModal);
+    EXPECT_EQ(typed, "hi");
+    EXPECT_EQ(dialog.CountCommands(kModalEdit, EN_CHANGE), 2);
+    EXPECT_EQ(dialog.m_hWnd, nullptr); // destroyed once the run ended
+    EXPECT_FALSE(IsWindow(window));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, ModalDialogTest,
+    ::testing::Values(
+        // No default push button in the template: Enter means IDOK.
+        CModalCase{"Enter",
+                   [](HWND dialog) {
+                       // The focus is in the edit field, the first tab stop.
+                       EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kModalEdit));
+                       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                   },
+                   IDOK},
+        CModalCase{"Escape", [](HWND dialog) { QTest::keyClick(dialog->m_widget, Qt::Key_Escape); },
+                   IDCANCEL},
+        CModalCase{"CloseBox", [](HWND dialog) { dialog->m_widget->close(); }, IDCANCEL},
+        CModalCase{"CancelClicked",
+                   [](HWND dialog) {
+                       QTest::mouseClick(GetDlgItem(dialog, IDCANCEL)->m_widget, Qt::LeftButton);
+                   },
+                   IDCANCEL},
+        CModalCase{"EndDialog", [](HWND dialog) { EndDialog(dialog, 42); }, 42}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DialogTest, EndDialogDuringInitialisationEndsTheModalRunAtOnce) {
+    CRecordingDialog dialog(kModalDialog);
+    dialog.m_onInit = [](CRecordingDialog& self) { self.EndDialog(7); };
+    EXPECT_EQ(dialog.DoModal(), 7);
+    EXPECT_EQ(dialog.m_inits, 1);
+}
+
+TEST_F(DialogTest, EndDialogLeavesAModelessDialogAlone) {
+    Create();
+    ShowWindow(Dialog(), SW_SHOWNORMAL);
+    EXPECT_FALSE(EndDialog(Dialog(), IDCANCEL));
+    // Esc reaches OnCancel, which ends only modal dialogs.
+    QTest::keyClick(DialogWidget(), Qt::Key_Escape);
+    EXPECT_EQ(m_dialog->CountCommands(IDCANCEL, BN_CLICKED), 1);
+    EXPECT_TRUE(IsWindow(Dialog()));
+    EXPECT_TRUE(IsWindowVisible(Dialog()));
+}
+
+TEST_F(DialogTest, EnterActivatesTheCurrentDefaultButton) {
+    Create();
+    ShowAndActivate();
+    QWidget* edit = Widget(kNameEdit);
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(m_dialog->CountCommands(kGoButton, BN_CLICKED), 1);
+
+    SendMessage(Dialog(), DM_SETDEFID, kOtherButton);
+    EXPECT_EQ(GetWindowStyle(Item(kGoButton)) & BS_TYPEMASK, BS_PUSHBUTTON);
+    EXPECT_EQ(GetWindowStyle(Item(kOtherButton)) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+    EXPECT_FALSE(qobject_cast<QPushButton*>(Widget(kGoButton))->isDefault());
+    EXPECT_TRUE(qobject_cast<QPushButton*>(Widget(kOtherButton))->isDefault());
+    QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(m_dialog->CountCommands(kOtherButton, BN_CLICKED), 1);
+    EXPECT_EQ(m_dialog->CountCommands(kGoButton, BN_CLICKED), 1);
+
+    // A disabled default button: Enter does nothing at all.
+    EnableWindow(Item(kOtherButton), FALSE);
+    size_t before = m_dialog->m_commands.size();
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(m_dialog->m_commands.size(), before);
+    EnableWindow(Item(kOtherButton), TRUE);
+
+    // A focused push button takes Enter itself.
+    Widget(kGoButton)->setFocus();
+    QTest::keyClick(Widget(kGoButton), Qt::Key_Return);
+    EXPECT_EQ(m_dialog->CountCommands(kGoButton, BN_CLICKED), 2);
+    EXPECT_EQ(m_dialog->CountCommands(kOtherButton, BN_CLICKED), 1);
+
+    // No default push button: IDOK.
+    SendMessage(Dialog(), DM_SETDEFID, 0);
+    EXPECT_EQ(SendMessage(Dialog(), DM_GETDEFID), 0);
+    SimulateKey(Item(kNameEdit), VK_RETURN);
+    EXPECT_EQ(m_dialog->CountCommands(IDOK, BN_CLICKED), 1);
+}
+
+TEST_F(DialogTest, TypingAndSettingTextBothReportEnChange) {
+    Create();
+    ShowAndActivate();
+    QTest::keyClicks(Widget(kNameEdit), "abc");
+    EXPECT_EQ(m_dialog->CountCommands(kNameEdit, EN_CHANGE), 3);
+    SetDlgItemText(Dialog(), kNameEdit, "xyz");
+    EXPECT_EQ(m_dialog->CountCommands(kNameEdit, EN_CHANGE), 4);
+    char text[16];
+    EXPECT_EQ(GetDlgItemText(Dialog(), kNameEdit, text, sizeof text), 3);
+    EXPECT_STREQ(text, "xyz");
+    EXPECT_EQ(GetWindowTextLength(Item(kNameEdit)), 3);
+    SimulateTyping(Item(kNameEdit), "!");
+    EXPECT_EQ(m_dialog->CountCommands(kNameEdit, EN_CHANGE), 5);
+}
+
+TEST_F(DialogTest, CheckBoxesAndRadioButtons) {
+    Create();
+    ShowAndActivate();
+    QTest::mouseClick(Widget(kAutoCheck), Qt::LeftButton);
+    EXPECT_EQ(IsDlgButtonChecked(Dialog(), kAutoCheck), BST_CHECKED);
+    EXPECT_EQ(m_dialog->CountCommands(kAutoCheck, BN_CLICKED), 1);
+
+    // A plain check box only reports the click; the program sets its state.
+    QTest::mouseClick(Widget(kManualCheck), Qt::LeftButton);
+    EXPECT_EQ(IsDlgButtonChecked(Dialog(), kManualCheck), BST_UNCHECKED);
+    EXPECT_EQ(m_dialog->CountCommands(kManualCheck, BN_CLICKED), 1);
+    CheckDlgButton(Dialog(), kManualCheck, BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(Dialog(), kManualCheck), BST_CHECKED);
+    EXPECT_EQ(m_dialog->CountCommands(kManualCheck, BN_CLICKED), 1);
+
+    CheckRadioButton(Dialog(), kRadioOne, kRadioThree, kRadioTwo);
+    EXPECT_EQ(IsDlgButtonChecked(Dialog(), kRadioOne), BST_UNCHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(Dialog(), kRadioTwo), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(Dialog(), kRadioThree), BST_UNCHECKED);
+    // Set by the program: no notification.
+    EXPECT_EQ(m_dialog->CountCommands(kRadioOne, BN_CLICKED) +
+                  m_dialog->CountCommands(kRadioTwo, BN_CLICKED) +
+                  m_dialog->CountCommands(kRadioThree, BN_CLICKED),
+              0);
+
+    // Clicking an automatic radio button checks it and clears the others of its group.
+    QTest::mouseClick(Widget(kRadioThree), Qt::LeftButton);
+    EXPECT_EQ(IsDlgButtonChecked(Dialog(), kRadioTwo), BST_UNCHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(Dialog(), kRadioThree), BST_CHECKED);
+    EXPECT_EQ(m_dialog->CountCommands(kRadioThree, BN_CLICKED), 1);
+    // ... and not the check boxes before the group.
+    EXPECT_EQ(IsDlgButtonChecked(Dialog(), kAutoCheck), BST_CHECKED);
+
+    SendMessage(Item(kAutoCheck), BM_CLICK);
+    EXPECT_EQ(IsDlgButtonChecked(Dialog(), kAutoCheck), BST_UNCHECKED);
+    EXPECT_EQ(m_dialog->CountCommands(kAutoCheck, BN_CLICKED), 2);
+}
+
+TEST_F(DialogTest, DisabledAndHiddenControls) {
+    Create();
+    ShowAndActivate();
+    EXPECT_FALSE(EnableWindow(Item(kOtherButton), FALSE)); // was enabled
+    EXPECT_FALSE(IsWindowEnabled(Item(kOtherButton)));
+    QTest::mouseClick(Widget(kOtherButton), Qt::LeftButton);
+    EXPECT_EQ(m_dialog->CountCommands(kOtherButton, BN_CLICKED), 0);
+    EXPECT_TRUE(EnableWindow(Item(kOtherButton), TRUE)); // was disabled
+    EXPECT_TRUE(ShowWindow(Item(kFrame), SW_HIDE));
+    EXPECT_FALSE(IsWindowVisible(Item(kFrame)));
+}
+
+struct CTextCut {
+    const char* text;
+    int size;
+    const char* expected;
+    int result;
+};
+
+TEST_F(DialogTest, GetDlgItemTextCutsToTheBufferOnACharacterBoundary) {
+    Create();
+    const CTextCut cases[] = {
+        {"abcdef", 7, "abcdef", 6}, {"abcdef", 4, "abc", 3},          {"abcdef", 1, "", 0},
+        {"a\xC3\xA9", 3, "a", 1},   {"a\xC3\xA9", 4, "a\xC3\xA9", 3},
+    };
+    for (const CTextCut& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + std::to_string(c.size));
+        SetDlgItemText(Dialog(), kNameEdit, c.text);
+        char buffer[16];
+        std::fill(std::begin(buffer), std::end(buffer), 'X');
+        EXPECT_EQ(GetDlgItemText(Dialog(), kNameEdit, buffer, c.size), c.result);
+        EXPECT_STREQ(buffer, c.expected);
+        EXPECT_EQ(buffer[c.size], 'X'); // nothing written past the buffer
+    }
+    char untouched = 'X';
+    EXPECT_EQ(GetDlgItemText(Dialog(), kNameEdit, &untouched, 0), 0);
+    EXPECT_EQ(untouched, 'X');
+}
+
+struct CIntCase {
+    const char* text;
+    BOOL isSigned;
+    UINT value;
+    BOOL translated;
+};
+
+TEST_F(DialogTest, GetDlgItemIntReadsSixteenBitNumbers) {
+    Create();
+    const CIntCase cases[] = {
+        {"123", TRUE, 123, TRUE},
+        {"  -45", TRUE, UINT(-45), TRUE},
+        {"+7", TRUE, 7, TRUE},
+        {"\t12 ", TRUE, 12, TRUE},
+        {"32767", TRUE, 32767, TRUE},
+        {"-32768", TRUE, UINT(-32768), TRUE},
+        {"32768", TRUE, 0, FALSE},
+        {"-32769", TRUE, 0, FALSE},
+        {"99999999999", TRUE, 0, FALSE},
+        {"000000000042", TRUE, 42, TRUE},
+        {"12abc", TRUE, 0, FALSE},
+        {"1 2", TRUE, 0, FALSE},
+        {"- 5", TRUE, 0, FALSE},
+        {"abc", TRUE, 0, FALSE},
+        {"", TRUE, 0, FALSE},
+        {"-", TRUE, 0, FALSE},
+        {"65535", FALSE, 65535, TRUE},
+        {"65536", FALSE, 0, FALSE},
+        {"-1", FALSE, 0, FALSE},
+        {"40000", TRUE, 0, FALSE},
+    };
+    for (const CIntCase& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"" + (c.isSigned ? " signed" : " unsigned"));
+        SetDlgItemText(Dialog(), kNameEdit, c.text);
+        BOOL translated = 99;
+        EXPECT_EQ(GetDlgItemInt(Dialog(), kNameEdit, &translated, c.isSigned), c.value);
+        EXPECT_EQ(translated, c.translated);
+    }
+    EXPECT_EQ(GetDlgItemInt(Dialog(), 4242, nullptr, TRUE), 0); // no such control
+}
+
+TEST_F(DialogTest, SetDlgItemIntWritesSignedOrUnsigned) {
+    Create();
+    struct {
+        UINT value;
+        BOOL isSigned;
+        const char* text;
+    } cases[] = {{UINT(-5), TRUE, "-5"},
+                 {65535, TRUE, "-1"},
+                 {65535, FALSE, "65535"},
+                 {32767, TRUE, "32767"},
+                 {0, FALSE, "0"}};
+    for (const auto& c : cases) {
+        SetDlgItemInt(Dialog(), kNameEdit, c.value, c.isSigned);
+        char text[16];
+        GetDlgItemText(Dialog(), kNameEdit, text, sizeof text);
+        EXPECT_STREQ(text, c.text);
+    }
+}
+
+TEST_F(DialogTest, CaptionShowAndMinimize) {
+    Create();
+    SetWindowText(Dialog(), "New caption");
+    EXPECT_EQ(DialogWidget()->windowTitle(), "New caption");
+    EXPECT_EQ(GetWindowTextLength(Dialog()), 11);
+
+    EXPECT_FALSE(ShowWindow(Dialog(), SW_SHOWNORMAL)); // was hidden
+    EXPECT_TRUE(IsWindowVisible(Dialog()));
+    EXPECT_FALSE(IsIconic(Dialog()));
+    EXPECT_TRUE(ShowWindow(Dialog(), SW_MINIMIZE));
+    EXPECT_TRUE(IsIconic(Dialog()));
+    ShowWindow(Dialog(), SW_RESTORE);
+    EXPECT_FALSE(IsIconic(Dialog()));
+    ShowWindow(Dialog(), SW_HIDE);
+    EXPECT_FALSE(IsWindowVisible(Dialog()));
+}
+
+} // namespace

@@ -1,0 +1,351 @@
+// List boxes and combo boxes: their messages, sorting, item data, selection and its
+// notifications, tab stops.
+#include "tests/platform/UiTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include "platform/PlatformWindow.h"
+#include "platform/WindowTesting.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace uitest;
+
+namespace {
+
+class ListControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dialog = std::make_unique<CRecordingDialog>();
+        ASSERT_TRUE(m_dialog->Create(kControlsDialog));
+    }
+    void TearDown() override {
+        m_dialog.reset();
+        ProcessPendingMessages();
+    }
+    HWND Dialog() const { return m_dialog->m_hWnd; }
+    HWND Item(int id) const { return GetDlgItem(Dialog(), id); }
+    LRESULT Send(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+        return SendDlgItemMessage(Dialog(), id, message, wParam, lParam);
+    }
+    LRESULT Add(int id, const char* text) {
+        bool combo = id == kDropList || id == kDropDown || id == kSimpleCombo;
+        return Send(id, combo ? CB_ADDSTRING : LB_ADDSTRING, 0, LPARAM(text));
+    }
+    std::string Entry(int id, int index) {
+        bool combo = id == kDropList || id == kDropDown || id == kSimpleCombo;
+        LRESULT length = Send(id, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, WPARAM(index));
+        if (length < 0)
+            return "<error>";
+        std::string text(size_t(length) + 1, '\0');
+        EXPECT_EQ(Send(id, combo ? CB_GETLBTEXT : LB_GETTEXT, WPARAM(index), LPARAM(text.data())),
+                  length);
+        text.resize(size_t(length));
+        return text;
+    }
+    std::vector<std::string> Entries(int id) {
+        bool combo = id == kDropList || id == kDropDown || id == kSimpleCombo;
+        std::vector<std::string> entries;
+        LRESULT count = Send(id, combo ? CB_GETCOUNT : LB_GETCOUNT);
+        for (int i = 0; i < count; ++i)
+            entries.push_back(Entry(id, i));
+        return entries;
+    }
+    std::string Text(int id) {
+        char text[128];
+        GetDlgItemText(Dialog(), id, text, sizeof text);
+        return text;
+    }
+    void ShowAndActivate() {
+        ShowWindow(Dialog(), SW_SHOWNORMAL);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Dialog()->m_widget));
+    }
+
+    testsupport::TempWindowsDir m_home;
+    std::unique_ptr<CRecordingDialog> m_dialog;
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(ListControlsTest, SortedListBoxInsertsInPlaceAndReturnsTheIndex) {
+    EXPECT_EQ(Add(kSortedList, "pear"), 0);
+    EXPECT_EQ(Add(kSortedList, "Apple"), 0);
+    EXPECT_EQ(Add(kSortedList, "banana"), 1);
+    EXPECT_EQ(Add(kSortedList, "apple"), 1); // after the entry it equals, case ignored
+    EXPECT_EQ(Entries(kSortedList), (Strings{"Apple", "apple", "banana", "pear"}));
+    // LB_INSERTSTRING never sorts.
+    EXPECT_EQ(Send(kSortedList, LB_INSERTSTRING, 0, LPARAM("zebra")), 0);
+    EXPECT_EQ(Entry(kSortedList, 0), "zebra");
+}
+
+TEST_F(ListControlsTest, UnsortedListBoxKeepsTheOrderGiven) {
+    EXPECT_EQ(Add(kPlainList, "pear"), 0);
+    EXPECT_EQ(Add(kPlainList, "apple"), 1);
+    EXPECT_EQ(Send(kPlainList, LB_INSERTSTRING, 1, LPARAM("fig")), 1);
+    EXPECT_EQ(Send(kPlainList, LB_INSERTSTRING, WPARAM(-1), LPARAM("kiwi")), 3);
+    EXPECT_EQ(Send(kPlainList, LB_INSERTSTRING, 9, LPARAM("nowhere")), LB_ERR);
+    EXPECT_EQ(Entries(kPlainList), (Strings{"pear", "fig", "apple", "kiwi"}));
+    EXPECT_EQ(Send(kPlainList, LB_GETTEXTLEN, 4), LB_ERR);
+    EXPECT_EQ(Send(kPlainList, LB_DELETESTRING, 1), 3); // the entries left
+    EXPECT_EQ(Send(kPlainList, LB_DELETESTRING, 3), LB_ERR);
+    EXPECT_EQ(Entries(kPlainList), (Strings{"pear", "apple", "kiwi"}));
+    EXPECT_EQ(Send(kPlainList, LB_FINDSTRING, WPARAM(-1), LPARAM("AP")), 1);
+    EXPECT_EQ(Send(kPlainList, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("ap")), LB_ERR);
+    Send(kPlainList, LB_RESETCONTENT);
+    EXPECT_EQ(Send(kPlainList, LB_GETCOUNT), 0);
+}
+
+TEST_F(ListControlsTest, ItemDataStaysWithItsEntry) {
+    int jobs[3] = {};
+    Add(kSortedList, "m");
+    Send(kSortedList, LB_SETITEMDATA, 0, LPARAM(&jobs[0]));
+    Add(kSortedList, "a"); // goes before "m"
+    Send(kSortedList, LB_SETITEMDATA, 0, LPARAM(&jobs[1]));
+    Add(kSortedList, "z");
+    Send(kSortedList, LB_SETITEMDATA, 2, LPARAM(&jobs[2]));
+    EXPECT_EQ(Send(kSortedList, LB_GETITEMDATA, 0), LPARAM(&jobs[1]));
+    EXPECT_EQ(Send(kSortedList, LB_GETITEMDATA, 1), LPARAM(&jobs[0]));
+    EXPECT_EQ(Send(kSortedList, LB_GETITEMDATA, 2), LPARAM(&jobs[2]));
+    EXPECT_EQ(Send(kSortedList, LB_SETITEMDATA, 3, 1), LB_ERR);
+    Send(kSortedList, LB_DELETESTRING, 0);
+    EXPECT_EQ(Send(kSortedList, LB_GETITEMDATA, 0), LPARAM(&jobs[0]));
+    EXPECT_EQ(Send(kSortedList, LB_GETITEMDATA, 1), LPARAM(&jobs[2]));
+}
+
+TEST_F(ListControlsTest, OnlyTheUsersSelectionChangesNotify) {
+    ShowAndActivate();
+    for (const char* fruit : {"a", "b", "c", "d"})
+        Add(kPlainList, fruit);
+    EXPECT_EQ(Send(kPlainList, LB_GETCURSEL), LB_ERR);
+    EXPECT_EQ(Send(kPlainList, LB_SETCURSEL, 2), 2);
+    EXPECT_EQ(Send(kPlainList, LB_GETCURSEL), 2);
+    EXPECT_EQ(m_dialog->CountCommands(kPlainList, LBN_SELCHANGE), 0);
+
+    SimulateListClick(Item(kPlainList), 0);
+    EXPECT_EQ(Send(kPlainList, LB_GETCURSEL), 0);
+    EXPECT_EQ(m_dialog->CountCommands(kPlainList, LBN_SELCHANGE), 1);
+    QTest::keyClick(Item(kPlainList)->m_widget, Qt::Key_Down);
+    EXPECT_EQ(Send(kPlainList, LB_GETCURSEL), 1);
+    EXPECT_EQ(m_dialog->CountCommands(kPlainList, LBN_SELCHANGE), 2);
+
+    // Deleting another entry moves the selection with its entry; deleting the selected
+    // one leaves no selection.
+    Send(kPlainList, LB_DELETESTRING, 0);
+    EXPECT_EQ(Send(kPlainList, LB_GETCURSEL), 0);
+    EXPECT_EQ(Entry(kPlainList, 0), "b");
+    Send(kPlainList, LB_DELETESTRING, 0);
+    EXPECT_EQ(Send(kPlainList, LB_GETCURSEL), LB_ERR);
+    Send(kPlainList, LB_SETCURSEL, 1);
+    EXPECT_EQ(Send(kPlainList, LB_SETCURSEL, WPARAM(-1)), LB_ERR);
+    EXPECT_EQ(Send(kPlainList, LB_GETCURSEL), LB_ERR);
+    Send(kPlainList, LB_SETCURSEL, 0);
+    Send(kPlainList, LB_RESETCONTENT);
+    EXPECT_EQ(Send(kPlainList, LB_GETCURSEL), LB_ERR);
+    EXPECT_EQ(m_dialog->CountCommands(kPlainList, LBN_SELCHANGE), 2);
+}
+
+TEST_F(ListControlsTest, TopIndexScrollsTheList) {
+    ShowAndActivate();
+    for (int i = 0; i < 30; ++i)
+        Add(kPlainList, ("entry " + std::to_string(100 + i)).c_str());
+    EXPECT_EQ(Send(kPlainList, LB_GETTOPINDEX), 0);
+    EXPECT_EQ(Send(kPlainList, LB_SETTOPINDEX, 10), LB_OKAY);
+    EXPECT_EQ(Send(kPlainList, LB_GETTOPINDEX), 10);
+    // The last entry cannot be the top one while the list shows several: it scrolls as far
+    // as it goes, and the last entry is in view.
+    Send(kPlainList, LB_SETTOPINDEX, 29);
+    LRESULT top = Send(kPlainList, LB_GETTOPINDEX);
+    EXPECT_GT(top, 10);
+    EXPECT_LT(top, 29);
+    auto* list = qobject_cast<QListWidget*>(Item(kPlainList)->m_widget);
+    EXPECT_TRUE(list->viewport()->rect().intersects(list->visualItemRect(list->item(29))));
+    EXPECT_EQ(Send(kPlainList, LB_SETTOPINDEX, 30), LB_ERR);
+}
+
+// The first column with dark pixels inside the entry's row, or -1.
+int FirstInkColumn(const CPixelImage& image, const QRect& row) {
+    for (int x = 0; x < image.width; ++x)
+        for (int y = row.top(); y <= row.bottom() && y < image.height; ++y) {
+            COLORREF c = image.At(x, y);
+            if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 100)
+                return x;
+        }
+    return -1;
+}
+
+TEST_F(ListControlsTest, TabsAreDrawnAtTheTabStops) {
+    ShowAndActivate();
+    RECT stopUnits = {0, 0, 40, 0};
+    MapDialogRect(Dialog(), &stopUnits);
+    int stop = stopUnits.right;
+    RECT secondUnits = {0, 0, 64, 0};
+    MapDialogRect(Dialog(), &secondUnits);
+    int second = secondUnits.right;
+
+    int stops[] = {40, 64};
+    EXPECT_EQ(Send(kSortedList, LB_SETTABSTOPS, 2, LPARAM(stops)), TRUE);
+    // Sorted: the tab (9) before the bar.
+    Add(kSortedList, "|");
+    Add(kSortedList, "\t|");
+    Add(kSortedList, "\t\t|");
+    ASSERT_EQ(Entries(kSortedList), (Strings{"\t\t|", "\t|", "|"}));
+    auto* list = qobject_cast<QListWidget*>(Item(kSortedList)->m_widget);
+    CPixelImage image;
+    ASSERT_TRUE(RenderWindowToImage(Item(kSortedList), &image));
+    QPoint offset = list->viewport()->mapTo(list, QPoint(0, 0));
+    auto row = [&](int i) { return list->visualItemRect(list->item(i)).translated(offset); };
+    int plain = FirstInkColumn(image, row(2));
+    ASSERT_GT(plain, 0);
+    EXPECT_EQ(FirstInkColumn(image, row(1)) - plain, stop);
+    EXPECT_EQ(FirstInkColumn(image, row(0)) - plain, second);
+
+    // One stop: every tab stop at that interval.
+    int every[] = {16};
+    Send(kSortedList, LB_SETTABSTOPS, 1, LPARAM(every));
+    RECT intervalUnits = {0, 0, 32, 0};
+    MapDialogRect(Dialog(), &intervalUnits);
+    ASSERT_TRUE(RenderWindowToImage(Item(kSortedList), &image));
+    EXPECT_EQ(FirstInkColumn(image, row(0)) - plain, intervalUnits.right);
+
+    // Only a list box with LBS_USETABSTOPS takes tab stops.
+    EXPECT_EQ(Send(kPlainList, LB_SETTABSTOPS, 1, LPARAM(every)), FALSE);
+}
+
+TEST_F(ListControlsTest, DropDownListSortsAndSelectsNothingUntilTold) {
+    EXPECT_EQ(Add(kDropList, "Letter"), 0);
+    EXPECT_EQ(Send(kDropList, CB_GETCURSEL), CB_ERR); // the first entry is not selected
+    EXPECT_EQ(Text(kDropList), "");
+    EXPECT_EQ(Add(kDropList, "draft"), 0);
+    EXPECT_EQ(Add(kDropList, "Default Settings"), 0);
+    EXPECT_EQ(Add(kDropList, "Landscape 2 up"), 2);
+    EXPECT_EQ(Entries(kDropList),
+              (Strings{"Default Settings", "draft", "Landscape 2 up", "Letter"}));
+    EXPECT_EQ(Send(kDropList, CB_GETCURSEL), CB_ERR);
+    EXPECT_EQ(Send(kDropList, CB_GETLBTEXTLEN, 4), CB_ERR);
+}
+
+struct CSelectCase {
+    int start;
+    const char* text;
+    LRESULT result;
+    int selected; // afterwards
+};
+
+TEST_F(ListControlsTest, SelectStringFindsTheFirstEntryBeginningWithTheText) {
+    for (const char* name : {"Letter", "draft", "Default Settings", "Landscape 2 up"})
+        Add(kDropList, name);
+    const CSelectCase cases[] = {
+        {-1, "d", 0, 0}, // from the top
+        {0, "d", 1, 1},  // after the start index
+        {1, "D", 0, 0},  // wrapping round, case ignored
+        {-1, "l", 2, 2},
+        {-1, "LETTER", 3, 3},
+        {-1, "letters", CB_ERR, 3}, // no match: the selection stays
+        {-1, "x", CB_ERR, 3},
+        {2, "", 3, 3}, // the empty text begins every entry
+        {-1, "default settings", 0, 0},
+    };
+    for (const CSelectCase& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " from " + std::to_string(c.start));
+        EXPECT_EQ(Send(kDropList, CB_SELECTSTRING, WPARAM(c.start), LPARAM(c.text)), c.result);
+        EXPECT_EQ(Send(kDropList, CB_GETCURSEL), c.selected);
+        EXPECT_EQ(Text(kDropList), Entry(kDropList, c.selected));
+    }
+    EXPECT_EQ(Send(kDropList, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("LETTER")), 3);
+    EXPECT_EQ(Send(kDropList, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("Lett")), CB_ERR);
+    EXPECT_EQ(Send(kDropList, CB_FINDSTRING, WPARAM(-1), LPARAM("Lett")), 3);
+    EXPECT_EQ(Send(kDropList, CB_SETCURSEL, WPARAM(-1)), CB_ERR);
+    EXPECT_EQ(Send(kDropList, CB_GETCURSEL), CB_ERR);
+    EXPECT_EQ(Text(kDropList), "");
+    EXPECT_EQ(Send(kDropList, CB_SETCURSEL, 1), 1);
+    EXPECT_EQ(Text(kDropList), "draft");
+    EXPECT_EQ(m_dialog->CountCommands(kDropList, CBN_SELCHANGE), 0);
+}
+
+TEST_F(ListControlsTest, ComboBoxItemData) {
+    int a = 0, b = 0;
+    Add(kDropList, "b");
+    Send(kDropList, CB_SETITEMDATA, 0, LPARAM(&b));
+    Add(kDropList, "a");
+    Send(kDropList, CB_SETITEMDATA, 0, LPARAM(&a));
+    EXPECT_EQ(Send(kDropList, CB_GETITEMDATA, 0), LPARAM(&a));
+    EXPECT_EQ(Send(kDropList, CB_GETITEMDATA, 1), LPARAM(&b));
+    EXPECT_EQ(Send(kDropList, CB_GETITEMDATA, 2), CB_ERR);
+}
+
+TEST_F(ListControlsTest, DropDownWithEditFieldKeepsItsOwnText) {
+    ShowAndActivate();
+    SetDlgItemText(Dialog(), kDropDown, "typed");
+    EXPECT_EQ(Add(kDropDown, "Beta"), 0);
+    EXPECT_EQ(Add(kDropDown, "alpha"), 0);
+    EXPECT_EQ(Text(kDropDown), "typed"); // adding entries leaves the edit field alone
+    EXPECT_EQ(Send(kDropDown, CB_GETCURSEL), CB_ERR);
+
+    EXPECT_EQ(Send(kDropDown, CB_SELECTSTRING, WPARAM(-1), LPARAM("b")), 1);
+    EXPECT_EQ(Text(kDropDown), "Beta");
+    SetDlgItemText(Dialog(), kDropDown, "Beta 2");
+    EXPECT_EQ(Text(kDropDown), "Beta 2"); // the field's text, not the selected entry
+    EXPECT_EQ(Send(kDropDown, CB_GETCURSEL), 1);
+
+    Send(kDropDown, CB_DELETESTRING, 1);
+    EXPECT_EQ(Send(kDropDown, CB_GETCURSEL), CB_ERR);
+    EXPECT_EQ(Text(kDropDown), "Beta 2");
+
+    Send(kDropDown, CB_RESETCONTENT); // empties the list and the edit field
+    EXPECT_EQ(Send(kDropDown, CB_GETCOUNT), 0);
+    EXPECT_EQ(Text(kDropDown), "");
+
+    auto* combo = qobject_cast<QComboBox*>(Item(kDropDown)->m_widget);
+    combo->setFocus();
+    QTest::keyClicks(combo->lineEdit(), "ab");
+    EXPECT_EQ(Text(kDropDown), "ab");
+    EXPECT_EQ(m_dialog->CountCommands(kDropDown, CBN_EDITCHANGE), 2);
+    EXPECT_EQ(m_dialog->CountCommands(kDropDown, CBN_SELCHANGE), 0);
+    EXPECT_EQ(Send(kDropDown, CB_GETCOUNT), 0); // typing and Enter add nothing to the list
+}
+
+TEST_F(ListControlsTest, UserSelectionInADropDownListNotifies) {
+    ShowAndActivate();
+    for (const char* name : {"one", "three", "two"})
+        Add(kDropList, name);
+    Send(kDropList, CB_SETCURSEL, 0);
+    QWidget* combo = Item(kDropList)->m_widget;
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(Send(kDropList, CB_GETCURSEL), 1);
+    EXPECT_EQ(m_dialog->CountCommands(kDropList, CBN_SELCHANGE), 1);
+
+    SimulateListClick(Item(kDropList), 2);
+    EXPECT_EQ(Send(kDropList, CB_GETCURSEL), 2);
+    EXPECT_EQ(Text(kDropList), "two");
+    EXPECT_EQ(m_dialog->CountCommands(kDropList, CBN_SELCHANGE), 2);
+}
+
+TEST_F(ListControlsTest, SimpleComboBoxShowsItsListAndCopiesTheChoice) {
+    ShowAndActivate();
+    for (const char* face : {"Liberation Mono", "Courier New", "DejaVu Sans Mono"})
+        Add(kSimpleCombo, face);
+    EXPECT_EQ(Entries(kSimpleCombo),
+              (Strings{"Courier New", "DejaVu Sans Mono", "Liberation Mono"}));
+    EXPECT_EQ(Send(kSimpleCombo, CB_SELECTSTRING, WPARAM(-1), LPARAM("liberation")), 2);
+    EXPECT_EQ(Text(kSimpleCombo), "Liberation Mono");
+    EXPECT_EQ(m_dialog->CountCommands(kSimpleCombo, CBN_SELCHANGE), 0);
+
+    SimulateListClick(Item(kSimpleCombo), 0);
+    EXPECT_EQ(Send(kSimpleCombo, CB_GETCURSEL), 0);
+    EXPECT_EQ(Text(kSimpleCombo), "Courier New");
+    EXPECT_EQ(m_dialog->CountCommands(kSimpleCombo, CBN_SELCHANGE), 1);
+    Send(kSimpleCombo, CB_SETCURSEL, WPARAM(-1));
+    EXPECT_EQ(Text(kSimpleCombo), "");
+}
+
+} // namespace
