@@ -3,18 +3,24 @@
 
 #include "platform/DeviceContext.h"
 #include "platform/Module.h"
+#include "platform/Profile.h"
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <pwd.h>
 #include <strings.h>
+#include <unistd.h>
 
 // The built-in drivers, one file each.
 std::unique_ptr<CPrinterDriver> CreatePdfDriver();
 std::unique_ptr<CPrinterDriver> CreatePsDriver();
+std::unique_ptr<CPrinterDriver> CreateCupsDriver();
 
 namespace {
 
@@ -23,6 +29,7 @@ const std::vector<std::unique_ptr<CPrinterDriver>>& Drivers() {
         std::vector<std::unique_ptr<CPrinterDriver>> list;
         list.push_back(CreatePdfDriver());
         list.push_back(CreatePsDriver());
+        list.push_back(CreateCupsDriver());
         return list;
     }();
     return drivers;
@@ -57,6 +64,64 @@ constexpr std::array<LPFNDEVMODE, sizeof...(Slots)> ExportTable(std::index_seque
 constexpr std::array<LPFNDEVMODE, MAX_DRIVERS> g_exports =
     ExportTable(std::make_index_sequence<MAX_DRIVERS>());
 
+// The printers of the file drivers: one each, writing into the user's documents folder.
+struct CBuiltInPrinter {
+    const char* name;
+    const char* driver;
+};
+constexpr CBuiltInPrinter g_builtInPrinters[] = {{"PDF File", "PDF"},
+                                                 {"PostScript File", "PSCRIPT"}};
+
+std::string HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir)
+        return found->pw_dir;
+    return "/";
+}
+
+// Where the built-in printers put their documents: $XDG_DOCUMENTS_DIR/Quorvel, else
+// ~/Documents/Quorvel, as an absolute path.
+std::string BuiltInPort() {
+    const char* documents = std::getenv("XDG_DOCUMENTS_DIR");
+    std::string folder =
+        (documents && *documents ? std::string(documents) : HomeFolder() + "/Documents") +
+        "/Quorvel";
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+    return error ? folder : absolute.string();
+}
+
+// A device line is split at its first two commas and read line by line, so a name with a
+// comma or any entry with a control character cannot be written into one.
+bool FitsDeviceLine(const CPrinterEntry& entry) {
+    auto plain = [](const std::string& text) {
+        for (char c : text) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                return false;
+        }
+        return true;
+    };
+    return !entry.name.empty() && entry.name.find(',') == std::string::npos &&
+           entry.driver.find(',') == std::string::npos && plain(entry.name) &&
+           plain(entry.driver) && plain(entry.port);
+}
+
+std::string DeviceLine(const CPrinterEntry& entry) {
+    return entry.name + "," + entry.driver + "," + entry.port;
+}
+
+// Installed when the print layer is linked in, before main: a WIN.INI made from then on
+// names the system's default printer.
+const bool g_providerInstalled = [] {
+    SetDefaultDeviceProvider(&FirstRunDefaultDevice);
+    return true;
+}();
+
 } // namespace
 
 CPrinterDriver* FindPrinterDriver(const char* name) {
@@ -67,6 +132,28 @@ CPrinterDriver* FindPrinterDriver(const char* name) {
             return driver.get();
     }
     return nullptr;
+}
+
+std::vector<CPrinterEntry> EnumPrinters() {
+    std::vector<CPrinterEntry> printers;
+    const std::string port = BuiltInPort();
+    for (const CBuiltInPrinter& printer : g_builtInPrinters)
+        printers.push_back({printer.name, printer.driver, port});
+    for (const auto& driver : Drivers()) {
+        for (CPrinterEntry& device : driver->EnumDevices())
+            printers.push_back(std::move(device));
+    }
+    return printers;
+}
+
+std::string FirstRunDefaultDevice() {
+    for (const auto& driver : Drivers()) {
+        std::optional<CPrinterEntry> device = driver->DefaultDevice();
+        if (device && FitsDeviceLine(*device))
+            return DeviceLine(*device);
+    }
+    const CBuiltInPrinter& pdf = g_builtInPrinters[0];
+    return DeviceLine({pdf.name, pdf.driver, BuiltInPort()});
 }
 
 HINSTANCE LoadLibrary(const char* fileName) {

@@ -19,9 +19,13 @@ TempWindowsDir::TempWindowsDir() {
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     m_path = pattern;
-    const char* names[] = {"QUORVEL_HOME", "HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR"};
-    const std::string values[] = {m_path, m_path, m_path + "/config", m_path + "/Documents"};
-    for (int i = 0; i < 4; ++i) {
+    // CUPS_SERVER names a socket that is not there, so that no test meets the machine's
+    // own print server by chance; the CUPS tests point it at their private server.
+    const char* names[] = {"QUORVEL_HOME", "HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR",
+                           "CUPS_SERVER"};
+    const std::string values[] = {m_path, m_path, m_path + "/config", m_path + "/Documents",
+                                  m_path + "/no-cups-server.sock"};
+    for (int i = 0; i < 5; ++i) {
         if (const char* old = getenv(names[i]))
             m_savedEnv.emplace_back(names[i], old);
         else

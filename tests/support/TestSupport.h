@@ -9,7 +9,8 @@ namespace testsupport {
 
 // A fresh temporary folder that serves as the windows directory ($QUORVEL_HOME) and as
 // $HOME, $XDG_CONFIG_HOME and $XDG_DOCUMENTS_DIR for the life of the object, so that
-// nothing a test does reaches the user's own files. Removed with everything in it.
+// nothing a test does reaches the user's own files, with $CUPS_SERVER naming no server.
+// Removed with everything in it.
 class TempWindowsDir {
 public:
     TempWindowsDir();
