@@ -1,6 +1,7 @@
 #include "platform/FolderSink.h"
 
 #include "platform/Gdi.h"
+#include "platform/UserFolders.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -33,41 +34,14 @@ int16_t ErrorCodeOf(int error) {
     }
 }
 
-std::string Environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
 std::string ExpandFolder(const std::string& folder) {
     if (folder.empty()) {
-        std::string documents = Environment("XDG_DOCUMENTS_DIR");
-        if (!documents.empty())
-            return documents;
-        std::string home = Environment("HOME");
-        return home.empty() ? "" : home + "/Documents";
+        return DocumentsDirectory();
     }
     if (folder == "~" || folder.rfind("~/", 0) == 0) {
-        std::string home = Environment("HOME");
-        return home.empty() ? "" : home + folder.substr(1);
+        return HomeDirectory() + folder.substr(1);
     }
     return folder;
-}
-
-bool IsFolder(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// mkdir -p: each missing folder along the path.
-bool MakeFolders(const std::string& path) {
-    for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
-        std::string part = path.substr(0, end);
-        if (!part.empty() && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
-            return false;
-        if (end == std::string::npos)
-            break;
-    }
-    return IsFolder(path);
 }
 
 std::string RandomSuffix() {
@@ -121,14 +95,14 @@ CFolderSink::~CFolderSink() {
 
 bool CFolderSink::PrepareFolder() const {
     std::string folder = ExpandFolder(m_folder);
-    return !folder.empty() && MakeFolders(folder);
+    return !folder.empty() && MakeDirectories(folder, 0777);
 }
 
 int16_t CFolderSink::OpenDocument(const std::string& name) {
     if (m_fd >= 0)
         return SP_ERROR;
     std::string folder = ExpandFolder(m_folder);
-    if (folder.empty() || !MakeFolders(folder))
+    if (folder.empty() || !MakeDirectories(folder, 0777))
         return SP_ERROR;
     m_folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_folderFd < 0)

@@ -4,16 +4,15 @@
 #include "platform/DeviceContext.h"
 #include "platform/Module.h"
 #include "platform/Profile.h"
+#include "platform/UserFolders.h"
 
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <pwd.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -72,30 +71,6 @@ struct CBuiltInPrinter {
 constexpr CBuiltInPrinter g_builtInPrinters[] = {{"PDF File", "PDF"},
                                                  {"PostScript File", "PSCRIPT"}};
 
-std::string HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-        found->pw_dir)
-        return found->pw_dir;
-    return "/";
-}
-
-// Where the built-in printers put their documents: $XDG_DOCUMENTS_DIR/Quorvel, else
-// ~/Documents/Quorvel, as an absolute path.
-std::string BuiltInPort() {
-    const char* documents = std::getenv("XDG_DOCUMENTS_DIR");
-    std::string folder =
-        (documents && *documents ? std::string(documents) : HomeFolder() + "/Documents") +
-        "/Quorvel";
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(folder, error);
-    return error ? folder : absolute.string();
-}
-
 // A device line is split at its first two commas and read line by line, so a name with a
 // comma or any entry with a control character cannot be written into one.
 bool FitsDeviceLine(const CPrinterEntry& entry) {
@@ -136,7 +111,7 @@ CPrinterDriver* FindPrinterDriver(const char* name) {
 
 std::vector<CPrinterEntry> EnumPrinters() {
     std::vector<CPrinterEntry> printers;
-    const std::string port = BuiltInPort();
+    const std::string port = BuiltInPrinterFolder();
     for (const CBuiltInPrinter& printer : g_builtInPrinters)
         printers.push_back({printer.name, printer.driver, port});
     for (const auto& driver : Drivers()) {
@@ -153,7 +128,7 @@ std::string FirstRunDefaultDevice() {
             return DeviceLine(*device);
     }
     const CBuiltInPrinter& pdf = g_builtInPrinters[0];
-    return DeviceLine({pdf.name, pdf.driver, BuiltInPort()});
+    return DeviceLine({pdf.name, pdf.driver, BuiltInPrinterFolder()});
 }
 
 HINSTANCE LoadLibrary(const char* fileName) {

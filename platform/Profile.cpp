@@ -1,18 +1,17 @@
 #include "platform/Profile.h"
 
 #include "platform/IniFile.h"
+#include "platform/UserFolders.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,25 +25,6 @@ constexpr const char* kSystemProfileName = "win.ini";
 std::string EnvValue(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
-}
-
-std::string HomeDirectory() {
-    std::string home = EnvValue("HOME");
-    if (!home.empty())
-        return home;
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-        found->pw_dir)
-        return found->pw_dir;
-    return "/";
-}
-
-std::string AbsolutePath(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    return ec ? path : absolute.string();
 }
 
 std::string WindowsDirectoryPath() {
@@ -72,27 +52,10 @@ bool IsDirectory(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// mkdir -p; the folders we create hold the user's settings only.
-bool MakeDirectories(const std::string& path) {
-    if (path.empty() || IsDirectory(path))
-        return !path.empty();
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        std::string prefix = path.substr(0, slash);
-        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-        if (slash == std::string::npos)
-            break;
-    }
-    return IsDirectory(path);
-}
-
 std::string DefaultDeviceValue() {
     if (g_defaultDeviceProvider)
         return g_defaultDeviceProvider();
-    std::string documents = EnvValue("XDG_DOCUMENTS_DIR");
-    if (documents.empty())
-        documents = HomeDirectory() + "/Documents";
-    return "PDF File,PDF," + AbsolutePath(documents + "/Quorvel");
+    return "PDF File,PDF," + BuiltInPrinterFolder();
 }
 
 std::string DefaultSystemProfile() {
@@ -247,7 +210,7 @@ std::optional<CProfileLocation> LocateProfile(const char* fileName, bool system)
 
 bool PrepareFolder(const CProfileLocation& location) {
     if (location.inWindowsDirectory)
-        return MakeDirectories(ParentDirectory(location.path));
+        return MakeDirectories(ParentDirectory(location.path), 0700);
     return IsDirectory(ParentDirectory(location.path));
 }
 
@@ -408,7 +371,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
 
 std::string GetWindowsDirectory() {
     std::string path = WindowsDirectoryPath();
-    MakeDirectories(path);
+    MakeDirectories(path, 0700);
     return path;
 }
 
