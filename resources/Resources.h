@@ -1,0 +1,17 @@
+// The program's dialog templates and its icon, as data the window layer builds from.
+#pragma once
+
+#include "platform/DialogTemplate.h"
+
+#include <cstddef>
+
+// Template 100: the main window with its print queue.
+extern const CDialogTemplate g_mainDialogTemplate;
+
+// Icon 1001 as encoded PNG bytes (generated from quorvel-icon.png at build time).
+extern const unsigned char g_programIconPng[];
+extern const size_t g_programIconPngSize;
+
+// Registers every template and icon of the program with the window layer. Called once at
+// start-up, before the first dialog is created; calling it again changes nothing.
+void RegisterResources();

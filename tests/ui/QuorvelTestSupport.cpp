@@ -1,0 +1,166 @@
+#include "tests/ui/QuorvelTestSupport.h"
+
+#include "platform/App.h"
+#include "platform/MessageBox.h"
+#include "platform/Profile.h"
+#include "platform/Window.h"
+#include "platform/WindowTesting.h"
+#include "resources/Resources.h"
+#include "settings/PrintSetup.h"
+#include "settings/Profile.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <unistd.h>
+
+namespace quorveltest {
+
+namespace {
+
+// The window system for the whole test program, as the program's AfxWinMain has it.
+class CWindowSystem : public ::testing::Environment {
+public:
+    void SetUp() override {
+        SetArguments({});
+        RegisterResources();
+    }
+    void TearDown() override { AfxWinTerm(); }
+};
+
+[[maybe_unused]] const auto* g_environment = ::testing::AddGlobalTestEnvironment(new CWindowSystem);
+
+} // namespace
+
+std::string ProgramPath() {
+    char buffer[4096];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return length > 0 ? std::string(buffer, size_t(length)) : std::string("test");
+}
+
+void SetArguments(const std::vector<std::string>& arguments) {
+    std::vector<std::string> strings = {ProgramPath()};
+    strings.insert(strings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& s : strings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    ASSERT_TRUE(AfxWinInit(int(strings.size()), argv.data()));
+}
+
+std::string NumberedLines(int lines) {
+    std::string text;
+    for (int i = 1; i <= lines; ++i)
+        text += "This is line " + std::to_string(i) + " of the test file.\n";
+    return text;
+}
+
+CMainWindowTest::CMainWindowTest() {
+    testsupport::WriteFile(m_home.File("win.ini"),
+                           "[windows]\ndevice=PDF Test,PDF," + Out() + "\n");
+}
+
+CMainWindowTest::~CMainWindowTest() {
+    SetMessageBoxMode(MessageBoxMode::Automatic);
+    if (IsOpen())
+        Window()->DestroyWindow();
+    // Whatever the test left waiting runs now (a window destroyed during its own creation
+    // goes from the message loop), then the quit message it posted is taken.
+    ProcessPendingMessages();
+    PostQuitMessage(0);
+    g_theApp.Run();
+    g_theApp.m_mainDialog = nullptr;
+    g_theApp.m_pMainWnd = nullptr;
+    g_theApp.m_nCmdShow = SW_SHOWNORMAL;
+    SetArguments({});
+}
+
+std::string CMainWindowTest::MakeFile(const std::string& name, const std::string& text) const {
+    std::string path = m_home.File(name);
+    testsupport::WriteFile(path, text);
+    return path;
+}
+
+void CMainWindowTest::StoreSetup(const std::string& name, const std::string& port) const {
+    CPrintSetup setup;
+    setup.Printer.SetDevice("PDF " + name, "PDF", port);
+    setup.Printer.Default = 0;
+    setup.Save(g_appProfile, name);
+}
+
+CMainDialog* CMainWindowTest::Start(const std::vector<std::string>& arguments) {
+    SetArguments(arguments);
+    g_theApp.m_nCmdShow = SW_SHOWNORMAL;
+    g_theApp.InitInstance();
+    return Window();
+}
+
+HWND CMainWindowTest::Handle() const {
+    return IsOpen() ? Window()->m_hWnd : nullptr;
+}
+
+bool CMainWindowTest::IsOpen() const {
+    return Window() && g_theApp.m_pMainWnd == Window() && IsWindow(Window()->m_hWnd);
+}
+
+BOOL CMainWindowTest::Idle(LONG count) {
+    ProcessPendingMessages();
+    return g_theApp.OnIdle(count);
+}
+
+bool CMainWindowTest::IdleUntilDone(int limit) {
+    for (int i = 0; i < limit; ++i)
+        if (!Idle())
+            return true;
+    return false;
+}
+
+int CMainWindowTest::RunProgram() {
+    // A program that does not end by itself fails the test rather than hanging it.
+    auto running = std::make_shared<bool>(true);
+    RunLater(60000, [running] {
+        if (*running)
+            PostQuitMessage(99);
+    });
+    int code = g_theApp.Run();
+    *running = false;
+    return code;
+}
+
+std::string CMainWindowTest::ItemText(int id) const {
+    char text[4096];
+    GetDlgItemText(Handle(), id, text, sizeof text);
+    return text;
+}
+
+std::vector<std::string> CMainWindowTest::ListEntries(int id) const {
+    std::vector<std::string> entries;
+    auto count = int(SendDlgItemMessage(Handle(), id, LB_GETCOUNT));
+    for (int i = 0; i < count; ++i) {
+        auto length = size_t(SendDlgItemMessage(Handle(), id, LB_GETTEXTLEN, WPARAM(i)));
+        std::string text(length + 1, '\0');
+        SendDlgItemMessage(Handle(), id, LB_GETTEXT, WPARAM(i), LPARAM(text.data()));
+        text.resize(length);
+        entries.push_back(text);
+    }
+    return entries;
+}
+
+bool CMainWindowTest::IsEnabled(int id) const {
+    return IsWindowEnabled(GetDlgItem(Handle(), id));
+}
+
+void CMainWindowTest::Click(int id) const {
+    SimulateClick(GetDlgItem(Handle(), id));
+}
+
+std::vector<std::string> CMainWindowTest::Printed(const std::string& folder) const {
+    std::vector<std::string> pdfs;
+    for (const std::string& name : testsupport::ListDir(folder))
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0)
+            pdfs.push_back(name);
+    return pdfs;
+}
+
+} // namespace quorveltest

@@ -1,0 +1,384 @@
+#include "ui/MainDialog.h"
+
+#include "platform/App.h"
+#include "platform/DragDrop.h"
+#include "platform/FormatText.h"
+#include "platform/Help.h"
+#include "platform/Menu.h"
+#include "platform/MessageBox.h"
+#include "platform/Window.h"
+#include "resources/resdef.h"
+#include "settings/NamedSetups.h"
+#include "settings/Profile.h"
+#include "ui/AboutDialog.h"
+#include "ui/AppTitle.h"
+#include "ui/CommandLine.h"
+#include "ui/SettingsDialog.h"
+#include "ui/SetupCombo.h"
+
+#include <algorithm>
+#include <string>
+
+#include <strings.h>
+
+namespace {
+
+constexpr DWORD kMainHelpTopic = 1;
+constexpr int kMaxCompleted = 40;
+// The completed list's status column, in dialog units from its left edge.
+constexpr int kStatusTabStop = 64;
+// Paths are held whole: a path cut to fit a smaller buffer would queue another file, or
+// none. 4096 is the system's longest path.
+constexpr int kPathBufferSize = 4096;
+constexpr int kSetupNameBufferSize = 256;
+
+void RequestHelp(DWORD topic, UINT command) {
+    if (CWinApp* app = AfxGetApp())
+        app->WinHelp(topic, command);
+}
+
+} // namespace
+
+CMainDialog::CMainDialog() {
+    m_icon = ::LoadIcon(IDI_QUORVEL);
+    m_setup.Load(g_appProfile, GetStartupSetupName(g_appProfile));
+    Create(IDD_MAIN, nullptr);
+    DragAcceptFiles(TRUE);
+}
+
+CMainDialog::~CMainDialog() = default;
+
+void CMainDialog::PostNcDestroy() {
+    delete this;
+    PostQuitMessage(0);
+}
+
+BOOL CMainDialog::OnInitDialog() {
+    HMENU menu = GetSystemMenu(FALSE);
+    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(menu, MF_STRING, IDM_ABOUT, "About Quorvel...");
+
+    SetDlgItemText(IDC_CURRENT_FILE, "[none]");
+    SetDlgItemText(IDC_CURRENT_STATUS, "");
+    int tabStops[1] = {kStatusTabStop};
+    SendDlgItemMessage(IDC_COMPLETED, LB_SETTABSTOPS, 1, LPARAM(tabStops));
+
+    m_meter.Attach(this, IDC_METER);
+    m_meter.ShowText(FALSE);
+    m_meter.SetRange(100);
+    m_meter.SetPos(0);
+
+    FillSetupCombo(g_appProfile, GetDlgItem(IDC_SETUP));
+    SelectSetupName(m_setup.SetupName.c_str());
+    LoadSelectedSetup();
+    UpdatePrintButton();
+    SetPaused(FALSE);
+    UpdateQueueButtons();
+    // May destroy the window (an invalid option); nothing of it may be touched after.
+    ProcessCommandLine();
+    return TRUE;
+}
+
+BOOL CMainDialog::OnCommand(UINT id, UINT notifyCode) {
+    switch (id) {
+    case IDC_SETUP:
+        if (notifyCode == CBN_SELCHANGE)
+            LoadSelectedSetup();
+        return TRUE;
+    case IDC_FILE:
+        if (notifyCode == EN_CHANGE)
+            UpdatePrintButton();
+        return TRUE;
+    case IDC_QUEUE:
+        if (notifyCode == LBN_SELCHANGE)
+            UpdateQueueButtons();
+        return TRUE;
+    default:
+        break;
+    }
+    if (notifyCode != BN_CLICKED)
+        return CDialog::OnCommand(id, notifyCode);
+    switch (id) {
+    case IDC_PRINT:
+        QueueFile();
+        return TRUE;
+    case IDC_SETTINGS:
+        OnSettings();
+        return TRUE;
+    case IDC_HELP:
+        RequestHelp(kMainHelpTopic, HELP_CONTEXT);
+        return TRUE;
+    case IDC_BROWSE:
+        Browse();
+        return TRUE;
+    case IDC_DELETE:
+        OnDelete();
+        return TRUE;
+    case IDC_DELETE_ALL:
+        ClearQueue();
+        return TRUE;
+    case IDC_PAUSE:
+        SetPaused(TRUE);
+        return TRUE;
+    case IDC_RESUME:
+        SetPaused(FALSE);
+        return TRUE;
+    case IDC_EXIT:
+        DestroyWindow();
+        return TRUE;
+    case IDM_ABOUT:
+        ShowAbout();
+        return TRUE;
+    default:
+        return CDialog::OnCommand(id, notifyCode);
+    }
+}
+
+BOOL CMainDialog::StepQueue() {
+    if (m_paused)
+        return FALSE;
+    BOOL more = FALSE;
+    if (m_currentJob) {
+        if (m_currentJob->Step()) {
+            SetDlgItemText(IDC_CURRENT_STATUS, m_currentJob->m_status.c_str());
+            m_meter.SetPos(UINT(m_currentJob->GetPercent()));
+            more = TRUE;
+        } else {
+            std::unique_ptr<CPrintJob> job = std::move(m_currentJob);
+            RemoveQueueEntry(job.get());
+            SetDlgItemText(IDC_CURRENT_FILE, "[none]");
+            SetDlgItemText(IDC_CURRENT_STATUS, "");
+            m_meter.ShowText(FALSE);
+            m_meter.SetPos(0);
+            std::string entry = job->m_fileName + "\t" + job->m_status;
+            SendDlgItemMessage(IDC_COMPLETED, LB_ADDSTRING, 0, LPARAM(entry.c_str()));
+            auto count = int(SendDlgItemMessage(IDC_COMPLETED, LB_GETCOUNT));
+            SendDlgItemMessage(IDC_COMPLETED, LB_SETTOPINDEX, WPARAM(count - 1));
+            if (SendDlgItemMessage(IDC_COMPLETED, LB_GETCOUNT) > kMaxCompleted)
+                SendDlgItemMessage(IDC_COMPLETED, LB_DELETESTRING, 0);
+        }
+    }
+    if (!m_currentJob && !more && !m_queue.empty()) {
+        m_currentJob = std::move(m_queue.front());
+        m_queue.pop_front();
+        SetDlgItemText(IDC_CURRENT_FILE, m_currentJob->m_fileName.c_str());
+        if (SendDlgItemMessage(IDC_QUEUE, LB_GETCURSEL) == LB_ERR) {
+            int index = FindQueueEntry(m_currentJob.get());
+            if (index != -1) {
+                SendDlgItemMessage(IDC_QUEUE, LB_SETCURSEL, WPARAM(index));
+                UpdateQueueButtons();
+            }
+        }
+        m_meter.ShowText(TRUE);
+        more = TRUE;
+    }
+    if (m_exitWhenDone && !more) {
+        // Destroying the window deletes this object: nothing of it may be touched after.
+        DestroyWindow();
+        return FALSE;
+    }
+    return more;
+}
+
+void CMainDialog::QueueFile() {
+    auto job = std::make_unique<CPrintJob>();
+    std::string path(kPathBufferSize, '\0');
+    path.resize(size_t(GetDlgItemText(IDC_FILE, path.data(), kPathBufferSize)));
+    job->SetFile(path);
+    job->SetSetup(m_setup);
+    CPrintJob* queued = job.get();
+    m_queue.push_back(std::move(job));
+    AddQueueEntry(queued);
+}
+
+void CMainDialog::AddQueueEntry(CPrintJob* job) {
+    LRESULT index = SendDlgItemMessage(IDC_QUEUE, LB_ADDSTRING, 0, LPARAM(job->m_path.c_str()));
+    if (index != LB_ERR)
+        SendDlgItemMessage(IDC_QUEUE, LB_SETITEMDATA, WPARAM(index), LPARAM(job));
+    UpdateQueueButtons();
+}
+
+void CMainDialog::RemoveQueueEntry(CPrintJob* job) {
+    int index = FindQueueEntry(job);
+    if (index != -1)
+        SendDlgItemMessage(IDC_QUEUE, LB_DELETESTRING, WPARAM(index));
+    UpdateQueueButtons();
+}
+
+int CMainDialog::FindQueueEntry(CPrintJob* job) {
+    auto count = int(SendDlgItemMessage(IDC_QUEUE, LB_GETCOUNT));
+    for (int i = 0; i < count; ++i)
+        if (SendDlgItemMessage(IDC_QUEUE, LB_GETITEMDATA, WPARAM(i)) == LPARAM(job))
+            return i;
+    return -1;
+}
+
+void CMainDialog::UpdateQueueButtons() {
+    ::EnableWindow(GetDlgItem(IDC_DELETE), SendDlgItemMessage(IDC_QUEUE, LB_GETCURSEL) != LB_ERR);
+    ::EnableWindow(GetDlgItem(IDC_DELETE_ALL), SendDlgItemMessage(IDC_QUEUE, LB_GETCOUNT) != 0);
+}
+
+void CMainDialog::UpdatePrintButton() {
+    if (::GetWindowTextLength(GetDlgItem(IDC_FILE)) > 0) {
+        ::EnableWindow(GetDlgItem(IDC_PRINT), TRUE);
+        SendMessage(DM_SETDEFID, IDC_PRINT);
+    } else {
+        ::EnableWindow(GetDlgItem(IDC_PRINT), FALSE);
+        SendMessage(DM_SETDEFID, IDC_BROWSE);
+    }
+}
+
+void CMainDialog::LoadSelectedSetup() {
+    char name[kSetupNameBufferSize];
+    GetDlgItemText(IDC_SETUP, name, sizeof name);
+    if (name[0])
+        m_setup.Load(g_appProfile, name);
+    UpdateTitle();
+}
+
+void CMainDialog::UpdateTitle() {
+    std::string title = g_appTitle;
+    if (!m_setup.SetupName.empty())
+        title += " [" + m_setup.SetupName + "]";
+    SetWindowText(title.c_str());
+}
+
+void CMainDialog::SetPaused(BOOL paused) {
+    m_paused = paused;
+    ::EnableWindow(GetDlgItem(IDC_PAUSE), !paused);
+    ::EnableWindow(GetDlgItem(IDC_RESUME), paused);
+}
+
+void CMainDialog::ClearQueue() {
+    SendDlgItemMessage(IDC_QUEUE, LB_RESETCONTENT);
+    m_queue.clear();
+    if (m_currentJob)
+        m_currentJob->Cancel();
+    UpdateQueueButtons();
+}
+
+void CMainDialog::ProcessCommandLine() {
+    const int argc = AfxGetArgc();
+    const char* const* argv = AfxGetArgv();
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        switch (ClassifyArgument(argument)) {
+        case CArgumentKind::File:
+            SetDlgItemText(IDC_FILE, argument);
+            QueueFile();
+            m_exitWhenDone = TRUE;
+            if (CWinApp* app = AfxGetApp())
+                app->m_nCmdShow = SW_MINIMIZE;
+            break;
+        case CArgumentKind::SetupOption:
+            if (i + 1 >= argc)
+                break; // a setup option with no name after it is ignored
+            ++i;
+            SelectSetupName(argv[i]);
+            LoadSelectedSetup();
+            break;
+        case CArgumentKind::InvalidOption: {
+            std::string message = FormatText("Invalid option: %s", argument);
+            MessageBox(message.c_str(), nullptr, MB_OK);
+            DestroyWindow();
+            return;
+        }
+        }
+    }
+}
+
+void CMainDialog::ShowAbout() {
+    RunAboutBox();
+}
+
+void CMainDialog::OnSettings() {
+    EditSetup(m_setup, nullptr);
+    // Save, Delete and Default act on the stored setups whatever the dialog returned.
+    FillSetupCombo(g_appProfile, GetDlgItem(IDC_SETUP));
+    SelectSetupName(m_setup.SetupName.c_str());
+    UpdateTitle();
+}
+
+void CMainDialog::OnDelete() {
+    LRESULT index = SendDlgItemMessage(IDC_QUEUE, LB_GETCURSEL);
+    if (index == LB_ERR)
+        return;
+    auto* job =
+        reinterpret_cast<CPrintJob*>(SendDlgItemMessage(IDC_QUEUE, LB_GETITEMDATA, WPARAM(index)));
+    if (job == m_currentJob.get()) {
+        // Its entry stays until StepQueue retires the cancelled job.
+        m_currentJob->Cancel();
+        return;
+    }
+    auto it = std::find_if(
+        m_queue.begin(), m_queue.end(),
+        [job](const std::unique_ptr<CPrintJob>& queued) { return queued.get() == job; });
+    if (it == m_queue.end())
+        return;
+    std::unique_ptr<CPrintJob> removed = std::move(*it);
+    m_queue.erase(it);
+    RemoveQueueEntry(removed.get());
+}
+
+void CMainDialog::SelectSetupName(const char* name) {
+    // From the start of the list: the first entry that begins with the name, any case.
+    SendDlgItemMessage(IDC_SETUP, CB_SELECTSTRING, WPARAM(-1), LPARAM(name));
+}
+
+void CMainDialog::OnPaint() {
+    if (!IsIconic()) {
+        Default();
+        return;
+    }
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(m_hWnd, &paint);
+    SendMessage(WM_ICONERASEBKGND, WPARAM(dc));
+    DrawIcon(dc, 0, 0, m_icon);
+    EndPaint(m_hWnd, &paint);
+}
+
+void CMainDialog::OnClose() {
+    DestroyWindow();
+}
+
+void CMainDialog::OnDestroy() {
+    ClearQueue();
+    // The cancelled job runs to its end here, so that its printer document is aborted
+    // before the program goes.
+    if (m_currentJob)
+        while (m_currentJob->Step()) {
+        }
+    RequestHelp(0, HELP_QUIT);
+    Default();
+}
+
+void CMainDialog::OnSysCommand(UINT id, LPARAM lParam) {
+    if (id == IDM_ABOUT) {
+        ShowAbout();
+        return;
+    }
+    CDialog::OnSysCommand(id, lParam);
+}
+
+void CMainDialog::OnDropFiles(HDROP drop) {
+    UINT count = DragQueryFile(drop, 0xFFFF, nullptr, 0);
+    std::string path;
+    for (UINT i = 0; i < count; ++i) {
+        path.assign(kPathBufferSize, '\0');
+        path.resize(DragQueryFile(drop, i, path.data(), kPathBufferSize));
+        SetDlgItemText(IDC_FILE, path.c_str());
+        QueueFile();
+    }
+    DragFinish(drop);
+}
+
+void CMainDialog::OnWinIniChange(const char* section) {
+    if (!m_setup.Printer.Default || !section || strcasecmp(section, "windows") != 0)
+        return;
+    // Only the current setup follows the new default printer; queued jobs keep theirs.
+    m_setup.Printer.LoadDefaultPrinter();
+}
+
+HICON CMainDialog::OnQueryDragIcon() {
+    return m_icon;
+}

@@ -1,0 +1,67 @@
+// CMainDialog: the program's main window, a modeless dialog on template 100. It holds the
+// current print setup, the queue of files waiting to print, the job printing now and the
+// list of finished jobs, and advances printing one job step per idle call (StepQueue).
+//
+// The object creates its window when constructed and deletes itself once the window has
+// been destroyed, posting the quit message that ends the program.
+#pragma once
+
+#include "engine/PrintJob.h"
+#include "platform/Dialog.h"
+#include "settings/PrintSetup.h"
+#include "ui/ProgressMeter.h"
+
+#include <deque>
+#include <memory>
+
+class CMainDialog : public CDialog {
+public:
+    // Loads the start-up setup, creates the window (hidden) and initialises it, command
+    // line included. The window may be gone already when an option was invalid.
+    CMainDialog();
+    ~CMainDialog() override;
+
+    // One idle step of the queue; nonzero while there is more to print.
+    BOOL StepQueue();
+    // Queues the file named in the file field with a copy of the current setup.
+    void QueueFile();
+    void AddQueueEntry(CPrintJob* job);
+    void RemoveQueueEntry(CPrintJob* job);
+    // The index of the job's entry in the queue list, or -1.
+    int FindQueueEntry(CPrintJob* job);
+    void UpdateQueueButtons();
+    void UpdatePrintButton();
+    void LoadSelectedSetup();
+    void UpdateTitle();
+    void SetPaused(BOOL paused);
+    // Discards the waiting jobs and cancels the current one.
+    void ClearQueue();
+    void ProcessCommandLine();
+    void ShowAbout();
+    void Browse();
+
+    CPrintSetup m_setup;
+    HICON m_icon = nullptr;
+    std::unique_ptr<CPrintJob> m_currentJob;
+    std::deque<std::unique_ptr<CPrintJob>> m_queue; // oldest first
+    BOOL m_paused = FALSE;
+    BOOL m_exitWhenDone = FALSE;
+    CProgressMeter m_meter;
+
+protected:
+    void PostNcDestroy() override;
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(UINT id, UINT notifyCode) override;
+    void OnPaint() override;
+    void OnClose() override;
+    void OnDestroy() override;
+    void OnSysCommand(UINT id, LPARAM lParam) override;
+    void OnDropFiles(HDROP drop) override;
+    void OnWinIniChange(const char* section) override;
+    HICON OnQueryDragIcon() override;
+
+private:
+    void OnSettings();
+    void OnDelete();
+    void SelectSetupName(const char* name);
+};

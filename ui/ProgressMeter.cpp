@@ -1,0 +1,105 @@
+#include "ui/ProgressMeter.h"
+
+#include "platform/FormatText.h"
+#include "platform/Gdi.h"
+#include "platform/Window.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+void Fill(HDC dc, int left, int top, int right, int bottom, HBRUSH brush) {
+    RECT rect = {int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
+    FillRect(dc, &rect, brush);
+}
+
+} // namespace
+
+CProgressMeter::CProgressMeter() = default;
+
+CProgressMeter::~CProgressMeter() = default;
+
+BOOL CProgressMeter::Attach(CWnd* dialog, int id) {
+    return SubclassDlgItem(id, dialog);
+}
+
+void CProgressMeter::SetRange(UINT range) {
+    m_range = range;
+}
+
+void CProgressMeter::SetPos(UINT pos) {
+    m_pos = pos;
+    InvalidateRect(nullptr, FALSE);
+}
+
+void CProgressMeter::ShowText(BOOL show) {
+    m_showText = show;
+    InvalidateRect(nullptr, FALSE);
+}
+
+void CProgressMeter::OnPaint() {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(m_hWnd, &paint);
+    if (!dc)
+        return;
+    // Made anew at every paint, so that the meter follows changes of the system colours.
+    HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    HBRUSH highlight = CreateSolidBrush(GetSysColor(COLOR_BTNHIGHLIGHT));
+    HBRUSH shadow = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
+    int16_t saved = SaveDC(dc);
+
+    RECT client;
+    GetClientRect(&client);
+    const int L = client.left, T = client.top, R = client.right, B = client.bottom;
+    const int W = R - L;
+    FrameRect(dc, &client, face);
+    IntersectClipRect(dc, client.left, client.top, client.right, client.bottom);
+
+    // A zero range counts as a range of 1, and a position past the range as a full bar:
+    // the bar never runs past the control and the text never shows more than 100.
+    const uint32_t range = m_range ? m_range : 1;
+    const uint32_t pos = std::min(m_pos, range);
+    const auto S = int16_t(pos * uint32_t(W) / range);
+
+    if (S > 1) {
+        // The raised bar: highlight on the top and left, shadow on the bottom and right.
+        Fill(dc, L, T, S, T + 1, highlight);
+        Fill(dc, L, T + 1, S - 1, T + 2, highlight);
+        Fill(dc, L, T + 2, L + 1, B, highlight);
+        Fill(dc, L + 1, T + 2, L + 2, B - 1, highlight);
+        Fill(dc, L + 1, B - 1, S, B, shadow);
+        Fill(dc, L + 2, B - 2, S, B - 1, shadow);
+        Fill(dc, S - 2, T + 2, S - 1, B - 1, shadow);
+        Fill(dc, S - 1, T + 1, S, B - 1, shadow);
+        Fill(dc, L + 2, T + 2, S - 2, B - 2, face);
+    }
+    if (W > S) {
+        // The sunken well, drawn over the whole control but shown right of the split only;
+        // the column at S itself belongs to neither part.
+        IntersectClipRect(dc, int16_t(S + 1), client.top, client.right, client.bottom);
+        Fill(dc, L + 3, T + 3, R - 3, B - 3, face);
+        Fill(dc, L, T, R, T + 2, face);
+        Fill(dc, L, T + 2, L + 2, B, face);
+        Fill(dc, L + 2, B - 2, R, B, face);
+        Fill(dc, R - 2, T + 2, R, B - 2, face);
+        Fill(dc, L + 2, T + 2, L + 3, B - 2, shadow);
+        Fill(dc, L + 3, T + 2, R - 3, T + 3, shadow);
+        Fill(dc, L + 3, B - 3, R - 2, B - 2, highlight);
+        Fill(dc, R - 3, T + 2, R - 2, B - 2, highlight);
+    }
+    RestoreDC(dc, saved);
+
+    if (m_showText) {
+        const auto percent = int16_t(pos * 100u / range);
+        std::string text = FormatText("%d %%", int(percent));
+        int16_t oldMode = SetBkMode(dc, TRANSPARENT);
+        DrawText(dc, text.c_str(), -1, &client, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+        SetBkMode(dc, oldMode);
+    }
+
+    DeleteObject(face);
+    DeleteObject(highlight);
+    DeleteObject(shadow);
+    EndPaint(m_hWnd, &paint);
+}

@@ -1,0 +1,28 @@
+// CProgressMeter: the percent bar of the main window. It takes over an empty frame control
+// of a dialog and paints it itself: the finished share as a raised bar on the left, the
+// rest as a sunken well, and optionally the percentage as centred text.
+#pragma once
+
+#include "platform/Wnd.h"
+
+#include <cstdint>
+
+class CProgressMeter : public CWnd {
+public:
+    CProgressMeter();
+    ~CProgressMeter() override;
+
+    // Takes over control id of dialog; 0 when the dialog has no such control.
+    BOOL Attach(CWnd* dialog, int id);
+    // The position that stands for a full bar; does not repaint.
+    void SetRange(UINT range);
+    void SetPos(UINT pos);
+    void ShowText(BOOL show);
+
+    uint32_t m_range = 65535;
+    uint32_t m_pos = 0;
+    BOOL m_showText = TRUE;
+
+protected:
+    void OnPaint() override;
+};
