@@ -18,13 +18,13 @@ void SetDriverResolution(const char* driver, const char* device, int16_t resolut
 void UsePdfPrinter(CPrinterInfo& printer, const std::string& device, const std::string& port);
 
 // A sheet of 787 by 600 device units at 320 units per inch, with margins and gutters of
-// 0.06 inch (19 units): the same numbers as the design's example sheet of 75 units per
+// 0.06 inch (19 units): the same numbers as the example sheet of 75 units per
 // inch with margins of 0.25 inch, which the PDF driver cannot make (its lowest resolution
 // is 300).
 constexpr int16_t kExampleResolution = 320;
 void UseExampleSheet(CPrintSetup& setup, const std::string& port);
 
-// The design's example sheet itself: 787 by 600 device units at 75 units per inch (a
+// The example sheet itself: 787 by 600 device units at 75 units per inch (a
 // custom sheet of 266.6 by 203.2 mm, landscape), the setup's margins left at their
 // defaults.
 void UseSeventyFiveSheet(CPrintSetup& setup, const std::string& port);

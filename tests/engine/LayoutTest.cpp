@@ -1,6 +1,6 @@
-// How a job lays its logical pages out on a sheet, and the fonts it makes for them:
-// the design's worked example, the layout's edge cases on real printer contexts, and the
-// setups that give no usable layout.
+// How a job lays its logical pages out on a sheet, and the fonts it makes for them: the
+// worked example of 75 units per inch, the layout's edge cases on real printer contexts,
+// and the setups that give no usable layout.
 #include "engine/PrintJob.h"
 #include "platform/DeviceContext.h"
 #include "tests/engine/JobTestSupport.h"
@@ -69,7 +69,7 @@ protected:
 
 } // namespace
 
-// The design's example: 75 units per inch, 787 by 600, the default setup, on a real PDF
+// The worked example: 75 units per inch, 787 by 600, the default setup, on a real PDF
 // context at the driver's draft resolution.
 TEST_F(LayoutTest, WorkedExampleOnSeventyFiveUnitsPerInch) {
     jobtest::UseSeventyFiveSheet(m_job.m_setup, m_home.File("out"));
