@@ -19,6 +19,51 @@ void PutHex(std::string& text, size_t column, uint64_t value, int digits) {
     }
 }
 
+// Reads one output line into text (see ReadText).
+int16_t ReadTextInto(std::string& text, CFileStream& file, int16_t charsPerLine, int16_t tabSize) {
+    // Wider than 16 bits so that a line near the 16-bit limit cannot wrap the column.
+    int column = 0;
+    while (column <= charsPerLine) {
+        int byte = file.ReadByte();
+        if (byte == CFileStream::EndOfFile)
+            return column > 0 ? CPrintLine::LineEnded : CPrintLine::EndOfFile;
+        if (byte == kTab) {
+            auto spaces = int16_t(tabSize - int16_t(column % tabSize));
+            if (column + spaces < charsPerLine) {
+                text.append(size_t(spaces), ' ');
+                column += spaces;
+                continue;
+            }
+            // The tab reaches the end of the line: what follows decides whether the
+            // source line goes on.
+            int next = file.ReadByte();
+            if (next == kLineFeed)
+                return CPrintLine::LineEnded;
+            if (next == CFileStream::EndOfFile)
+                return CPrintLine::LineFull;
+            file.PushBack(next);
+            return next == kFormFeed ? CPrintLine::LineEnded : CPrintLine::LineFull;
+        }
+        if (byte == kLineFeed)
+            return CPrintLine::LineEnded;
+        if (byte == kFormFeed) {
+            if (column == 0)
+                return CPrintLine::FormFeed;
+            // The next line meets the form feed at its start and ends the page.
+            file.PushBack(byte);
+            return CPrintLine::LineEnded;
+        }
+        ++column;
+        if (column > charsPerLine) {
+            file.PushBack(byte);
+            break;
+        }
+        text.push_back(char(byte));
+    }
+    // The pushed-back byte starts the next output line, which keeps this number.
+    return CPrintLine::LineFull;
+}
+
 } // namespace
 
 int16_t CPrintLine::ReadText(CFileStream& file, UINT number, int16_t charsPerLine,
@@ -29,49 +74,14 @@ int16_t CPrintLine::ReadText(CFileStream& file, UINT number, int16_t charsPerLin
         charsPerLine = 1;
     if (tabSize < 1)
         tabSize = 1;
-    m_text.clear();
     m_number = number;
-    // Wider than 16 bits so that a line near the 16-bit limit cannot wrap the column.
-    int column = 0;
-    while (column <= charsPerLine) {
-        int byte = file.ReadByte();
-        if (byte == CFileStream::EndOfFile)
-            return column > 0 ? LineEnded : EndOfFile;
-        if (byte == kTab) {
-            auto spaces = int16_t(tabSize - int16_t(column % tabSize));
-            if (column + spaces < charsPerLine) {
-                m_text.append(size_t(spaces), ' ');
-                column += spaces;
-                continue;
-            }
-            // The tab reaches the end of the line: what follows decides whether the
-            // source line goes on.
-            int next = file.ReadByte();
-            if (next == kLineFeed)
-                return LineEnded;
-            if (next == CFileStream::EndOfFile)
-                return LineFull;
-            file.PushBack(next);
-            return next == kFormFeed ? LineEnded : LineFull;
-        }
-        if (byte == kLineFeed)
-            return LineEnded;
-        if (byte == kFormFeed) {
-            if (column == 0)
-                return FormFeed;
-            // The next line meets the form feed at its start and ends the page.
-            file.PushBack(byte);
-            return LineEnded;
-        }
-        ++column;
-        if (column > charsPerLine) {
-            file.PushBack(byte);
-            break;
-        }
-        m_text.push_back(char(byte));
-    }
-    // The pushed-back byte starts the next output line, which keeps this number.
-    return LineFull;
+    // The line is built here and copied into m_text once, so that it costs at most one
+    // allocation however long it grows.
+    thread_local std::string line;
+    line.clear();
+    int16_t result = ReadTextInto(line, file, charsPerLine, tabSize);
+    m_text.assign(line);
+    return result;
 }
 
 int16_t CPrintLine::ReadHex(CFileStream& file, UINT number) {

@@ -128,8 +128,16 @@ void CPrintPage::Draw(int16_t x, int16_t y) {
     }
     fonts.Select(job.m_font);
 
+    // One buffer for the labelled lines of the page, so that a line costs no allocation.
+    std::string labelled;
     for (const auto& text : m_lines) {
-        device.DrawText(job.NumberLabel(text->m_number) + text->m_text, &line, kTextFormat);
+        if (setup.LineNumbers) {
+            labelled = job.NumberLabel(text->m_number);
+            labelled += text->m_text;
+            device.DrawText(labelled, &line, kTextFormat);
+        } else {
+            device.DrawText(text->m_text, &line, kTextFormat);
+        }
         OffsetRect(&line, 0, job.m_lineHeight);
     }
     fonts.Restore();

@@ -16,6 +16,11 @@ constexpr const char* INITIAL_FACE = "Courier New";
 constexpr int INITIAL_POINTS = 10;
 constexpr const char* CREATOR = "Quorvel";
 constexpr size_t TITLE_LIMIT = 200;
+constexpr COLORREF PAPER_WHITE = RGB(255, 255, 255);
+// Device units around ink that paper white keeps off.
+constexpr double INK_MARGIN = 2.0;
+// A sheet's worth of lines at most waits to be shown.
+constexpr size_t MAX_PENDING_GLYPHS = 8192;
 
 int16_t ToInt16(double value) {
     return int16_t(std::clamp(std::lround(value), -32768l, 32767l));
@@ -141,6 +146,9 @@ int16_t CCairoDevice::StartPage() {
     if (m_error)
         return m_error;
     m_pageOpen = true;
+    m_ink.Clear(m_page.height);
+    m_lastRunX = std::nan("");
+    m_lastBaseline = std::nan("");
     return 1;
 }
 
@@ -148,8 +156,11 @@ int16_t CCairoDevice::EndPage() {
     if (!m_docOpen || !m_pageOpen)
         return SP_ERROR;
     m_pageOpen = false;
-    if (m_error)
+    if (m_error) {
+        DropPendingText();
         return m_error;
+    }
+    FlushText();
     cairo_show_page(m_cr);
     ++m_pages;
     m_error = OutputFailure();
@@ -239,6 +250,7 @@ bool CCairoDevice::CreateSurface(const std::string& title) {
 }
 
 void CCairoDevice::DestroySurface() {
+    DropPendingText();
     if (m_cr) {
         cairo_destroy(m_cr);
         m_cr = nullptr;
@@ -299,6 +311,7 @@ void CCairoDevice::ApplyFont(const CPrinterFont& font) {
     if (m_appliedFace == font.Face() && m_appliedScaleX == font.ScaleX() &&
         m_appliedScaleY == font.ScaleY() && m_appliedShearX == font.ShearX())
         return;
+    FlushText();
     cairo_set_font_face(m_cr, font.Face());
     cairo_matrix_t matrix;
     cairo_matrix_init(&matrix, font.ScaleX(), 0, font.ShearX(), font.ScaleY(), 0, 0);
@@ -311,6 +324,89 @@ void CCairoDevice::ApplyFont(const CPrinterFont& font) {
     m_appliedScaleX = font.ScaleX();
     m_appliedScaleY = font.ScaleY();
     m_appliedShearX = font.ShearX();
+}
+
+// Where a run of text puts ink: the union of its glyphs' boxes; false when it has none.
+bool CCairoDevice::RunInk(const CPrinterFont& font, const char* text, size_t length, double x,
+                          double baseline, CInkBox* ink) const {
+    bool inked = false;
+    double pen = x;
+    for (size_t i = 0; i < length; ++i) {
+        BYTE c = static_cast<unsigned char>(text[i]);
+        const CGlyphInk& glyph = font.Ink(c);
+        if (glyph.inked) {
+            if (!inked) {
+                *ink = {pen + glyph.left, baseline + glyph.top, pen + glyph.right,
+                        baseline + glyph.bottom};
+            } else {
+                ink->left = std::min(ink->left, pen + glyph.left);
+                ink->top = std::min(ink->top, baseline + glyph.top);
+                ink->right = std::max(ink->right, pen + glyph.right);
+                ink->bottom = std::max(ink->bottom, baseline + glyph.bottom);
+            }
+            inked = true;
+        }
+        pen += PenAdvance(font, c);
+    }
+    return inked;
+}
+
+double CCairoDevice::PenAdvance(const CPrinterFont& font, BYTE c) const {
+    if (m_format == CDocumentFormat::Pdf)
+        return font.Advance(c) + font.PdfWidthShortfall(c);
+    return font.Advance(c);
+}
+
+void CCairoDevice::AppendRun(const CPrinterFont& font, const char* text, size_t length, double x,
+                             double baseline) {
+    double pen = x;
+    for (size_t i = 0; i < length; ++i) {
+        BYTE c = static_cast<unsigned char>(text[i]);
+        m_glyphs.push_back({font.Glyph(c), pen, baseline});
+        pen += PenAdvance(font, c);
+        const int bytes = font.Utf8Length(c);
+        if (bytes == 1)
+            m_utf8.push_back(*font.Utf8(c));
+        else
+            m_utf8.append(font.Utf8(c), size_t(bytes));
+        m_clusters.push_back({bytes, 1});
+    }
+}
+
+// Shows the text waiting in the pending run, in the font, clip and colour it was drawn
+// with: anything that would change one of them, or paint over the text, comes here first.
+void CCairoDevice::FlushText() {
+    if (m_glyphs.empty())
+        return;
+    SetColour(m_pendingColour);
+    cairo_show_text_glyphs(m_cr, m_utf8.data(), int(m_utf8.size()), m_glyphs.data(),
+                           int(m_glyphs.size()), m_clusters.data(), int(m_clusters.size()),
+                           cairo_text_cluster_flags_t(0));
+    DropPendingText();
+}
+
+void CCairoDevice::DropPendingText() {
+    m_glyphs.clear();
+    m_clusters.clear();
+    m_utf8.clear();
+}
+
+bool CCairoDevice::IsOnPage(const CInkBox& box) const {
+    return box.left >= 0 && box.top >= 0 && box.right <= m_page.width &&
+           box.bottom <= m_page.height;
+}
+
+// Paper white: left out where nothing has been drawn yet, since it would change no pixel;
+// the margin keeps it from the edges of ink that a reader smooths into neighbouring pixels.
+void CCairoDevice::PaintPaper(double left, double top, double right, double bottom, bool always) {
+    if (!always && IsLean() &&
+        !m_ink.Touches(
+            {left - INK_MARGIN, top - INK_MARGIN, right + INK_MARGIN, bottom + INK_MARGIN}))
+        return;
+    FlushText();
+    SetColour(PAPER_WHITE);
+    cairo_rectangle(m_cr, left, top, right - left, bottom - top);
+    cairo_fill(m_cr);
 }
 
 int16_t CCairoDevice::DrawText(const char* text, size_t length, const RECT& rect, UINT format) {
@@ -332,41 +428,42 @@ int16_t CCairoDevice::DrawText(const char* text, size_t length, const RECT& rect
     else if ((format & DT_SINGLELINE) && (format & DT_BOTTOM))
         y = rect.bottom - height;
 
+    const double baseline = y + font->Ascent();
+    CInkBox ink;
+    const bool inked = RunInk(*font, text, length, x, baseline, &ink);
+    const bool clipped = !(format & DT_NOCLIP);
+    // Runs that follow each other in one font, colour and clip are shown together, which
+    // saves the output surface most of its work per line. A run that the surface might
+    // treat differently on its own (clipped, partly off the page, without ink) is shown
+    // by itself, as it comes.
+    const bool joined = IsLean() && !clipped && !m_clip && inked && IsOnPage(ink);
+    if (!joined || m_pendingColour != m_textColour)
+        FlushText();
     ApplyClip();
     ApplyFont(*font);
-    const bool clipped = !(format & DT_NOCLIP);
     if (clipped) {
         cairo_save(m_cr);
         cairo_rectangle(m_cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
         cairo_clip(m_cr);
     }
-    if (m_bkMode == OPAQUE && length > 0) {
-        // The background of the text's own cell, in the paper's white.
-        SetColour(RGB(255, 255, 255));
-        cairo_rectangle(m_cr, x, y, width, height);
-        cairo_fill(m_cr);
-    }
-    m_glyphs.clear();
-    m_clusters.clear();
-    m_utf8.clear();
-    const double baseline = y + font->Ascent();
-    const bool pdf = m_format == CDocumentFormat::Pdf;
-    double pen = x;
-    for (size_t i = 0; i < length; ++i) {
-        BYTE c = static_cast<unsigned char>(text[i]);
-        m_glyphs.push_back({font->Glyph(c), pen, baseline});
-        pen += font->Advance(c);
-        if (pdf)
-            pen += font->PdfWidthShortfall(c);
-        m_utf8.append(font->Utf8(c), size_t(font->Utf8Length(c)));
-        m_clusters.push_back({font->Utf8Length(c), 1});
-    }
+    // The background of the text's own cell. Only a run that continues the column of the
+    // run before (the same left edge, another baseline) may go without it on blank paper:
+    // without paint between two runs the surface places the second from the first, along
+    // a baseline in whole thousandths of an em and elsewhere by a rounded oblique move,
+    // where a run of its own is placed exactly.
+    const bool continuesColumn = x == m_lastRunX && baseline != m_lastBaseline;
+    if (m_bkMode == OPAQUE && length > 0)
+        PaintPaper(x, y, x + width, y + height, !continuesColumn);
+    m_lastRunX = x;
+    m_lastBaseline = baseline;
     if (length > 0) {
-        SetColour(m_textColour);
-        cairo_show_text_glyphs(m_cr, m_utf8.data(), int(m_utf8.size()), m_glyphs.data(),
-                               int(m_glyphs.size()), m_clusters.data(), int(m_clusters.size()),
-                               cairo_text_cluster_flags_t(0));
+        m_pendingColour = m_textColour;
+        AppendRun(*font, text, length, x, baseline);
+        if (!joined || m_glyphs.size() >= MAX_PENDING_GLYPHS)
+            FlushText();
     }
+    if (inked)
+        m_ink.Add(ink);
     if (clipped)
         cairo_restore(m_cr);
     return ToInt16(height);
@@ -390,10 +487,16 @@ void CCairoDevice::FillRect(const RECT& rect, COLORREF colour) {
     if (!CanDraw() || rect.right <= rect.left || rect.bottom <= rect.top)
         return;
     ApplyClip();
-    SetColour(colour);
     // The right column and the bottom row are outside: the area ends where they begin.
+    if (colour == PAPER_WHITE) {
+        PaintPaper(rect.left, rect.top, rect.right, rect.bottom, false);
+        return;
+    }
+    FlushText();
+    SetColour(colour);
     cairo_rectangle(m_cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     cairo_fill(m_cr);
+    m_ink.Add({double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)});
 }
 
 void CCairoDevice::IntersectClipRect(const RECT& rect) {
@@ -425,6 +528,7 @@ void CCairoDevice::PopState() {
 void CCairoDevice::ApplyClip() {
     if (m_clipApplied)
         return;
+    FlushText();
     cairo_reset_clip(m_cr);
     if (m_clip) {
         cairo_rectangle(m_cr, m_clip->left, m_clip->top, m_clip->right - m_clip->left,

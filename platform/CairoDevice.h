@@ -6,6 +6,7 @@
 #include "platform/DeviceContext.h"
 #include "platform/DriverSettings.h"
 #include "platform/OutputSink.h"
+#include "platform/PageInk.h"
 
 #include <cairo.h>
 
@@ -52,11 +53,24 @@ private:
     void DropDocument();
     int16_t OutputFailure() const;
     bool CanDraw() const { return m_cr && m_pageOpen && m_error == 0; }
+    // PDF documents leave out paint nobody can see and show consecutive lines together.
+    // A PostScript interpreter places text that follows other text by relative moves in
+    // its own precision, so PostScript documents keep every line on its own.
+    bool IsLean() const { return m_format == CDocumentFormat::Pdf; }
     CPrinterFont* Realize(CFontObject* font);
     CPrinterFont* SelectedFont();
     void ApplyFont(const CPrinterFont& font);
     void ApplyClip();
     void SetColour(COLORREF colour);
+    double PenAdvance(const CPrinterFont& font, BYTE c) const;
+    bool RunInk(const CPrinterFont& font, const char* text, size_t length, double x,
+                double baseline, CInkBox* ink) const;
+    void AppendRun(const CPrinterFont& font, const char* text, size_t length, double x,
+                   double baseline);
+    void FlushText();
+    void DropPendingText();
+    bool IsOnPage(const CInkBox& box) const;
+    void PaintPaper(double left, double top, double right, double bottom, bool always);
 
     CPageGeometry m_page;
     CDocumentFormat m_format = CDocumentFormat::Pdf;
@@ -80,8 +94,17 @@ private:
     std::vector<std::optional<RECT>> m_savedClips;
     bool m_clipApplied = false;
 
-    // Kept between lines, so that drawing a line does not allocate.
+    // The text drawn but not yet shown: consecutive lines in one font, colour and clip,
+    // shown together (FlushText). Kept between lines, so that drawing a line does not
+    // allocate.
     std::vector<cairo_glyph_t> m_glyphs;
     std::vector<cairo_text_cluster_t> m_clusters;
     std::string m_utf8;
+    COLORREF m_pendingColour = 0;
+
+    // What the open page has ink on, so that paper white where there is none is left out.
+    CPageInk m_ink;
+    // Where the page's last run of text began; NaN before the first.
+    double m_lastRunX = 0;
+    double m_lastBaseline = 0;
 };

@@ -6,12 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-constexpr int kCtrlZ = 0x1A;
-
-} // namespace
-
 CFileStream::~CFileStream() {
     Close();
 }
@@ -84,7 +78,7 @@ int CFileStream::PeekRaw() {
     return m_buffer[m_index];
 }
 
-int CFileStream::ReadByte() {
+int CFileStream::ReadByteSlowly() {
     if (m_pushed != EndOfFile) {
         int byte = m_pushed;
         m_pushed = EndOfFile;

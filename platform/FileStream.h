@@ -29,8 +29,19 @@ public:
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
 
-    // The next byte (0-255), or EndOfFile.
-    int ReadByte();
+    // The next byte (0-255), or EndOfFile. Inline for the common case (a byte in the buffer
+    // that needs no folding), since composition reads every byte of a file through it.
+    int ReadByte() {
+        if (m_pushed == EndOfFile && m_index < m_count) {
+            const unsigned char byte = m_buffer[m_index];
+            if (m_mode == Mode::Binary || (byte != '\r' && byte != kCtrlZ)) {
+                ++m_index;
+                m_lastCost = 1;
+                return byte;
+            }
+        }
+        return ReadByteSlowly();
+    }
     // Gives one byte back to be read next; a second one before it is read is refused.
     BOOL PushBack(int byte);
     // Moves the read position to an offset from the start; drops any pushed-back byte.
@@ -45,6 +56,9 @@ public:
     uint64_t ReadCalls() const { return m_readCalls; }
 
 private:
+    static constexpr unsigned char kCtrlZ = 0x1A;
+
+    int ReadByteSlowly();
     int PeekRaw();
     bool Refill();
 

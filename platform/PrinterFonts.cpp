@@ -10,6 +10,7 @@
 #include FT_ADVANCES_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -167,6 +168,41 @@ bool IsControl(char16_t c) {
     return c < 0x20 || (c >= 0x7F && c < 0xA0);
 }
 
+// The font matrix that draws a face: device units per em across and down, and the slant.
+struct CFontScale {
+    double unitsPerEm;
+    double x;
+    double y;
+    double shear;
+    double embolden; // device units a synthetic bold adds on every side
+};
+
+// The glyph's box from its outline, through the font matrix: across = x * scale + y *
+// shear, down = y * scale, with y measured downwards from the baseline.
+CGlyphInk MeasureInk(FT_Face face, unsigned long glyph, const CFontScale& scale) {
+    CGlyphInk ink;
+    // The missing glyph is the output surface's to draw, and a glyph that cannot be
+    // loaded cannot be measured: both are taken to cover their em square twice over.
+    if (glyph == 0 || FT_Load_Glyph(face, FT_UInt(glyph),
+                                    FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+        return {-scale.x, -2 * scale.y, 2 * scale.x, scale.y, true};
+    const FT_Glyph_Metrics& metrics = face->glyph->metrics;
+    if (metrics.width <= 0 || metrics.height <= 0)
+        return ink;
+    const double left = metrics.horiBearingX / scale.unitsPerEm;
+    const double right = (metrics.horiBearingX + metrics.width) / scale.unitsPerEm;
+    const double top = -metrics.horiBearingY / scale.unitsPerEm;
+    const double bottom = (metrics.height - metrics.horiBearingY) / scale.unitsPerEm;
+    const double slantTop = top * scale.shear;
+    const double slantBottom = bottom * scale.shear;
+    ink.left = left * scale.x + std::min(slantTop, slantBottom) - scale.embolden;
+    ink.right = right * scale.x + std::max(slantTop, slantBottom) + scale.embolden;
+    ink.top = top * scale.y - scale.embolden;
+    ink.bottom = bottom * scale.y + scale.embolden;
+    ink.inked = true;
+    return ink;
+}
+
 } // namespace
 
 bool MatchPrinterFont(const LOGFONT& font, CFontMatch* match) {
@@ -284,6 +320,16 @@ std::unique_ptr<CPrinterFont> CPrinterFont::Create(const LOGFONT& font, int16_t 
         made->m_pdfShortfall[c] = (thousandths - std::floor(thousandths)) / 1000.0 * made->m_scaleX;
     }
 
+    // An italic the family lacks is a slant of the upright face, in the font matrix.
+    if (made->m_match.syntheticItalic)
+        made->m_shearX = -SYNTHETIC_SLANT * made->m_scaleY;
+    // FreeType embolds by a 24th of the em, which at a sharp corner can reach twice as far.
+    const double embolden =
+        made->m_match.syntheticBold ? std::max(made->m_scaleX, made->m_scaleY) / 12 : 0.0;
+    const CFontScale scale{unitsPerEm, made->m_scaleX, made->m_scaleY, made->m_shearX, embolden};
+    for (int c = 0; c < 256; ++c)
+        made->m_ink[c] = MeasureInk(face.get(), made->m_glyphs[c], scale);
+
     // cairo opens the same file itself; the glyph numbers are the same.
     CPattern source(FcPatternCreate());
     if (!source)
@@ -298,9 +344,6 @@ std::unique_ptr<CPrinterFont> CPrinterFont::Create(const LOGFONT& font, int16_t 
     made->m_face = cairo_ft_font_face_create_for_pattern(source.get());
     if (cairo_font_face_status(made->m_face) != CAIRO_STATUS_SUCCESS)
         return nullptr;
-    // An italic the family lacks is a slant of the upright face, in the font matrix.
-    if (made->m_match.syntheticItalic)
-        made->m_shearX = -SYNTHETIC_SLANT * made->m_scaleY;
     return made;
 }
 

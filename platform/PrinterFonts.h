@@ -33,6 +33,16 @@ struct CFontMatch {
 // has none.
 bool MatchPrinterFont(const LOGFONT& font, CFontMatch* match);
 
+// Where a glyph puts ink, in device units from the pen position on the baseline (y grows
+// downwards); a glyph without an outline, such as the space, puts none.
+struct CGlyphInk {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+    bool inked = false;
+};
+
 class CPrinterFont : public CFontRealization {
 public:
     // unitsPerInch gives the default size for a height of 0; null when no face exists.
@@ -68,6 +78,10 @@ public:
 
     double TextWidth(const char* text, size_t length) const;
 
+    // The ink of each byte's glyph as drawn in this font (synthetic bold and slant
+    // included), at least as large as the glyph.
+    const CGlyphInk& Ink(BYTE c) const { return m_ink[c]; }
+
     // How far short of its advance a PDF reader places the next character, in device
     // units: cairo writes a glyph's width into the PDF in whole thousandths of an em,
     // cut off, while it positions the glyphs by their exact widths. A line is drawn with
@@ -92,4 +106,5 @@ private:
     std::array<double, 256> m_pdfShortfall{};
     std::array<std::array<char, 4>, 256> m_utf8{};
     std::array<uint8_t, 256> m_utf8Length{};
+    std::array<CGlyphInk, 256> m_ink{};
 };

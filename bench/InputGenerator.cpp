@@ -1,0 +1,113 @@
+#include "bench/InputGenerator.h"
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+namespace bench {
+namespace {
+
+// xorshift64*: small, fast and the same on every platform, unlike the standard
+// library's distributions.
+class CRandom {
+public:
+    explicit CRandom(uint64_t seed) : m_state(seed ? seed : 1) {}
+    uint64_t Next() {
+        m_state ^= m_state >> 12;
+        m_state ^= m_state << 25;
+        m_state ^= m_state >> 27;
+        return m_state * 0x2545F4914F6CDD1DULL;
+    }
+    // 0 to bound - 1.
+    uint32_t Below(uint32_t bound) { return uint32_t((Next() >> 32) % bound); }
+
+private:
+    uint64_t m_state;
+};
+
+constexpr std::array<std::string_view, 40> kWords = {
+    "int",      "return", "if",      "else",    "for",      "while",    "const",   "static",
+    "void",     "struct", "size_t",  "buffer",  "length",   "count",    "index",   "result",
+    "status",   "m_page", "m_lines", "m_setup", "DrawText", "ReadByte", "nullptr", "std::string",
+    "uint16_t", "column", "offset",  "value",   "(",        ")",        "{",       "}",
+    "=",        "==",     "+",       "->",      ";",        ",",        "0",       "1"};
+
+struct CFileClose {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using CFile = std::unique_ptr<std::FILE, CFileClose>;
+
+// One line without its LF: tabs for the indentation, then words up to the chosen length.
+void MakeLine(CRandom& random, std::string& line) {
+    line.clear();
+    uint32_t kind = random.Below(100);
+    if (kind < 8)
+        return; // a blank line between blocks
+    uint32_t indent = random.Below(5);
+    line.append(indent, '\t');
+    size_t wanted;
+    if (kind < 20)
+        wanted = 100 + random.Below(200); // long: wraps once or twice on an 80-column page
+    else
+        wanted = 10 + random.Below(60);
+    if (kind >= 20 && kind < 30) {
+        line += "// ";
+        while (line.size() < wanted) {
+            line += kWords[random.Below(20)];
+            line += ' ';
+        }
+        return;
+    }
+    while (line.size() < wanted) {
+        line += kWords[random.Below(uint32_t(kWords.size()))];
+        if (random.Below(4) == 0)
+            line += '\t'; // a tab inside the line, as in aligned declarations
+        else
+            line += ' ';
+    }
+}
+
+} // namespace
+
+bool WriteSourceText(const std::string& path, uint64_t bytes) {
+    CFile file(std::fopen(path.c_str(), "wb"));
+    if (!file)
+        return false;
+    CRandom random(0x51756F7276656CULL);
+    std::string line;
+    uint64_t written = 0;
+    while (written < bytes) {
+        MakeLine(random, line);
+        line += '\n';
+        if (written + line.size() > bytes) {
+            line.resize(size_t(bytes - written));
+            if (!line.empty())
+                line.back() = '\n';
+        }
+        if (std::fwrite(line.data(), 1, line.size(), file.get()) != line.size())
+            return false;
+        written += line.size();
+    }
+    return std::fclose(file.release()) == 0;
+}
+
+bool WriteBinary(const std::string& path, uint64_t bytes) {
+    CFile file(std::fopen(path.c_str(), "wb"));
+    if (!file)
+        return false;
+    CRandom random(0x4865784475ULL);
+    std::array<unsigned char, 4096> block;
+    uint64_t written = 0;
+    while (written < bytes) {
+        for (unsigned char& byte : block)
+            byte = (unsigned char)(random.Next() >> 56);
+        size_t count = bytes - written < block.size() ? size_t(bytes - written) : block.size();
+        if (std::fwrite(block.data(), 1, count, file.get()) != count)
+            return false;
+        written += count;
+    }
+    return std::fclose(file.release()) == 0;
+}
+
+} // namespace bench

@@ -1,0 +1,18 @@
+// Deterministic inputs for the benchmarks: source-like text with tabs and long lines, and
+// binary data for the hexadecimal dump. The same size always gives the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace bench {
+
+// Writes bytes of text to path: indented with tabs, lines of a few to a few hundred
+// characters (some longer than a printed line), blank lines between blocks. False when
+// the file cannot be written.
+bool WriteSourceText(const std::string& path, uint64_t bytes);
+
+// Writes bytes of evenly spread byte values, control bytes and all.
+bool WriteBinary(const std::string& path, uint64_t bytes);
+
+} // namespace bench
