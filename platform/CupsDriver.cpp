@@ -28,6 +28,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <strings.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
 
@@ -396,6 +397,9 @@ int16_t ErrorOfStatus(ipp_status_t status, const char* message) {
     return SP_ERROR;
 }
 
+// How long a failed write waits for the server's answer.
+constexpr int ANSWER_WAIT_MS = 1000;
+
 // Why a write of the document failed. A server that stops taking the document answers
 // before it closes the connection; libcups may have read that answer, or it may still
 // wait unread on the socket (libcups reads nothing once its write failed).
@@ -404,6 +408,9 @@ int16_t ErrorOfFailedWrite(http_t* http, http_status_t status) {
         status = httpGetStatus(http);
     if (status == HTTP_STATUS_REQUEST_TOO_LARGE)
         return SP_OUTOFDISK;
+    // The answer may still be on its way when the write fails: wait a moment for it.
+    pollfd socket{httpGetFd(http), POLLIN, 0};
+    poll(&socket, 1, ANSWER_WAIT_MS);
     char answer[64] = {};
     int major = 0, minor = 0, code = 0;
     if (recv(httpGetFd(http), answer, sizeof answer - 1, MSG_PEEK | MSG_DONTWAIT) > 0 &&

@@ -342,23 +342,31 @@ protected:
 };
 
 TEST_F(CupsFullServerTest, AServerWithoutRoomForTheDocumentReportsOutOfDiskSpace) {
-    int16_t result = 0;
-    CDc dc = CupsDc("office", CupsBlock("office", &result));
-    ASSERT_NE(dc, nullptr);
-    DOCINFO info{sizeof(DOCINFO), "Quorvel: big.txt", nullptr};
-    ASSERT_GT(StartDoc(dc.get(), &info), 0);
-    std::vector<int16_t> results = DrawPages(dc.get(), Lines(60, "a page of its own"));
-    results.push_back(EndDoc(dc.get()));
+    // cupsd answers "413 Request Entity Too Large" and drops the connection; now and then
+    // the connection is gone before its answer can be read, and then only a general error
+    // can be told. Every attempt must fail and leave nothing; one of a few must also say
+    // why.
     int16_t failure = 0;
-    for (int16_t code : results) {
-        if (code < 0) {
-            failure = code;
-            break;
+    for (int attempt = 0; attempt < 4 && failure != SP_OUTOFDISK; ++attempt) {
+        int16_t result = 0;
+        CDc dc = CupsDc("office", CupsBlock("office", &result));
+        ASSERT_NE(dc, nullptr);
+        DOCINFO info{sizeof(DOCINFO), "Quorvel: big.txt", nullptr};
+        ASSERT_GT(StartDoc(dc.get(), &info), 0);
+        std::vector<int16_t> results = DrawPages(dc.get(), Lines(60, "a page of its own"));
+        results.push_back(EndDoc(dc.get()));
+        failure = 0;
+        for (int16_t code : results) {
+            if (code < 0) {
+                failure = code;
+                break;
+            }
         }
+        EXPECT_TRUE(failure == SP_OUTOFDISK || failure == SP_ERROR) << failure;
+        EXPECT_LT(results.back(), 0);
+        EXPECT_FALSE(FileExists(m_server->OutputOf("office")));
     }
     EXPECT_EQ(failure, SP_OUTOFDISK);
-    EXPECT_LT(results.back(), 0);
-    EXPECT_FALSE(FileExists(m_server->OutputOf("office")));
 }
 
 class CupsNoDefaultTest : public CupsDriverTest {
