@@ -32,3 +32,39 @@ int EncodeUtf8(char16_t c, char* out) {
     out[2] = char(0x80 | (c & 0x3F));
     return 3;
 }
+
+bool IsValidUtf8(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const size_t length = c < 0x80         ? 1
+                              : (c >> 5) == 6  ? 2
+                              : (c >> 4) == 14 ? 3
+                              : (c >> 3) == 30 ? 4
+                                               : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::string NameAsPlainUtf8(const std::string& name) {
+    std::string plain;
+    if (IsValidUtf8(name)) {
+        for (char c : name)
+            plain += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+        return plain;
+    }
+    for (char c : name) {
+        char16_t character = AnsiCharToUnicode(static_cast<unsigned char>(c));
+        if (character < 0x20 || (character >= 0x7F && character < 0xA0))
+            character = u' ';
+        char utf8[4];
+        plain.append(utf8, size_t(EncodeUtf8(character, utf8)));
+    }
+    return plain;
+}

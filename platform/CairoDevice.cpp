@@ -26,44 +26,6 @@ int16_t ToInt16(double value) {
     return int16_t(std::clamp(std::lround(value), -32768l, 32767l));
 }
 
-bool IsValidUtf8(const std::string& text) {
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t length = c < 0x80         ? 1
-                        : (c >> 5) == 6  ? 2
-                        : (c >> 4) == 14 ? 3
-                        : (c >> 3) == 30 ? 4
-                                         : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        for (size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
-// The document title as PDF metadata wants it: UTF-8 without control characters. A name
-// that is not UTF-8 is taken as ANSI text.
-std::string MetadataTitle(const std::string& name) {
-    std::string title;
-    if (IsValidUtf8(name)) {
-        for (char c : name)
-            title += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-        return title;
-    }
-    for (char c : name) {
-        char16_t character = AnsiCharToUnicode(static_cast<unsigned char>(c));
-        char utf8[4];
-        if (character < 0x20 || (character >= 0x7F && character < 0xA0))
-            character = u' ';
-        title.append(utf8, size_t(EncodeUtf8(character, utf8)));
-    }
-    return title;
-}
-
 // A DSC comment is one line of printable ASCII; anything else in the name must not end
 // the line or reach the PostScript program.
 std::string DscTitle(const std::string& name) {
@@ -220,7 +182,7 @@ bool CCairoDevice::CreateSurface(const std::string& title) {
                                                         m_page.heightPoints);
         if (cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS) {
             cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_TITLE,
-                                           MetadataTitle(title).c_str());
+                                           NameAsPlainUtf8(title).c_str());
             cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_CREATOR, CREATOR);
         }
     } else {

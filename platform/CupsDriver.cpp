@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <strings.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
 
@@ -150,41 +150,10 @@ std::string PrinterUri(const char* name) {
     return uri;
 }
 
-bool IsValidUtf8(const std::string& text) {
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const size_t length = c < 0x80         ? 1
-                              : (c >> 5) == 6  ? 2
-                              : (c >> 4) == 14 ? 3
-                              : (c >> 3) == 30 ? 4
-                                               : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        for (size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 // A job or document name as IPP wants it: UTF-8 of at most 255 octets, without control
 // characters. A name that is not UTF-8 is taken as ANSI text.
 std::string IppName(const std::string& name) {
-    std::string utf8;
-    if (IsValidUtf8(name)) {
-        utf8 = name;
-    } else {
-        for (char c : name) {
-            char bytes[4];
-            utf8.append(
-                bytes, size_t(EncodeUtf8(AnsiCharToUnicode(static_cast<unsigned char>(c)), bytes)));
-        }
-    }
-    std::string plain;
-    for (char c : utf8)
-        plain += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? ' ' : c;
+    std::string plain = NameAsPlainUtf8(name);
     if (plain.size() > IPP_NAME_LIMIT) {
         size_t cut = IPP_NAME_LIMIT;
         while (cut > 0 && (static_cast<unsigned char>(plain[cut]) & 0xC0) == 0x80)
