@@ -29,37 +29,34 @@ void UsePdfPrinter(CPrinterInfo& printer, const std::string& device, const std::
     printer.Default = 0;
 }
 
-void UseExampleSheet(CPrintSetup& setup, const std::string& port) {
-    const char* device = "Example sheet 320";
-    SetDriverResolution("PDF", device, kExampleResolution);
+namespace {
+
+// A landscape sheet of the PDF printer on its own device, at that resolution.
+void UseLandscapeSheet(CPrintSetup& setup, const std::string& port, const char* device,
+                       int16_t resolution, int16_t paperSize, int16_t length, int16_t width) {
+    SetDriverResolution("PDF", device, resolution);
     UsePdfPrinter(setup.Printer, device, port);
+    setup.Printer.Landscape = 1;
+    setup.Printer.PaperSize = paperSize;
+    setup.Printer.PaperLength = length;
+    setup.Printer.PaperWidth = width;
+}
+
+} // namespace
+
+void UseExampleSheet(CPrintSetup& setup, const std::string& port) {
     // Landscape: the paper's length runs across. 62.5 mm and 47.7 mm at 320 units per
     // inch are 787 and 600 units, cut down to whole units.
-    setup.Printer.Landscape = 1;
-    setup.Printer.PaperSize = DMPAPER_USER;
-    setup.Printer.PaperLength = 625;
-    setup.Printer.PaperWidth = 477;
+    UseLandscapeSheet(setup, port, "Example sheet 320", kExampleResolution, DMPAPER_USER, 625, 477);
     setup.HMargin = setup.VMargin = setup.HGutter = setup.VGutter = 6;
 }
 
 void UseSeventyFiveSheet(CPrintSetup& setup, const std::string& port) {
-    const char* device = "Example sheet 75";
-    SetDriverResolution("PDF", device, 75);
-    UsePdfPrinter(setup.Printer, device, port);
-    setup.Printer.Landscape = 1;
-    setup.Printer.PaperSize = DMPAPER_USER;
-    setup.Printer.PaperLength = 2666;
-    setup.Printer.PaperWidth = 2032;
+    UseLandscapeSheet(setup, port, "Example sheet 75", 75, DMPAPER_USER, 2666, 2032);
 }
 
 void UseLetterSheet(CPrintSetup& setup, const std::string& port) {
-    const char* device = "Letter 300";
-    SetDriverResolution("PDF", device, 300);
-    UsePdfPrinter(setup.Printer, device, port);
-    setup.Printer.Landscape = 1;
-    setup.Printer.PaperSize = DMPAPER_LETTER;
-    setup.Printer.PaperLength = 0;
-    setup.Printer.PaperWidth = 0;
+    UseLandscapeSheet(setup, port, "Letter 300", 300, DMPAPER_LETTER, 0, 0);
 }
 
 CRun RunJob(CPrintJob& job) {
