@@ -12,12 +12,6 @@ BOOL CPrintDevice::Attach(HDC dc) {
     return dc != nullptr;
 }
 
-HDC CPrintDevice::Detach() {
-    HDC dc = m_dc;
-    m_dc = nullptr;
-    return dc;
-}
-
 int16_t CPrintDevice::GetDeviceCaps(int16_t index) const { return ::GetDeviceCaps(m_dc, index); }
 
 int16_t CPrintDevice::StartDoc(const std::string& documentName) {

@@ -15,7 +15,6 @@ public:
 
     // Takes ownership of a context made by CreateDC or CreateIC; an earlier one is deleted.
     BOOL Attach(HDC dc);
-    HDC Detach();
     HDC Handle() const { return m_dc; }
     bool IsOpen() const { return m_dc != nullptr; }
 
