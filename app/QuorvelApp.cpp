@@ -1,6 +1,6 @@
 #include "app/QuorvelApp.h"
 
-#include "platform/Window.h"
+#include "platform/ui/Window.h"
 #include "resources/Resources.h"
 #include "ui/AppTitle.h"
 #include "ui/MainDialog.h"

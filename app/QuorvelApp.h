@@ -2,7 +2,7 @@
 // showing the main window, and turns idle time into printing progress.
 #pragma once
 
-#include "platform/App.h"
+#include "platform/ui/App.h"
 
 class CMainDialog;
 

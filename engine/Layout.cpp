@@ -2,7 +2,7 @@
 // in device units of the printer.
 #include "engine/PrintJob.h"
 
-#include "platform/Gdi.h"
+#include "platform/print/Gdi.h"
 
 #include <cstring>
 

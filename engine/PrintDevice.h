@@ -2,7 +2,7 @@
 // on it. Owns its context and deletes it when destroyed.
 #pragma once
 
-#include "platform/Gdi.h"
+#include "platform/print/Gdi.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "engine/PrintJob.h"
 
-#include "platform/FormatText.h"
-#include "platform/Gdi.h"
+#include "platform/core/FormatText.h"
+#include "platform/print/Gdi.h"
 #include "settings/Profile.h"
 
 #include <algorithm>

@@ -5,8 +5,8 @@
 
 #include "engine/PrintDevice.h"
 #include "engine/PrintPage.h"
-#include "platform/FileStream.h"
-#include "platform/WinTypes.h"
+#include "platform/core/FileStream.h"
+#include "platform/core/WinTypes.h"
 #include "settings/PrintSetup.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "engine/PrintLine.h"
 
-#include "platform/FileStream.h"
+#include "platform/core/FileStream.h"
 
 #include <cstdint>
 

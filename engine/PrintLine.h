@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/OwningList.h"
-#include "platform/WinTypes.h"
+#include "platform/core/WinTypes.h"
 
 #include <string>
 

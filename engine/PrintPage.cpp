@@ -2,9 +2,9 @@
 
 #include "engine/PrintDevice.h"
 #include "engine/PrintJob.h"
-#include "platform/FormatText.h"
-#include "platform/Gdi.h"
-#include "platform/OemToAnsi.h"
+#include "platform/core/FormatText.h"
+#include "platform/print/Gdi.h"
+#include "platform/core/OemToAnsi.h"
 
 #include <ctime>
 #include <locale.h>

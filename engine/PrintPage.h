@@ -3,7 +3,7 @@
 
 #include "engine/OwningList.h"
 #include "engine/PrintLine.h"
-#include "platform/WinTypes.h"
+#include "platform/core/WinTypes.h"
 
 class CPrintJob;
 

@@ -1,7 +1,7 @@
 // The program's dialog templates and its icon, as data the window layer builds from.
 #pragma once
 
-#include "platform/DialogTemplate.h"
+#include "platform/ui/DialogTemplate.h"
 
 #include <cstddef>
 

@@ -1,8 +1,8 @@
 // The print setup record: every parameter of printing a file, and its printer part.
 #pragma once
 
-#include "platform/DevMode.h"
-#include "platform/WinTypes.h"
+#include "platform/print/DevMode.h"
+#include "platform/core/WinTypes.h"
 
 #include <cstdlib>
 #include <memory>

@@ -3,9 +3,9 @@
 #include "settings/PrintSetup.h"
 
 #include "engine/PrintDevice.h"
-#include "platform/DevMode.h"
-#include "platform/Gdi.h"
-#include "platform/Module.h"
+#include "platform/print/DevMode.h"
+#include "platform/print/Gdi.h"
+#include "platform/print/Module.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,6 +1,6 @@
 #include "settings/Profile.h"
 
-#include "platform/Profile.h"
+#include "platform/core/PrivateProfile.h"
 
 #include <climits>
 #include <cstdio>

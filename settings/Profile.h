@@ -3,7 +3,7 @@
 // goes to the file, so what one profile object writes the next read sees.
 #pragma once
 
-#include "platform/WinTypes.h"
+#include "platform/core/WinTypes.h"
 
 #include <memory>
 #include <string>

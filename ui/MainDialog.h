@@ -7,7 +7,7 @@
 #pragma once
 
 #include "engine/PrintJob.h"
-#include "platform/Dialog.h"
+#include "platform/ui/Dialog.h"
 #include "settings/PrintSetup.h"
 #include "ui/ProgressMeter.h"
 

@@ -1,8 +1,8 @@
 #include "ui/ProgressMeter.h"
 
-#include "platform/FormatText.h"
-#include "platform/Gdi.h"
-#include "platform/Window.h"
+#include "platform/core/FormatText.h"
+#include "platform/print/Gdi.h"
+#include "platform/ui/Window.h"
 
 #include <algorithm>
 #include <string>

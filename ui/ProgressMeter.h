@@ -3,7 +3,7 @@
 // rest as a sunken well, and optionally the percentage as centred text.
 #pragma once
 
-#include "platform/Wnd.h"
+#include "platform/ui/Wnd.h"
 
 #include <cstdint>
 

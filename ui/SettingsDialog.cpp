@@ -1,6 +1,6 @@
 #include "ui/SettingsDialog.h"
 
-#include "platform/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 
 // The Settings dialog is the next piece to be built; until then the setup stays as it is.
 int EditSetup(CPrintSetup&, HWND) {

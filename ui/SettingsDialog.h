@@ -1,7 +1,7 @@
 // The Settings dialog, which edits a print setup and the stored setups.
 #pragma once
 
-#include "platform/WinTypes.h"
+#include "platform/core/WinTypes.h"
 
 class CPrintSetup;
 

@@ -1,6 +1,6 @@
 #include "ui/SetupCombo.h"
 
-#include "platform/Window.h"
+#include "platform/ui/Window.h"
 #include "settings/NamedSetups.h"
 
 void FillSetupCombo(CProfile& profile, HWND combo) {

@@ -2,7 +2,7 @@
 // Settings dialog's name box; both sort their entries themselves).
 #pragma once
 
-#include "platform/WinTypes.h"
+#include "platform/core/WinTypes.h"
 
 class CProfile;
 

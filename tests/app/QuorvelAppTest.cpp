@@ -2,9 +2,9 @@
 // (and sleeps when there is nothing to do), and the help requests with the real help file.
 #include "tests/ui/QuorvelTestSupport.h"
 
-#include "platform/App.h"
-#include "platform/Window.h"
-#include "platform/WindowTesting.h"
+#include "platform/ui/App.h"
+#include "platform/ui/Window.h"
+#include "platform/testing/WindowTesting.h"
 #include "resources/resdef.h"
 #include "ui/AppTitle.h"
 

@@ -1,7 +1,7 @@
 #include "engine/PrintJob.h"
 #include "engine/PrintLine.h"
 #include "engine/PrintPage.h"
-#include "platform/FileStream.h"
+#include "platform/core/FileStream.h"
 
 #include "tests/support/TestSupport.h"
 

@@ -1,8 +1,8 @@
 #include "tests/engine/JobTestSupport.h"
 
-#include "platform/DevMode.h"
-#include "platform/Gdi.h"
-#include "platform/Module.h"
+#include "platform/print/DevMode.h"
+#include "platform/print/Gdi.h"
+#include "platform/print/Module.h"
 #include "tests/platform/PrintTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // worked example of 75 units per inch, the layout's edge cases on real printer contexts,
 // and the setups that give no usable layout.
 #include "engine/PrintJob.h"
-#include "platform/DeviceContext.h"
+#include "platform/print/DeviceContext.h"
 #include "tests/engine/JobTestSupport.h"
 #include "tests/support/TestSupport.h"
 

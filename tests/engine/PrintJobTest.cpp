@@ -1,8 +1,8 @@
 // The print job as a step machine: its steps and status texts on the way to a real PDF,
 // its failures with real causes, cancelling, the file's time and the percentage.
 #include "engine/PrintJob.h"
-#include "platform/DevMode.h"
-#include "platform/Gdi.h"
+#include "platform/print/DevMode.h"
+#include "platform/print/Gdi.h"
 #include "tests/engine/JobTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -4,10 +4,10 @@
 //   app_probe fail       InitInstance fails
 //   app_probe box        a message box without a display, then quits with 0
 //   app_probe selfdelete the main window destroys itself during its initialisation
-#include "platform/App.h"
-#include "platform/Dialog.h"
-#include "platform/DialogTemplate.h"
-#include "platform/MessageBox.h"
+#include "platform/ui/App.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/MessageBox.h"
 
 #include <QGuiApplication>
 

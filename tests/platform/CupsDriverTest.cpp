@@ -1,13 +1,13 @@
 // The CUPS driver against a real, private CUPS server: the destinations it lists, the
 // device mode it makes of a destination's defaults, documents streamed to jobs, and what
 // happens when the server refuses, goes away or was never there.
-#include "platform/CupsDriver.h"
-#include "platform/DevMode.h"
-#include "platform/DriverSettings.h"
-#include "platform/Gdi.h"
-#include "platform/Module.h"
-#include "platform/PrinterDriver.h"
-#include "platform/Profile.h"
+#include "platform/print/drivers/CupsDriver.h"
+#include "platform/print/DevMode.h"
+#include "platform/print/internal/DriverSettings.h"
+#include "platform/print/Gdi.h"
+#include "platform/print/Module.h"
+#include "platform/print/PrinterDriver.h"
+#include "platform/core/PrivateProfile.h"
 #include "tests/platform/CupsTestServer.h"
 #include "tests/platform/PrintTestSupport.h"
 #include "tests/support/TestSupport.h"

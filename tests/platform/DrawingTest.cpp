@@ -1,8 +1,8 @@
 // What the printer context draws, read back from the PDF: text placed and aligned in its
 // rectangle with the right characters, frames and fills on the right device units,
 // background mode and clipping.
-#include "platform/DeviceContext.h"
-#include "platform/Gdi.h"
+#include "platform/print/DeviceContext.h"
+#include "platform/print/Gdi.h"
 #include "tests/platform/PrintTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "platform/FileStream.h"
+#include "platform/core/FileStream.h"
 
 #include "tests/support/TestSupport.h"
 

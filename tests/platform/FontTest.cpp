@@ -1,8 +1,8 @@
 // Printer fonts: which face a logical font gets, and that its size and character width
 // come out in the PDF as the logical font asks, read back with poppler's tools.
-#include "platform/DeviceContext.h"
-#include "platform/Gdi.h"
-#include "platform/PrinterFonts.h"
+#include "platform/print/DeviceContext.h"
+#include "platform/print/Gdi.h"
+#include "platform/print/internal/PrinterFonts.h"
 #include "tests/platform/PrintTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "platform/FormatText.h"
+#include "platform/core/FormatText.h"
 
 #include <gtest/gtest.h>
 

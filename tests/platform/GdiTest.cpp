@@ -1,9 +1,9 @@
 // Driver modules, device-mode data and device metrics of the PDF and PostScript drivers,
 // and the context state and rectangle arithmetic of the device-context functions.
-#include "platform/Gdi.h"
-#include "platform/DriverSettings.h"
-#include "platform/Module.h"
-#include "platform/Paper.h"
+#include "platform/print/Gdi.h"
+#include "platform/print/internal/DriverSettings.h"
+#include "platform/print/Module.h"
+#include "platform/print/internal/Paper.h"
 #include "tests/platform/PrintTestSupport.h"
 #include "tests/support/TestSupport.h"
 

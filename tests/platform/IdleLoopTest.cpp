@@ -3,10 +3,10 @@
 #include "tests/platform/UiTestSupport.h"
 #include "tests/support/TestSupport.h"
 
-#include "platform/App.h"
-#include "platform/MessageBox.h"
-#include "platform/PlatformWindow.h"
-#include "platform/WindowTesting.h"
+#include "platform/ui/App.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/internal/PlatformWindow.h"
+#include "platform/testing/WindowTesting.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -3,8 +3,8 @@
 #include "tests/platform/UiTestSupport.h"
 #include "tests/support/TestSupport.h"
 
-#include "platform/PlatformWindow.h"
-#include "platform/WindowTesting.h"
+#include "platform/ui/internal/PlatformWindow.h"
+#include "platform/testing/WindowTesting.h"
 
 #include <QApplication>
 #include <QComboBox>

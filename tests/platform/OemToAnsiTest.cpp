@@ -1,4 +1,4 @@
-#include "platform/OemToAnsi.h"
+#include "platform/core/OemToAnsi.h"
 
 #include <gtest/gtest.h>
 

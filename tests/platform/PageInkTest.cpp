@@ -2,9 +2,9 @@
 // together. Read back from the PDF, nothing may change for it: every glyph's ink lies in
 // the box the font reports, the paper white of an opaque background still covers what
 // was drawn beneath it, and lines keep their fonts, colours, order and clipping.
-#include "platform/DeviceContext.h"
-#include "platform/Gdi.h"
-#include "platform/PrinterFonts.h"
+#include "platform/print/DeviceContext.h"
+#include "platform/print/Gdi.h"
+#include "platform/print/internal/PrinterFonts.h"
 #include "tests/platform/PrintTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,8 +1,8 @@
 // The PDF and PostScript drivers as file writers: where a document's file goes and under
 // what name, that nothing is left of a document that did not complete, and that a full
 // disk is reported as such.
-#include "platform/FolderSink.h"
-#include "platform/Gdi.h"
+#include "platform/print/internal/FolderSink.h"
+#include "platform/print/Gdi.h"
 #include "tests/platform/PrintTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "tests/platform/PrintTestSupport.h"
 
-#include "platform/DriverSettings.h"
-#include "platform/Module.h"
+#include "platform/print/internal/DriverSettings.h"
+#include "platform/print/Module.h"
 #include "tests/support/TestSupport.h"
 
 #include <cstdlib>

@@ -2,9 +2,9 @@
 // folder, and what poppler's tools read back from them.
 #pragma once
 
-#include "platform/DevMode.h"
-#include "platform/DeviceContext.h"
-#include "platform/Gdi.h"
+#include "platform/print/DevMode.h"
+#include "platform/print/DeviceContext.h"
+#include "platform/print/Gdi.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "platform/Profile.h"
+#include "platform/core/PrivateProfile.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

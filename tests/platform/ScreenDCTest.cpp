@@ -1,9 +1,9 @@
 // The screen device context on QPainter, through the GDI calls the program makes.
 #include "tests/platform/UiTestSupport.h"
 
-#include "platform/Gdi.h"
-#include "platform/ScreenDC.h"
-#include "platform/Window.h"
+#include "platform/print/Gdi.h"
+#include "platform/ui/internal/ScreenDC.h"
+#include "platform/ui/Window.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "tests/platform/UiTestSupport.h"
 
-#include "platform/App.h"
-#include "platform/DragDrop.h"
+#include "platform/ui/App.h"
+#include "platform/ui/DragDrop.h"
 
 #include <gtest/gtest.h>
 

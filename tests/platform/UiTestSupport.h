@@ -2,8 +2,8 @@
 // template with every kind of control, and a dialog that records what reaches it.
 #pragma once
 
-#include "platform/Dialog.h"
-#include "platform/DialogTemplate.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/DialogTemplate.h"
 
 #include <functional>
 #include <string>

@@ -3,14 +3,14 @@
 #include "tests/platform/UiTestSupport.h"
 #include "tests/support/TestSupport.h"
 
-#include "platform/App.h"
-#include "platform/DragDrop.h"
-#include "platform/Help.h"
-#include "platform/Menu.h"
-#include "platform/MessageBox.h"
-#include "platform/PlatformWindow.h"
-#include "platform/Profile.h"
-#include "platform/WindowTesting.h"
+#include "platform/ui/App.h"
+#include "platform/ui/DragDrop.h"
+#include "platform/ui/HelpViewer.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/internal/PlatformWindow.h"
+#include "platform/core/PrivateProfile.h"
+#include "platform/testing/WindowTesting.h"
 
 #include <QApplication>
 #include <QMessageBox>

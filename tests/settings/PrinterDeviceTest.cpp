@@ -2,8 +2,8 @@
 // modules, orientation and paper written into it, and printer and information contexts
 // made from it, all on the real PDF driver.
 #include "engine/PrintDevice.h"
-#include "platform/DevMode.h"
-#include "platform/Gdi.h"
+#include "platform/print/DevMode.h"
+#include "platform/print/Gdi.h"
 #include "settings/PrintSetup.h"
 #include "tests/platform/PrintTestSupport.h"
 #include "tests/settings/SetupTestHelpers.h"

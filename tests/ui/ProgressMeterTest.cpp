@@ -3,10 +3,10 @@
 // the untouched column between them and the percentage text.
 #include "tests/ui/QuorvelTestSupport.h"
 
-#include "platform/Dialog.h"
-#include "platform/DialogTemplate.h"
-#include "platform/Window.h"
-#include "platform/WindowTesting.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/Window.h"
+#include "platform/testing/WindowTesting.h"
 #include "ui/ProgressMeter.h"
 
 #include <gtest/gtest.h>

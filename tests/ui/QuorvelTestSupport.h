@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/QuorvelApp.h"
-#include "platform/WinTypes.h"
+#include "platform/core/WinTypes.h"
 #include "tests/support/TestSupport.h"
 #include "ui/MainDialog.h"
 

@@ -1,0 +1,389 @@
+#include "platform/core/PrivateProfile.h"
+
+#include "platform/core/internal/IniFile.h"
+#include "platform/core/UserFolders.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+DefaultDeviceProvider g_defaultDeviceProvider = nullptr;
+
+constexpr const char* kSystemProfileName = "win.ini";
+
+std::string EnvValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string WindowsDirectoryPath() {
+    std::string home = EnvValue("QUORVEL_HOME");
+    if (!home.empty())
+        return home;
+    // A relative XDG_CONFIG_HOME is not valid and is ignored.
+    std::string config = EnvValue("XDG_CONFIG_HOME");
+    if (!config.empty() && config.front() == '/')
+        return config + "/quorvel";
+    return HomeDirectory() + "/.config/quorvel";
+}
+
+std::string ParentDirectory(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string DefaultDeviceValue() {
+    if (g_defaultDeviceProvider)
+        return g_defaultDeviceProvider();
+    return "PDF File,PDF," + BuiltInPrinterFolder();
+}
+
+std::string DefaultSystemProfile() {
+    CIniFile profile;
+    profile.SetValue("windows", "device", DefaultDeviceValue());
+    return profile.Serialize();
+}
+
+// A profile reached through a symbolic link is rewritten where it really lies, so the
+// link survives.
+std::string TargetPath(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return path;
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
+enum class ReadResult { Read, Missing, Failed };
+
+ReadResult ReadFileBytes(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    // Non-blocking so that a FIFO in the file's place cannot hang the program.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return ReadResult::Failed;
+    }
+    bytes.reserve(size_t(info.st_size));
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            close(fd);
+            bytes.clear();
+            return ReadResult::Failed;
+        }
+        if (n == 0)
+            break;
+        bytes.append(chunk, size_t(n));
+    }
+    close(fd);
+    return ReadResult::Read;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// Writes the bytes to a temporary file beside the old one, flushes it and renames it over
+// the old file, so that a crash or a full disk leaves either the old file or the new one.
+bool ReplaceFile(const std::string& path, const std::string& bytes) {
+    struct stat old {};
+    bool hadOld = stat(path.c_str(), &old) == 0;
+    int fd = -1;
+    std::string temp;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    if (hadOld) {
+        // Ownership can be kept only by root or the owner; the mode always can.
+        if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+        }
+        ok = fchmod(fd, old.st_mode & 07777) == 0;
+    }
+    ok = ok && WriteAll(fd, bytes) && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        unlink(temp.c_str());
+        return false;
+    }
+    // The rename itself must reach the disk too.
+    int dir = open(ParentDirectory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}
+
+// An exclusive advisory lock on a separate file beside the profile, held across a
+// read-modify-write; a lock on the profile itself would not survive its replacement.
+class CProfileLock {
+public:
+    explicit CProfileLock(const std::string& path) {
+        m_fd = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_fd < 0)
+            return;
+        while (flock(m_fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                close(m_fd);
+                m_fd = -1;
+                return;
+            }
+        }
+    }
+    ~CProfileLock() {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    CProfileLock(const CProfileLock&) = delete;
+    CProfileLock& operator=(const CProfileLock&) = delete;
+
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+struct CProfileLocation {
+    std::string path;
+    bool system = false;             // WIN.INI, created with its defaults when missing
+    bool inWindowsDirectory = false; // the folder is ours to create
+};
+
+std::optional<CProfileLocation> LocateProfile(const char* fileName, bool system) {
+    if (system)
+        fileName = kSystemProfileName;
+    if (!fileName || !*fileName)
+        return std::nullopt;
+    CProfileLocation location;
+    location.path = TargetPath(ProfilePath(fileName));
+    location.system = system;
+    location.inWindowsDirectory = std::strchr(fileName, '/') == nullptr;
+    return location;
+}
+
+bool PrepareFolder(const CProfileLocation& location) {
+    if (location.inWindowsDirectory)
+        return MakeDirectories(ParentDirectory(location.path), 0700);
+    return IsDirectory(ParentDirectory(location.path));
+}
+
+CIniFile LoadProfile(const std::optional<CProfileLocation>& location) {
+    if (!location)
+        return CIniFile();
+    std::string bytes;
+    ReadResult result = ReadFileBytes(location->path, bytes);
+    if (result == ReadResult::Read)
+        return CIniFile(bytes);
+    if (result == ReadResult::Failed || !location->system)
+        return CIniFile();
+    // First run: WIN.INI is created with the default printer. Should that fail, the
+    // default printer is still known for this read.
+    std::string defaults = DefaultSystemProfile();
+    if (!PrepareFolder(*location))
+        return CIniFile(defaults);
+    CProfileLock lock(location->path);
+    if (!lock.Held())
+        return CIniFile(defaults);
+    result = ReadFileBytes(location->path, bytes);
+    if (result == ReadResult::Read)
+        return CIniFile(bytes);
+    if (result == ReadResult::Missing)
+        ReplaceFile(location->path, defaults);
+    return CIniFile(defaults);
+}
+
+BOOL ModifyProfile(const std::optional<CProfileLocation>& location, const char* section,
+                   const char* key, const char* value) {
+    if (!location || !section)
+        return FALSE;
+    if (!PrepareFolder(*location))
+        return FALSE;
+    CProfileLock lock(location->path);
+    if (!lock.Held())
+        return FALSE;
+    std::string bytes;
+    ReadResult result = ReadFileBytes(location->path, bytes);
+    if (result == ReadResult::Failed)
+        return FALSE;
+    bool existed = result == ReadResult::Read;
+    if (!existed && location->system)
+        bytes = DefaultSystemProfile();
+
+    CIniFile profile(bytes);
+    bool accepted = true;
+    if (!key)
+        profile.DeleteSection(section);
+    else if (!value)
+        profile.DeleteKey(section, key);
+    else
+        accepted = profile.SetValue(section, key, value);
+
+    std::string updated = accepted ? profile.Serialize() : bytes;
+    bool unchanged = existed ? updated == bytes : (!location->system && updated.empty());
+    bool written = unchanged || ReplaceFile(location->path, updated);
+    return accepted && written ? TRUE : FALSE;
+}
+
+int CopyValue(const std::string& value, char* buffer, int size) {
+    size_t length = std::min(value.size(), size_t(size - 1));
+    std::memcpy(buffer, value.data(), length);
+    buffer[length] = '\0';
+    return int(length);
+}
+
+// NUL-terminated names followed by one more NUL; cut to fit with a result of size - 2.
+int CopyNameList(const std::vector<std::string>& names, char* buffer, int size) {
+    std::string list;
+    for (const std::string& name : names) {
+        list += name;
+        list += '\0';
+    }
+    if (list.size() + 1 <= size_t(size)) {
+        std::memcpy(buffer, list.data(), list.size());
+        buffer[list.size()] = '\0';
+        if (list.empty() && size >= 2)
+            buffer[1] = '\0';
+        return int(list.size());
+    }
+    if (size < 2) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    size_t length = size_t(size - 2);
+    std::memcpy(buffer, list.data(), length);
+    buffer[length] = '\0';
+    buffer[length + 1] = '\0';
+    return int(length);
+}
+
+int ReadString(const std::optional<CProfileLocation>& location, const char* section,
+               const char* key, const char* defaultValue, char* buffer, int size) {
+    if (!buffer || size <= 0)
+        return 0;
+    CIniFile profile = LoadProfile(location);
+    if (!section)
+        return CopyNameList(profile.SectionNames(), buffer, size);
+    if (!key)
+        return CopyNameList(profile.KeyNames(section), buffer, size);
+    std::optional<std::string> value = profile.FindValue(section, key);
+    return CopyValue(value ? *value : std::string(defaultValue ? defaultValue : ""), buffer, size);
+}
+
+// Optional blanks, an optional sign and decimal digits; anything after them is ignored.
+// The result is the low 16 bits of the number.
+int16_t ParseProfileInt(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    uint16_t number = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        number = uint16_t(number * 10u + unsigned(text[i] - '0'));
+    return int16_t(negative ? uint16_t(0u - number) : number);
+}
+
+int16_t ReadInt(const std::optional<CProfileLocation>& location, const char* section,
+                const char* key, int16_t defaultValue) {
+    if (!section || !key)
+        return defaultValue;
+    std::optional<std::string> value = LoadProfile(location).FindValue(section, key);
+    return value ? ParseProfileInt(*value) : defaultValue;
+}
+
+} // namespace
+
+int GetProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                     int size) {
+    return ReadString(LocateProfile(nullptr, true), section, key, defaultValue, buffer, size);
+}
+
+int16_t GetProfileInt(const char* section, const char* key, int16_t defaultValue) {
+    return ReadInt(LocateProfile(nullptr, true), section, key, defaultValue);
+}
+
+BOOL WriteProfileString(const char* section, const char* key, const char* value) {
+    return ModifyProfile(LocateProfile(nullptr, true), section, key, value);
+}
+
+int GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
+                            char* buffer, int size, const char* fileName) {
+    return ReadString(LocateProfile(fileName, false), section, key, defaultValue, buffer, size);
+}
+
+int16_t GetPrivateProfileInt(const char* section, const char* key, int16_t defaultValue,
+                             const char* fileName) {
+    return ReadInt(LocateProfile(fileName, false), section, key, defaultValue);
+}
+
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* fileName) {
+    return ModifyProfile(LocateProfile(fileName, false), section, key, value);
+}
+
+std::string GetWindowsDirectory() {
+    std::string path = WindowsDirectoryPath();
+    MakeDirectories(path, 0700);
+    return path;
+}
+
+std::string ProfilePath(const char* fileName) {
+    if (!fileName || !*fileName)
+        return "";
+    // Only a file name: no expansion of any kind.
+    if (std::strchr(fileName, '/'))
+        return fileName;
+    return WindowsDirectoryPath() + "/" + fileName;
+}
+
+void SetDefaultDeviceProvider(DefaultDeviceProvider provider) {
+    g_defaultDeviceProvider = provider;
+}

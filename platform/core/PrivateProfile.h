@@ -1,0 +1,36 @@
+// The profile functions: WIN.INI (the system profile) and private profile files, both
+// plain INI files in the windows directory.
+//
+// Reads copy the value, or the default when the key is absent, with a terminating NUL
+// into buffer and return its length; a null key lists the section's key names. Writes
+// create what is missing; a null value deletes the key, a null key the section. Every
+// write replaces the file atomically under an advisory lock.
+#pragma once
+
+#include "platform/core/WinTypes.h"
+
+#include <string>
+
+int GetProfileString(const char* section, const char* key, const char* defaultValue,
+                     char* buffer, int size);
+int16_t GetProfileInt(const char* section, const char* key, int16_t defaultValue);
+BOOL WriteProfileString(const char* section, const char* key, const char* value);
+
+int GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
+                            char* buffer, int size, const char* fileName);
+int16_t GetPrivateProfileInt(const char* section, const char* key, int16_t defaultValue,
+                             const char* fileName);
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* fileName);
+
+// Where the profile files live: $QUORVEL_HOME, else $XDG_CONFIG_HOME/quorvel, else
+// ~/.config/quorvel. Created when first needed.
+std::string GetWindowsDirectory();
+// The full path of a profile file: a name without a directory lies in the windows directory.
+std::string ProfilePath(const char* fileName);
+
+// The "device" value (name,driver,port) that a newly created WIN.INI gives its "windows"
+// section, naming the system default printer. The printer layer installs the provider
+// that knows the printers; without one the built-in PDF printer is named.
+using DefaultDeviceProvider = std::string (*)();
+void SetDefaultDeviceProvider(DefaultDeviceProvider provider);

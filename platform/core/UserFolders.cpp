@@ -1,0 +1,69 @@
+#include "platform/core/UserFolders.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string EnvValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string AbsolutePath(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.string();
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+std::string HomeDirectory() {
+    std::string home = EnvValue("HOME");
+    if (!home.empty())
+        return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir)
+        return found->pw_dir;
+    return "/";
+}
+
+std::string DocumentsDirectory() {
+    std::string documents = EnvValue("XDG_DOCUMENTS_DIR");
+    if (documents.empty())
+        documents = HomeDirectory() + "/Documents";
+    return AbsolutePath(documents);
+}
+
+std::string BuiltInPrinterFolder() {
+    return DocumentsDirectory() + "/Quorvel";
+}
+
+bool MakeDirectories(const std::string& path, mode_t mode) {
+    if (path.empty())
+        return false;
+    if (IsDirectory(path))
+        return true;
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        std::string prefix = path.substr(0, slash);
+        if (mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            break;
+    }
+    return IsDirectory(path);
+}

@@ -1,0 +1,240 @@
+#include "platform/print/Gdi.h"
+
+#include "platform/print/DeviceContext.h"
+#include "platform/print/PrinterDriver.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+HDC CreateContext(const char* driverName, const char* device, const char* port, const DEVMODE* init,
+                  CContextKind kind) {
+    CPrinterDriver* driver = FindPrinterDriver(driverName);
+    if (!driver)
+        return nullptr;
+    return driver->CreateContext(device ? device : "", port ? port : "", init, kind).release();
+}
+
+size_t TextLength(const char* text, int16_t length) {
+    if (!text)
+        return 0;
+    return length < 0 ? std::strlen(text) : size_t(length);
+}
+
+// Without DT_NOPREFIX an ampersand marks the next character and is not drawn itself; a
+// doubled one stands for one ampersand. The mark is not underlined.
+std::string WithoutPrefixes(const char* text, size_t length) {
+    std::string plain;
+    plain.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] == '&' && i + 1 < length)
+            ++i;
+        else if (text[i] == '&')
+            continue;
+        plain += text[i];
+    }
+    return plain;
+}
+
+} // namespace
+
+HDC CreateDC(const char* driver, const char* device, const char* port, const DEVMODE* init) {
+    return CreateContext(driver, device, port, init, CContextKind::Printer);
+}
+
+HDC CreateIC(const char* driver, const char* device, const char* port, const DEVMODE* init) {
+    return CreateContext(driver, device, port, init, CContextKind::Information);
+}
+
+BOOL DeleteDC(HDC dc) {
+    if (!dc)
+        return FALSE;
+    // An open document goes with the context: the backend drops it.
+    delete dc;
+    return TRUE;
+}
+
+int16_t GetDeviceCaps(HDC dc, int16_t index) {
+    return dc ? dc->GetDeviceCaps(index) : 0;
+}
+
+int16_t StartDoc(HDC dc, const DOCINFO* info) {
+    if (!dc || !info)
+        return SP_ERROR;
+    return dc->StartDoc(*info);
+}
+
+int16_t StartPage(HDC dc) {
+    return dc ? dc->StartPage() : SP_ERROR;
+}
+int16_t EndPage(HDC dc) {
+    return dc ? dc->EndPage() : SP_ERROR;
+}
+int16_t EndDoc(HDC dc) {
+    return dc ? dc->EndDoc() : SP_ERROR;
+}
+int16_t AbortDoc(HDC dc) {
+    return dc ? dc->AbortDoc() : SP_ERROR;
+}
+
+HFONT CreateFontIndirect(const LOGFONT* font) {
+    if (!font)
+        return nullptr;
+    auto object = std::make_unique<CFontObject>();
+    object->logFont = *font;
+    // The face name may fill its field without a terminating NUL.
+    object->logFont.lfFaceName[LF_FACESIZE - 1] = '\0';
+    return object.release();
+}
+
+HBRUSH CreateSolidBrush(COLORREF colour) {
+    auto brush = std::make_unique<CBrushObject>();
+    brush->colour = colour;
+    return brush.release();
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+    if (!object)
+        return FALSE;
+    delete object;
+    return TRUE;
+}
+
+BOOL DeleteObject(HFONT font) {
+    return DeleteObject(static_cast<HGDIOBJ>(font));
+}
+BOOL DeleteObject(HBRUSH brush) {
+    return DeleteObject(static_cast<HGDIOBJ>(brush));
+}
+BOOL DeleteObject(std::nullptr_t) {
+    return FALSE;
+}
+
+HFONT SelectObject(HDC dc, HFONT font) {
+    if (!dc)
+        return nullptr;
+    HFONT previous = dc->m_font;
+    dc->m_font = font;
+    return previous;
+}
+
+int16_t DrawText(HDC dc, const char* text, int16_t length, RECT* rect, UINT format) {
+    if (!dc || !rect)
+        return 0;
+    size_t count = TextLength(text, length);
+    if (!(format & DT_NOPREFIX) && count > 0 && std::memchr(text, '&', count)) {
+        std::string plain = WithoutPrefixes(text, count);
+        return dc->DrawText(plain.data(), plain.size(), *rect, format);
+    }
+    return dc->DrawText(text ? text : "", count, *rect, format);
+}
+
+BOOL GetTextExtentPoint(HDC dc, const char* text, int16_t length, POINT* size) {
+    if (!dc || !size)
+        return FALSE;
+    *size = dc->TextExtent(text ? text : "", TextLength(text, length));
+    return TRUE;
+}
+
+int16_t FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    if (!dc || !rect || !brush)
+        return 0;
+    const RECT& r = *rect;
+    if (r.right <= r.left || r.bottom <= r.top)
+        return 1;
+    // One unit wide along the inside: the top and bottom rows, then the columns between.
+    dc->FillRect({r.left, r.top, r.right, int16_t(r.top + 1)}, brush->colour);
+    if (r.bottom - r.top > 1)
+        dc->FillRect({r.left, int16_t(r.bottom - 1), r.right, r.bottom}, brush->colour);
+    if (r.bottom - r.top > 2) {
+        dc->FillRect({r.left, int16_t(r.top + 1), int16_t(r.left + 1), int16_t(r.bottom - 1)},
+                     brush->colour);
+        if (r.right - r.left > 1)
+            dc->FillRect({int16_t(r.right - 1), int16_t(r.top + 1), r.right, int16_t(r.bottom - 1)},
+                         brush->colour);
+    }
+    return 1;
+}
+
+int16_t FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    if (!dc || !rect || !brush)
+        return 0;
+    dc->FillRect(*rect, brush->colour);
+    return 1;
+}
+
+int16_t SaveDC(HDC dc) {
+    if (!dc)
+        return 0;
+    dc->m_saved.push_back({dc->m_font, dc->m_bkMode, dc->m_textColour});
+    dc->PushState();
+    return int16_t(dc->m_saved.size());
+}
+
+BOOL RestoreDC(HDC dc, int16_t saved) {
+    if (!dc)
+        return FALSE;
+    // A positive number names the state SaveDC returned, a negative one counts back from
+    // the last.
+    const int depth = int(dc->m_saved.size());
+    const int keep = saved < 0 ? depth + saved : saved - 1;
+    if (saved == 0 || keep < 0 || keep >= depth)
+        return FALSE;
+    while (int(dc->m_saved.size()) > keep) {
+        const CDeviceContext::SavedState state = dc->m_saved.back();
+        dc->m_saved.pop_back();
+        dc->PopState();
+        dc->m_font = state.font;
+        dc->m_bkMode = state.bkMode;
+        dc->m_textColour = state.textColour;
+    }
+    return TRUE;
+}
+
+int16_t IntersectClipRect(HDC dc, int16_t left, int16_t top, int16_t right, int16_t bottom) {
+    if (!dc)
+        return 0;
+    dc->IntersectClipRect({left, top, right, bottom});
+    return right > left && bottom > top ? SIMPLEREGION : NULLREGION;
+}
+
+int16_t SetBkMode(HDC dc, int16_t mode) {
+    if (!dc || (mode != TRANSPARENT && mode != OPAQUE))
+        return 0;
+    int16_t previous = dc->m_bkMode;
+    dc->m_bkMode = mode;
+    return previous;
+}
+
+COLORREF SetTextColor(HDC dc, COLORREF colour) {
+    if (!dc)
+        return CLR_INVALID;
+    COLORREF previous = dc->m_textColour;
+    dc->m_textColour = colour;
+    return previous;
+}
+
+void SetRect(RECT* rect, int16_t left, int16_t top, int16_t right, int16_t bottom) {
+    if (rect)
+        *rect = {left, top, right, bottom};
+}
+
+void InflateRect(RECT* rect, int16_t dx, int16_t dy) {
+    if (!rect)
+        return;
+    rect->left = int16_t(rect->left - dx);
+    rect->top = int16_t(rect->top - dy);
+    rect->right = int16_t(rect->right + dx);
+    rect->bottom = int16_t(rect->bottom + dy);
+}
+
+void OffsetRect(RECT* rect, int16_t dx, int16_t dy) {
+    if (!rect)
+        return;
+    rect->left = int16_t(rect->left + dx);
+    rect->top = int16_t(rect->top + dy);
+    rect->right = int16_t(rect->right + dx);
+    rect->bottom = int16_t(rect->bottom + dy);
+}

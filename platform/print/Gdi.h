@@ -1,0 +1,150 @@
+// Device contexts and drawing objects: printer and information contexts made by the
+// printer drivers (on cairo), and the screen context the window layer hands to painting
+// code. All coordinates are device units; on a printer one unit is 1/LOGPIXELSX inch
+// across and 1/LOGPIXELSY inch down.
+#pragma once
+
+#include "platform/print/DevMode.h"
+#include "platform/core/WinTypes.h"
+
+#include <cstddef>
+
+class CDeviceContext; // platform/print/DeviceContext.h
+struct CGdiObject;
+
+using HDC = CDeviceContext*;
+using HGDIOBJ = CGdiObject*;
+struct CFontObject;
+struct CBrushObject;
+using HFONT = CFontObject*;
+using HBRUSH = CBrushObject*;
+
+struct RECT {
+    int16_t left;
+    int16_t top;
+    int16_t right;
+    int16_t bottom;
+};
+
+struct POINT {
+    int16_t x;
+    int16_t y;
+};
+
+constexpr int LF_FACESIZE = 32;
+
+struct LOGFONT {
+    int16_t lfHeight;
+    int16_t lfWidth;
+    int16_t lfEscapement;
+    int16_t lfOrientation;
+    int16_t lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    char lfFaceName[LF_FACESIZE];
+};
+
+constexpr int16_t FW_NORMAL = 400;
+constexpr int16_t FW_BOLD = 700;
+constexpr BYTE ANSI_CHARSET = 0;
+constexpr BYTE DEFAULT_PITCH = 0;
+constexpr BYTE FIXED_PITCH = 1;
+constexpr BYTE VARIABLE_PITCH = 2;
+
+struct DOCINFO {
+    int16_t cbSize;
+    const char* lpszDocName;
+    const char* lpszOutput;
+};
+
+// GetDeviceCaps indexes
+constexpr int16_t HORZSIZE = 4;
+constexpr int16_t VERTSIZE = 6;
+constexpr int16_t HORZRES = 8;
+constexpr int16_t VERTRES = 10;
+constexpr int16_t LOGPIXELSX = 88;
+constexpr int16_t LOGPIXELSY = 90;
+constexpr int16_t PHYSICALWIDTH = 110;
+constexpr int16_t PHYSICALHEIGHT = 111;
+constexpr int16_t PHYSICALOFFSETX = 112;
+constexpr int16_t PHYSICALOFFSETY = 113;
+
+// Printing error codes
+constexpr int16_t SP_ERROR = -1;
+constexpr int16_t SP_APPABORT = -2;
+constexpr int16_t SP_USERABORT = -3;
+constexpr int16_t SP_OUTOFDISK = -4;
+constexpr int16_t SP_OUTOFMEMORY = -5;
+
+// DrawText formats
+constexpr UINT DT_TOP = 0x0000;
+constexpr UINT DT_LEFT = 0x0000;
+constexpr UINT DT_CENTER = 0x0001;
+constexpr UINT DT_RIGHT = 0x0002;
+constexpr UINT DT_VCENTER = 0x0004;
+constexpr UINT DT_BOTTOM = 0x0008;
+constexpr UINT DT_SINGLELINE = 0x0020;
+constexpr UINT DT_NOCLIP = 0x0100;
+constexpr UINT DT_NOPREFIX = 0x0800;
+
+// What IntersectClipRect reports the clip has become (0 for an error)
+constexpr int16_t NULLREGION = 1;
+constexpr int16_t SIMPLEREGION = 2;
+constexpr int16_t COMPLEXREGION = 3;
+
+// SetTextColor's answer when there is no context
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+
+// Background modes
+constexpr int16_t TRANSPARENT = 1;
+constexpr int16_t OPAQUE = 2;
+
+// Printer and information contexts. The driver is looked up in the driver registry
+// (platform/print/PrinterDriver.h); init may be null, then the driver's defaults apply.
+// Null when the driver is unknown or the device cannot be opened.
+HDC CreateDC(const char* driver, const char* device, const char* port, const DEVMODE* init);
+HDC CreateIC(const char* driver, const char* device, const char* port, const DEVMODE* init);
+BOOL DeleteDC(HDC dc);
+
+int16_t GetDeviceCaps(HDC dc, int16_t index);
+
+int16_t StartDoc(HDC dc, const DOCINFO* info);
+int16_t StartPage(HDC dc);
+int16_t EndPage(HDC dc);
+int16_t EndDoc(HDC dc);
+int16_t AbortDoc(HDC dc);
+
+HFONT CreateFontIndirect(const LOGFONT* font);
+HBRUSH CreateSolidBrush(COLORREF colour);
+BOOL DeleteObject(HGDIOBJ object);
+// The same for callers that see fonts and brushes only by their handles.
+BOOL DeleteObject(HFONT font);
+BOOL DeleteObject(HBRUSH brush);
+BOOL DeleteObject(std::nullptr_t);
+// Selects a font into the context; returns the font selected before (null for the
+// context's own initial font, which SelectObject(dc, nullptr) selects again).
+HFONT SelectObject(HDC dc, HFONT font);
+
+// Draws text up to length bytes (-1: up to the terminating NUL), 8-bit characters of the
+// ANSI character set (Windows-1252). Returns the height of the text drawn.
+int16_t DrawText(HDC dc, const char* text, int16_t length, RECT* rect, UINT format);
+// Width and height of a single line of text in the selected font, in device units.
+BOOL GetTextExtentPoint(HDC dc, const char* text, int16_t length, POINT* size);
+
+int16_t FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
+int16_t FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+int16_t SaveDC(HDC dc);
+BOOL RestoreDC(HDC dc, int16_t saved);
+int16_t IntersectClipRect(HDC dc, int16_t left, int16_t top, int16_t right, int16_t bottom);
+int16_t SetBkMode(HDC dc, int16_t mode);
+COLORREF SetTextColor(HDC dc, COLORREF colour);
+
+void SetRect(RECT* rect, int16_t left, int16_t top, int16_t right, int16_t bottom);
+void InflateRect(RECT* rect, int16_t dx, int16_t dy);
+void OffsetRect(RECT* rect, int16_t dx, int16_t dy);

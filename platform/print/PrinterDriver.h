@@ -1,0 +1,62 @@
+// The printer driver interface and the registry of the built-in drivers. The registry
+// (PrinterDriver.cpp) is the only place that lists them; each driver is one file.
+#pragma once
+
+#include "platform/print/DevMode.h"
+#include "platform/core/WinTypes.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CDeviceContext;
+
+// A printer a user can choose, as WIN.INI's device lines name it: name,driver,port.
+struct CPrinterEntry {
+    std::string name;   // the device name
+    std::string driver; // "PDF", "PSCRIPT", "CUPS"
+    std::string port;   // where it prints, in words a user understands
+};
+
+// What a context is for: printing, or only answering metrics (an information context).
+enum class CContextKind { Printer, Information };
+
+class CPrinterDriver {
+public:
+    virtual ~CPrinterDriver() = default;
+
+    // The driver's name, as in WIN.INI's device lines: "PDF", "PSCRIPT", "CUPS".
+    virtual const char* Name() const = 0;
+
+    // The driver's ExtDeviceMode: mode 0 answers the size of its device-mode data;
+    // DM_MODIFY merges the input block's fields named in its dmFields; DM_UPDATE keeps the
+    // result as the device's current settings; DM_COPY writes them into output. Returns
+    // 1 (IDOK), or a negative value on failure.
+    virtual int16_t ExtDeviceMode(HWND window, DEVMODE* output, const char* device,
+                                  const char* port, const DEVMODE* input, const char* profile,
+                                  WORD mode) = 0;
+
+    // A context for the device on the port, set up from init (null: the device's current
+    // settings). Null when the device cannot be opened.
+    virtual std::unique_ptr<CDeviceContext>
+    CreateContext(const char* device, const char* port, const DEVMODE* init, CContextKind kind) = 0;
+
+    // The devices the driver finds beyond the built-in printers (a print server's queues).
+    // Empty when there are none or they cannot be reached.
+    virtual std::vector<CPrinterEntry> EnumDevices() { return {}; }
+    // The device the system names as its default printer, if it names one.
+    virtual std::optional<CPrinterEntry> DefaultDevice() { return std::nullopt; }
+};
+
+// The driver of that name, in any case; null for an unknown or empty name.
+CPrinterDriver* FindPrinterDriver(const char* name);
+
+// Every printer a user can choose: the built-in PDF and PostScript printers first, then
+// the devices the drivers find (each destination of the CUPS server).
+std::vector<CPrinterEntry> EnumPrinters();
+
+// The "device" value (name,driver,port) a newly created WIN.INI names: the system's
+// default printer when the drivers know one, else the built-in PDF printer. The print
+// layer installs it as the profile's default device provider when the program starts.
+std::string FirstRunDefaultDevice();

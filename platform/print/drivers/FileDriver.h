@@ -1,0 +1,35 @@
+// A printer driver whose documents are files in the folder its port names: one file per
+// document, in the driver's format. The PDF and PostScript drivers are two of these.
+#pragma once
+
+#include "platform/print/internal/CairoDevice.h"
+#include "platform/print/internal/DriverSettings.h"
+#include "platform/print/PrinterDriver.h"
+
+#include <map>
+#include <string>
+
+struct CFileDriverKind {
+    const char* name;      // "PDF"
+    const char* extension; // ".pdf"
+    CDocumentFormat format;
+    DWORD magic; // marks the private part of this driver's blocks
+};
+
+class CFileDriver : public CPrinterDriver {
+public:
+    explicit CFileDriver(const CFileDriverKind& kind) : m_kind(kind) {}
+
+    const char* Name() const override { return m_kind.name; }
+    int16_t ExtDeviceMode(HWND window, DEVMODE* output, const char* device, const char* port,
+                          const DEVMODE* input, const char* profile, WORD mode) override;
+    std::unique_ptr<CDeviceContext> CreateContext(const char* device, const char* port,
+                                                  const DEVMODE* init, CContextKind kind) override;
+
+private:
+    CDriverSettings CurrentSettings(const char* device) const;
+
+    CFileDriverKind m_kind;
+    // What DM_UPDATE made the current settings of a device, for the life of the process.
+    std::map<std::string, CDriverSettings> m_devices;
+};

@@ -1,0 +1,41 @@
+// Documents as files in a folder: each is written under a hidden temporary name and takes
+// its final name only when it is complete, never replacing an existing file.
+#pragma once
+
+#include "platform/print/internal/OutputSink.h"
+
+#include <string>
+
+// The file name a document is saved under, without the extension: the printed file's
+// name from "Quorvel: NAME", or the whole document name, or "document" when that would
+// not be a plain file name. Cut so that a numbered name with the extension stays a valid
+// name.
+std::string DocumentFileName(const std::string& documentName, const std::string& extension);
+
+class CFolderSink : public COutputSink {
+public:
+    // folder: created when missing; empty means the user's documents folder. extension:
+    // ".pdf", ".ps".
+    CFolderSink(std::string folder, std::string extension);
+    ~CFolderSink() override;
+    CFolderSink(const CFolderSink&) = delete;
+    CFolderSink& operator=(const CFolderSink&) = delete;
+
+    // Whether documents can be written into the folder: it is a folder, or it can be made.
+    bool PrepareFolder() const;
+
+    int16_t OpenDocument(const std::string& name) override;
+    int16_t Write(const unsigned char* data, size_t length) override;
+    int16_t CloseDocument() override;
+    void DiscardDocument() override;
+
+private:
+    int16_t Publish();
+
+    std::string m_folder;
+    std::string m_extension;
+    int m_folderFd = -1;
+    int m_fd = -1;
+    std::string m_tempName;
+    std::string m_baseName;
+};

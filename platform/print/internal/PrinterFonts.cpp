@@ -1,0 +1,366 @@
+#include "platform/print/internal/PrinterFonts.h"
+
+#include "platform/print/internal/AnsiCharset.h"
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr BYTE FAMILY_MASK = 0xF0;
+constexpr BYTE FF_ROMAN = 0x10;
+constexpr BYTE FF_MODERN = 0x30;
+constexpr int16_t BOLD_FROM = 600;
+constexpr double DEFAULT_CELL_POINTS = 12.0; // a height of 0
+constexpr double SYNTHETIC_SLANT = 0.2;      // across per unit up, about 11 degrees
+
+struct CPatternFree {
+    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+};
+using CPattern = std::unique_ptr<FcPattern, CPatternFree>;
+
+struct CFontSetFree {
+    void operator()(FcFontSet* set) const { FcFontSetDestroy(set); }
+};
+
+struct CFaceDone {
+    void operator()(FT_Face face) const { FT_Done_Face(face); }
+};
+
+// One FreeType library for measuring faces, kept for the life of the process.
+FT_Library MeasuringLibrary() {
+    static FT_Library library = [] {
+        FT_Library made = nullptr;
+        if (FT_Init_FreeType(&made) != 0)
+            return FT_Library(nullptr);
+        return made;
+    }();
+    return library;
+}
+
+bool IsFixedPitchRequest(const LOGFONT& font) {
+    return (font.lfPitchAndFamily & 3) == FIXED_PITCH;
+}
+
+const char* GenericFamily(const LOGFONT& font) {
+    if (IsFixedPitchRequest(font))
+        return "monospace";
+    switch (font.lfPitchAndFamily & FAMILY_MASK) {
+    case FF_MODERN:
+        return "monospace";
+    case FF_ROMAN:
+        return "serif";
+    default:
+        return "sans-serif";
+    }
+}
+
+CPattern RequestPattern(const LOGFONT& font, const std::string& family) {
+    CPattern pattern(FcPatternCreate());
+    if (!pattern)
+        return pattern;
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern.get(), FC_WEIGHT,
+                        font.lfWeight >= BOLD_FROM ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern.get(), FC_SLANT, font.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    if (IsFixedPitchRequest(font))
+        FcPatternAddInteger(pattern.get(), FC_SPACING, FC_MONO);
+    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    return pattern;
+}
+
+// The families the request really names: the face name and what the configuration
+// binds to it as strongly (its metric aliases); not the weak fallbacks it appends.
+std::vector<std::string> NamedFamilies(const FcPattern* pattern) {
+    std::vector<std::string> families;
+    FcValue value;
+    FcValueBinding binding;
+    for (int i = 0;
+         FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i) {
+        if (value.type == FcTypeString && binding != FcValueBindingWeak)
+            families.emplace_back(reinterpret_cast<const char*>(value.u.s));
+    }
+    return families;
+}
+
+// Family names compare as fontconfig compares them: without regard to case or blanks.
+bool IsSameFamily(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        while (*a == ' ')
+            ++a;
+        while (*b == ' ')
+            ++b;
+        if (std::tolower(static_cast<unsigned char>(*a)) !=
+            std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+        if (!*a)
+            return true;
+    }
+}
+
+bool HasNamedFamily(const FcPattern* font, const std::vector<std::string>& named) {
+    FcChar8* family = nullptr;
+    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
+        for (const std::string& name : named) {
+            if (IsSameFamily(reinterpret_cast<const char*>(family), name.c_str()))
+                return true;
+        }
+    }
+    return false;
+}
+
+int IntegerOf(const FcPattern* font, const char* object, int fallback) {
+    int value = fallback;
+    FcPatternGetInteger(font, object, 0, &value);
+    return value;
+}
+
+bool IsUsable(const FcPattern* font, bool needMonospace) {
+    FcChar8* file = nullptr;
+    FcBool scalable = FcFalse;
+    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file)
+        return false;
+    if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable)
+        return false;
+    return !needMonospace || IntegerOf(font, FC_SPACING, FC_PROPORTIONAL) >= FC_MONO;
+}
+
+// The first usable face in fontconfig's order for the request. The sorted fonts are the
+// faces as they are, where a prepared match would fill in what the request asked for
+// (a proportional face would claim to be monospace because the request said so).
+CPattern PickFace(FcPattern* request, bool needMonospace) {
+    FcResult result;
+    std::unique_ptr<FcFontSet, CFontSetFree> sorted(
+        FcFontSort(nullptr, request, FcFalse, nullptr, &result));
+    if (!sorted)
+        return nullptr;
+    for (int i = 0; i < sorted->nfont; ++i) {
+        if (IsUsable(sorted->fonts[i], needMonospace)) {
+            FcPatternReference(sorted->fonts[i]);
+            return CPattern(sorted->fonts[i]);
+        }
+    }
+    return nullptr;
+}
+
+std::string StringOf(const FcPattern* font, const char* object) {
+    FcChar8* value = nullptr;
+    if (FcPatternGetString(font, object, 0, &value) != FcResultMatch || !value)
+        return "";
+    return reinterpret_cast<const char*>(value);
+}
+
+bool IsControl(char16_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+// The font matrix that draws a face: device units per em across and down, and the slant.
+struct CFontScale {
+    double unitsPerEm;
+    double x;
+    double y;
+    double shear;
+    double embolden; // device units a synthetic bold adds on every side
+};
+
+// The glyph's box from its outline, through the font matrix: across = x * scale + y *
+// shear, down = y * scale, with y measured downwards from the baseline.
+CGlyphInk MeasureInk(FT_Face face, unsigned long glyph, const CFontScale& scale) {
+    CGlyphInk ink;
+    // The missing glyph is the output surface's to draw, and a glyph that cannot be
+    // loaded cannot be measured: both are taken to cover their em square twice over.
+    if (glyph == 0 || FT_Load_Glyph(face, FT_UInt(glyph),
+                                    FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+        return {-scale.x, -2 * scale.y, 2 * scale.x, scale.y, true};
+    const FT_Glyph_Metrics& metrics = face->glyph->metrics;
+    if (metrics.width <= 0 || metrics.height <= 0)
+        return ink;
+    const double left = metrics.horiBearingX / scale.unitsPerEm;
+    const double right = (metrics.horiBearingX + metrics.width) / scale.unitsPerEm;
+    const double top = -metrics.horiBearingY / scale.unitsPerEm;
+    const double bottom = (metrics.height - metrics.horiBearingY) / scale.unitsPerEm;
+    const double slantTop = top * scale.shear;
+    const double slantBottom = bottom * scale.shear;
+    ink.left = left * scale.x + std::min(slantTop, slantBottom) - scale.embolden;
+    ink.right = right * scale.x + std::max(slantTop, slantBottom) + scale.embolden;
+    ink.top = top * scale.y - scale.embolden;
+    ink.bottom = bottom * scale.y + scale.embolden;
+    ink.inked = true;
+    return ink;
+}
+
+} // namespace
+
+bool MatchPrinterFont(const LOGFONT& font, CFontMatch* match) {
+    std::string faceName(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE));
+    const bool fixedPitch = IsFixedPitchRequest(font);
+    const char* generic = GenericFamily(font);
+    CPattern request = RequestPattern(font, faceName.empty() ? generic : faceName);
+    if (!request)
+        return false;
+    CPattern face = PickFace(request.get(), false);
+    if (!face || !HasNamedFamily(face.get(), NamedFamilies(request.get()))) {
+        // The named family is not installed: the generic family of the request.
+        request = RequestPattern(font, generic);
+        if (!request)
+            return false;
+        face = PickFace(request.get(), fixedPitch);
+    }
+    if (!face)
+        return false;
+
+    match->family = StringOf(face.get(), FC_FAMILY);
+    match->style = StringOf(face.get(), FC_STYLE);
+    match->file = StringOf(face.get(), FC_FILE);
+    match->index = IntegerOf(face.get(), FC_INDEX, 0);
+    match->monospace = IntegerOf(face.get(), FC_SPACING, FC_PROPORTIONAL) >= FC_MONO;
+    match->bold = IntegerOf(face.get(), FC_WEIGHT, FC_WEIGHT_REGULAR) >= FC_WEIGHT_DEMIBOLD;
+    match->syntheticBold = font.lfWeight >= BOLD_FROM && !match->bold;
+    match->syntheticItalic =
+        font.lfItalic && IntegerOf(face.get(), FC_SLANT, FC_SLANT_ROMAN) == FC_SLANT_ROMAN;
+    return true;
+}
+
+std::unique_ptr<CPrinterFont> CPrinterFont::Create(const LOGFONT& font, int16_t unitsPerInch) {
+    std::unique_ptr<CPrinterFont> made(new CPrinterFont);
+    if (!MatchPrinterFont(font, &made->m_match) || !MeasuringLibrary())
+        return nullptr;
+    FT_Face opened = nullptr;
+    if (FT_New_Face(MeasuringLibrary(), made->m_match.file.c_str(), made->m_match.index, &opened) !=
+        0)
+        return nullptr;
+    std::unique_ptr<FT_FaceRec_, CFaceDone> face(opened);
+    if (!FT_IS_SCALABLE(face.get()) || face->units_per_EM == 0)
+        return nullptr;
+
+    // The character cell as the platform measures it: the OS/2 table's Windows ascent and
+    // descent, else the horizontal header's.
+    const double unitsPerEm = face->units_per_EM;
+    double ascent = face->ascender;
+    double descent = -face->descender;
+    auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face.get(), FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+        ascent = os2->usWinAscent;
+        descent = os2->usWinDescent;
+    }
+    if (ascent + descent <= 0) {
+        ascent = face->bbox.yMax;
+        descent = -face->bbox.yMin;
+    }
+    if (ascent + descent <= 0)
+        return nullptr;
+    const double cell = ascent + descent;
+
+    double em;
+    if (font.lfHeight > 0) {
+        em = font.lfHeight * unitsPerEm / cell;
+    } else if (font.lfHeight < 0) {
+        em = -double(font.lfHeight);
+    } else {
+        made->m_sizeFromDevice = true;
+        em = unitsPerInch * DEFAULT_CELL_POINTS / 72.0 * unitsPerEm / cell;
+    }
+    made->m_unitsPerInch = unitsPerInch;
+    made->m_scaleY = em;
+    made->m_ascent = ascent * em / unitsPerEm;
+    made->m_height = cell * em / unitsPerEm;
+
+    for (int c = 0; c < 256; ++c) {
+        char16_t character = AnsiCharToUnicode(BYTE(c));
+        if (IsControl(character))
+            character = u' ';
+        made->m_glyphs[c] = FT_Get_Char_Index(face.get(), character);
+        made->m_utf8Length[c] = uint8_t(EncodeUtf8(character, made->m_utf8[c].data()));
+    }
+
+    // A width stretches or narrows the face so that every character advances exactly that
+    // much; the face's own average character width is what gets scaled to it.
+    auto advanceOf = [&](unsigned long glyph) {
+        FT_Fixed advance = 0;
+        FT_Get_Advance(face.get(), FT_UInt(glyph), FT_LOAD_NO_SCALE, &advance);
+        return double(advance);
+    };
+    if (font.lfWidth != 0) {
+        double natural = advanceOf(made->m_glyphs['0']);
+        if (!FT_IS_FIXED_WIDTH(face.get()) && os2 && os2->version != 0xFFFF &&
+            os2->xAvgCharWidth > 0)
+            natural = os2->xAvgCharWidth;
+        if (natural <= 0)
+            natural = face->max_advance_width > 0 ? face->max_advance_width : unitsPerEm / 2;
+        const double width = std::abs(double(font.lfWidth));
+        made->m_scaleX = width * unitsPerEm / natural;
+        made->m_fixedAdvance = true;
+        made->m_advances.fill(width);
+    } else {
+        made->m_scaleX = em;
+        made->m_fixedAdvance = FT_IS_FIXED_WIDTH(face.get());
+        for (int c = 0; c < 256; ++c)
+            made->m_advances[c] = advanceOf(made->m_glyphs[c]) * em / unitsPerEm;
+        // A fixed-pitch face keeps its columns even where a glyph is missing.
+        if (made->m_fixedAdvance)
+            made->m_advances.fill(made->m_advances[' ']);
+    }
+
+    for (int c = 0; c < 256; ++c) {
+        const double thousandths = advanceOf(made->m_glyphs[c]) * 1000.0 / unitsPerEm;
+        made->m_pdfShortfall[c] = (thousandths - std::floor(thousandths)) / 1000.0 * made->m_scaleX;
+    }
+
+    // An italic the family lacks is a slant of the upright face, in the font matrix.
+    if (made->m_match.syntheticItalic)
+        made->m_shearX = -SYNTHETIC_SLANT * made->m_scaleY;
+    // FreeType embolds by a 24th of the em, which at a sharp corner can reach twice as far.
+    const double embolden =
+        made->m_match.syntheticBold ? std::max(made->m_scaleX, made->m_scaleY) / 12 : 0.0;
+    const CFontScale scale{unitsPerEm, made->m_scaleX, made->m_scaleY, made->m_shearX, embolden};
+    for (int c = 0; c < 256; ++c)
+        made->m_ink[c] = MeasureInk(face.get(), made->m_glyphs[c], scale);
+
+    // cairo opens the same file itself; the glyph numbers are the same.
+    CPattern source(FcPatternCreate());
+    if (!source)
+        return nullptr;
+    FcPatternAddString(source.get(), FC_FILE,
+                       reinterpret_cast<const FcChar8*>(made->m_match.file.c_str()));
+    FcPatternAddInteger(source.get(), FC_INDEX, made->m_match.index);
+    // cairo shares one face among patterns that ask for the same rendering, so the bold
+    // a face lacks is asked for in the pattern, never set on a face others may hold.
+    if (made->m_match.syntheticBold)
+        FcPatternAddBool(source.get(), FC_EMBOLDEN, FcTrue);
+    made->m_face = cairo_ft_font_face_create_for_pattern(source.get());
+    if (cairo_font_face_status(made->m_face) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    return made;
+}
+
+CPrinterFont::~CPrinterFont() {
+    if (m_face)
+        cairo_font_face_destroy(m_face);
+}
+
+bool CPrinterFont::Serves(int16_t unitsPerInch) const {
+    return !m_sizeFromDevice || m_unitsPerInch == unitsPerInch;
+}
+
+double CPrinterFont::TextWidth(const char* text, size_t length) const {
+    if (m_fixedAdvance)
+        return double(length) * m_advances[' '];
+    double width = 0;
+    for (size_t i = 0; i < length; ++i)
+        width += m_advances[static_cast<unsigned char>(text[i])];
+    return width;
+}

@@ -1,0 +1,110 @@
+// Fonts on the printer: a logical font (LOGFONT) matched to a face through fontconfig,
+// measured with FreeType, and drawn by cairo. Each logical font is matched once; its
+// realization holds everything drawing a line needs, so that no line matches fonts or
+// looks up glyphs again.
+#pragma once
+
+#include "platform/print/DeviceContext.h"
+#include "platform/core/WinTypes.h"
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+typedef struct _cairo_font_face cairo_font_face_t;
+
+// The face fontconfig gives a logical font.
+struct CFontMatch {
+    std::string family;
+    std::string style;
+    std::string file;
+    int index = 0;                // face within the file
+    bool monospace = false;       // every character advances the same
+    bool bold = false;            // the face itself is bold
+    bool syntheticBold = false;   // bold asked for from a family without a bold face
+    bool syntheticItalic = false; // likewise for italic
+};
+
+// The face name is looked for first (with fontconfig's aliases, so "Courier New" finds its
+// metric-compatible Liberation Mono); when the family is not there, a fixed-pitch request
+// (lfPitchAndFamily & 3 == FIXED_PITCH) takes the best fixed-pitch face and any other the
+// best face of its generic family. Only scalable faces are taken. False when the system
+// has none.
+bool MatchPrinterFont(const LOGFONT& font, CFontMatch* match);
+
+// Where a glyph puts ink, in device units from the pen position on the baseline (y grows
+// downwards); a glyph without an outline, such as the space, puts none.
+struct CGlyphInk {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+    bool inked = false;
+};
+
+class CPrinterFont : public CFontRealization {
+public:
+    // unitsPerInch gives the default size for a height of 0; null when no face exists.
+    static std::unique_ptr<CPrinterFont> Create(const LOGFONT& font, int16_t unitsPerInch);
+    ~CPrinterFont() override;
+    CPrinterFont(const CPrinterFont&) = delete;
+    CPrinterFont& operator=(const CPrinterFont&) = delete;
+
+    const CFontMatch& Match() const { return m_match; }
+    // Whether this realization serves a context of that resolution (only a height of 0
+    // depends on it).
+    bool Serves(int16_t unitsPerInch) const;
+
+    cairo_font_face_t* Face() const { return m_face; }
+    // The font matrix in device units: horizontal and vertical scale of the em square,
+    // and the slant of a synthetic italic.
+    double ScaleX() const { return m_scaleX; }
+    double ScaleY() const { return m_scaleY; }
+    double ShearX() const { return m_shearX; }
+
+    // Device units: above the baseline, and the whole character cell.
+    double Ascent() const { return m_ascent; }
+    double Height() const { return m_height; }
+
+    // Per byte of ANSI text: its glyph, its advance in device units, and the UTF-8 of the
+    // character it stands for. Control bytes and the five codes 1252 leaves undefined are
+    // drawn as a space: they keep their column, put no ink on the paper, and a reader of
+    // the document copies them as spaces.
+    unsigned long Glyph(BYTE c) const { return m_glyphs[c]; }
+    double Advance(BYTE c) const { return m_advances[c]; }
+    const char* Utf8(BYTE c) const { return m_utf8[c].data(); }
+    int Utf8Length(BYTE c) const { return m_utf8Length[c]; }
+
+    double TextWidth(const char* text, size_t length) const;
+
+    // The ink of each byte's glyph as drawn in this font (synthetic bold and slant
+    // included), at least as large as the glyph.
+    const CGlyphInk& Ink(BYTE c) const { return m_ink[c]; }
+
+    // How far short of its advance a PDF reader places the next character, in device
+    // units: cairo writes a glyph's width into the PDF in whole thousandths of an em,
+    // cut off, while it positions the glyphs by their exact widths. A line is drawn with
+    // this added up, so that every character lands on its column in the reader too.
+    double PdfWidthShortfall(BYTE c) const { return m_pdfShortfall[c]; }
+
+private:
+    CPrinterFont() = default;
+
+    CFontMatch m_match;
+    bool m_sizeFromDevice = false;
+    int16_t m_unitsPerInch = 0;
+    cairo_font_face_t* m_face = nullptr;
+    double m_scaleX = 0;
+    double m_scaleY = 0;
+    double m_shearX = 0;
+    double m_ascent = 0;
+    double m_height = 0;
+    bool m_fixedAdvance = false;
+    std::array<unsigned long, 256> m_glyphs{};
+    std::array<double, 256> m_advances{};
+    std::array<double, 256> m_pdfShortfall{};
+    std::array<std::array<char, 4>, 256> m_utf8{};
+    std::array<uint8_t, 256> m_utf8Length{};
+    std::array<CGlyphInk, 256> m_ink{};
+};

@@ -1,0 +1,303 @@
+#include "platform/testing/WindowTesting.h"
+
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/internal/PlatformWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+QWidget* WidgetOf(HWND window) {
+    return IsWindow(window) ? window->m_widget.data() : nullptr;
+}
+
+// A dialog's keys go to its focused control.
+QWidget* KeyTarget(HWND window) {
+    QWidget* widget = WidgetOf(window);
+    if (!widget)
+        return nullptr;
+    if (widget->isWindow() && widget->focusWidget())
+        return widget->focusWidget();
+    return widget;
+}
+
+int QtKey(UINT key) {
+    switch (key) {
+    case VK_TAB:
+        return Qt::Key_Tab;
+    case VK_RETURN:
+        return Qt::Key_Return;
+    case VK_ESCAPE:
+        return Qt::Key_Escape;
+    case VK_SPACE:
+        return Qt::Key_Space;
+    case VK_LEFT:
+        return Qt::Key_Left;
+    case VK_UP:
+        return Qt::Key_Up;
+    case VK_RIGHT:
+        return Qt::Key_Right;
+    case VK_DOWN:
+        return Qt::Key_Down;
+    case VK_F4:
+        return Qt::Key_F4;
+    default:
+        if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
+            return int(key);
+        return 0;
+    }
+}
+
+void SendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+    QPointer<QWidget> alive(target);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(target, &press);
+    if (!alive)
+        return;
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+void Click(QWidget* target, QPoint position) {
+    QPointer<QWidget> alive(target);
+    QPointF local(position);
+    QPointF global(target->mapToGlobal(position));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    if (!alive)
+        return;
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+QMessageBox* OpenMessageBox() {
+    return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+}
+
+QMenu* OpenMenu() {
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+QMessageBox::StandardButton ButtonFor(int id) {
+    switch (id) {
+    case IDOK:
+        return QMessageBox::Ok;
+    case IDCANCEL:
+        return QMessageBox::Cancel;
+    case IDABORT:
+        return QMessageBox::Abort;
+    case IDRETRY:
+        return QMessageBox::Retry;
+    case IDIGNORE:
+        return QMessageBox::Ignore;
+    case IDYES:
+        return QMessageBox::Yes;
+    case IDNO:
+        return QMessageBox::No;
+    default:
+        return QMessageBox::NoButton;
+    }
+}
+
+} // namespace
+
+BOOL RenderWindowToImage(HWND window, CPixelImage* image) {
+    QWidget* widget = WidgetOf(window);
+    if (!widget || !image)
+        return FALSE;
+    QImage picture = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    image->width = picture.width();
+    image->height = picture.height();
+    image->pixels.resize(size_t(image->width) * size_t(image->height));
+    for (int y = 0; y < image->height; ++y) {
+        auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < image->width; ++x)
+            image->pixels[size_t(y) * size_t(image->width) + size_t(x)] =
+                RGB(BYTE(qRed(row[x])), BYTE(qGreen(row[x])), BYTE(qBlue(row[x])));
+    }
+    return TRUE;
+}
+
+BOOL SaveWindowImage(HWND window, const char* pngPath) {
+    QWidget* widget = WidgetOf(window);
+    if (!widget || !pngPath)
+        return FALSE;
+    return widget->grab().save(QString::fromUtf8(pngPath), "PNG") ? TRUE : FALSE;
+}
+
+void ProcessPendingMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    FreeDestroyedWindows();
+}
+
+bool WaitForCondition(const std::function<bool()>& condition, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FreeDestroyedWindows();
+    }
+    return true;
+}
+
+void RunLater(int delayMs, std::function<void()> action) {
+    QTimer::singleShot(delayMs, qApp, [action = std::move(action)] { action(); });
+}
+
+void SimulateKey(HWND window, UINT virtualKey, UINT modifiers) {
+    QWidget* target = KeyTarget(window);
+    int key = QtKey(virtualKey);
+    if (!target || !key)
+        return;
+    Qt::KeyboardModifiers qtModifiers;
+    if (modifiers & KEY_SHIFT)
+        qtModifiers |= Qt::ShiftModifier;
+    if (modifiers & KEY_CONTROL)
+        qtModifiers |= Qt::ControlModifier;
+    if (modifiers & KEY_ALT)
+        qtModifiers |= Qt::AltModifier;
+    QString text;
+    if (virtualKey == VK_SPACE)
+        text = QStringLiteral(" ");
+    else if (key >= '0' && key <= 'Z' && !(modifiers & (KEY_CONTROL | KEY_ALT)))
+        text = QString(QChar(char16_t(key))).toLower();
+    SendKey(target, key, qtModifiers, text);
+}
+
+void SimulateTyping(HWND window, const char* text) {
+    QWidget* target = KeyTarget(window);
+    if (!target || !text)
+        return;
+    for (QChar c : QString::fromUtf8(text)) {
+        int key = c.isLetterOrNumber() ? c.toUpper().unicode() : 0;
+        SendKey(target, key, Qt::NoModifier, QString(c));
+    }
+}
+
+void SimulateClick(HWND control) {
+    QWidget* widget = WidgetOf(control);
+    if (widget)
+        Click(widget, widget->rect().center());
+}
+
+void SimulateListClick(HWND control, int index) {
+    QWidget* widget = WidgetOf(control);
+    QListWidget* list = qobject_cast<QListWidget*>(widget);
+    if (!list && widget)
+        list = widget->findChild<QListWidget*>();
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        // A drop-down list: open it and click the entry in its list.
+        combo->showPopup();
+        QAbstractItemView* view = combo->view();
+        QModelIndex entry = combo->model()->index(index, 0);
+        if (view && entry.isValid())
+            Click(view->viewport(), view->visualRect(entry).center());
+        return;
+    }
+    if (!list || index < 0 || index >= list->count())
+        return;
+    list->scrollToItem(list->item(index));
+    Click(list->viewport(), list->visualItemRect(list->item(index)).center());
+}
+
+void SimulateFileDrop(HWND window, const std::vector<std::string>& urls) {
+    QWidget* widget = WidgetOf(window);
+    if (!widget)
+        return;
+    QMimeData data;
+    QList<QUrl> list;
+    for (const std::string& url : urls)
+        list.append(QUrl(QString::fromStdString(url)));
+    data.setUrls(list);
+    QPointF centre = widget->rect().center();
+    QDragEnterEvent enter(centre.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &enter);
+    QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &drop);
+}
+
+bool IsMessageBoxOpen() {
+    return OpenMessageBox() != nullptr;
+}
+
+std::string GetMessageBoxText() {
+    QMessageBox* box = OpenMessageBox();
+    return box ? box->text().toStdString() : std::string();
+}
+
+std::string GetMessageBoxCaption() {
+    QMessageBox* box = OpenMessageBox();
+    return box ? box->windowTitle().toStdString() : std::string();
+}
+
+BOOL AnswerMessageBox(int id) {
+    QMessageBox* box = OpenMessageBox();
+    if (!box)
+        return FALSE;
+    QAbstractButton* button = box->button(ButtonFor(id));
+    if (!button)
+        return FALSE;
+    button->click();
+    return TRUE;
+}
+
+bool IsSystemMenuOpen() {
+    return OpenMenu() != nullptr;
+}
+
+std::vector<std::string> GetSystemMenuItems() {
+    std::vector<std::string> items;
+    if (QMenu* menu = OpenMenu())
+        for (QAction* action : menu->actions())
+            items.push_back(action->isSeparator() ? std::string("-")
+                                                  : action->text().toStdString());
+    return items;
+}
+
+BOOL ChooseSystemMenuItem(const char* text) {
+    QMenu* menu = OpenMenu();
+    if (!menu || !text)
+        return FALSE;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || action->text() != QString::fromUtf8(text))
+            continue;
+        if (!action->isEnabled())
+            return FALSE;
+        menu->setActiveAction(action);
+        action->trigger();
+        menu->close();
+        return TRUE;
+    }
+    return FALSE;
+}
+
+bool IsHelpViewerOpen() {
+    QWidget* viewer = HelpViewerWidget();
+    return viewer && viewer->isVisible();
+}
+
+std::string GetHelpViewerTopic() {
+    QWidget* viewer = HelpViewerWidget();
+    auto* browser = viewer ? viewer->findChild<QTextBrowser*>() : nullptr;
+    return browser ? browser->source().fragment().toStdString() : std::string();
+}

@@ -1,0 +1,78 @@
+// The application object, its message loop and idle hook, and the program's start.
+//
+// The program has one static object of a class derived from CWinApp and its main()
+// returns AfxWinMain(argc, argv): that starts the window system (Qt's offscreen
+// platform when there is no display), calls InitInstance, runs the message loop and
+// ends with ExitInstance.
+//
+// The loop: after every message, while no other message waits, it calls OnIdle with the
+// counts 0, 1, 2, ..., one call per turn, until OnIdle returns FALSE; then it sleeps until
+// the next message, which starts the count again at 0. Modal dialogs and message boxes
+// run loops of their own that never call OnIdle. After PostQuitMessage no OnIdle follows.
+#pragma once
+
+#include "platform/ui/HelpViewer.h"
+#include "platform/core/WinTypes.h"
+#include "platform/ui/Window.h"
+
+#include <string>
+
+class CWnd;
+
+class CWinApp {
+public:
+    // appName null: the program file's name without its extension.
+    explicit CWinApp(const char* appName = nullptr);
+    virtual ~CWinApp();
+    CWinApp(const CWinApp&) = delete;
+    CWinApp& operator=(const CWinApp&) = delete;
+
+    // Start-up hook; FALSE ends the program.
+    virtual BOOL InitInstance();
+    // The platform's housekeeping: count 0 and 1 (deleting what was scheduled for
+    // deletion) return TRUE, 2 and above FALSE.
+    virtual BOOL OnIdle(LONG count);
+    // The message loop; returns ExitInstance's result.
+    virtual int Run();
+    // Returns the code given to PostQuitMessage (0 when none was posted).
+    virtual int ExitInstance();
+
+    // The platform's WinHelp on the help file, owned by the main window.
+    void WinHelp(DWORD data, UINT command = HELP_CONTEXT);
+    HICON LoadIcon(UINT id) const;
+    void SetDialogBkColor(COLORREF background, COLORREF text = 0);
+
+    CWnd* m_pMainWnd = nullptr;
+    // The show state start-up gives the main window.
+    int16_t m_nCmdShow = SW_SHOWNORMAL;
+    const char* m_pszAppName = nullptr;
+    const char* m_pszExeName = nullptr;
+    // The program file's full path with its extension replaced by ".HLP".
+    const char* m_pszHelpFilePath = nullptr;
+
+private:
+    int m_exitCode = 0;
+    std::string m_appName;
+    std::string m_exeName;
+    std::string m_helpFilePath;
+};
+
+CWinApp* AfxGetApp();
+// The application's name: its object's m_pszAppName, or the program file's name.
+const char* AfxGetAppName();
+
+int AfxWinMain(int argc, char** argv);
+// The parts of AfxWinMain, for tests that drive the application object themselves.
+// AfxWinInit keeps the arguments (again on every call) and starts the window system
+// once; AfxWinTerm destroys what windows are left and stops it. FALSE when the window
+// system cannot start.
+BOOL AfxWinInit(int argc, char** argv);
+void AfxWinTerm();
+
+// The program's arguments as AfxWinInit got them; argument 0 is the program.
+int AfxGetArgc();
+const char* const* AfxGetArgv();
+
+// Paths the application object derives from the program file.
+std::string AppNameFromPath(const std::string& programPath);
+std::string HelpFileFromPath(const std::string& programPath);

@@ -1,0 +1,116 @@
+// Message boxes: QMessageBox on a display, standard error without one.
+#include "platform/ui/MessageBox.h"
+
+#include "platform/ui/App.h"
+#include "platform/ui/internal/PlatformWindow.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+MessageBoxMode g_mode = MessageBoxMode::Automatic;
+
+struct CBoxButton {
+    QMessageBox::StandardButton button;
+    int id;
+};
+
+std::vector<CBoxButton> ButtonsOf(UINT type) {
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_ABORTRETRYIGNORE:
+        return {{QMessageBox::Abort, IDABORT},
+                {QMessageBox::Retry, IDRETRY},
+                {QMessageBox::Ignore, IDIGNORE}};
+    case MB_YESNOCANCEL:
+        return {
+            {QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNO:
+        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    case MB_RETRYCANCEL:
+        return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+    default:
+        return {{QMessageBox::Ok, IDOK}};
+    }
+}
+
+size_t DefaultButtonIndex(UINT type, size_t count) {
+    size_t index = (type & MB_DEFMASK) >> 8;
+    return index < count ? index : 0;
+}
+
+QMessageBox::Icon IconOf(UINT type) {
+    switch (type & MB_ICONMASK) {
+    case MB_ICONHAND:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONEXCLAMATION:
+        return QMessageBox::Warning;
+    case MB_ICONASTERISK:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+bool NobodyCanAnswer() {
+    if (g_mode == MessageBoxMode::Modal)
+        return false;
+    const char* mode = std::getenv("QUORVEL_MESSAGE_BOXES");
+    if (mode && std::strcmp(mode, "modal") == 0)
+        return false;
+    if (!qApp)
+        return true;
+    QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+} // namespace
+
+void SetMessageBoxMode(MessageBoxMode mode) {
+    g_mode = mode;
+}
+
+int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+    const char* title = caption ? caption : AfxGetAppName();
+    const char* body = text ? text : "";
+    std::vector<CBoxButton> buttons = ButtonsOf(type);
+    size_t defaultIndex = DefaultButtonIndex(type, buttons.size());
+    if (NobodyCanAnswer()) {
+        std::fprintf(stderr, "%s: %s\n", title, body);
+        std::fflush(stderr);
+        return buttons[defaultIndex].id;
+    }
+
+    CDispatchScope scope;
+    QWidget* parent = IsWindow(owner) && TopLevelOf(owner)->m_widget
+                          ? TopLevelOf(owner)->m_widget.data()
+                          : MainWindowWidget();
+    QMessageBox box(IconOf(type), QString::fromUtf8(title), QString::fromUtf8(body),
+                    QMessageBox::NoButton, parent);
+    // The text is shown as it is, never read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    std::vector<std::pair<QAbstractButton*, int>> made;
+    for (const CBoxButton& button : buttons)
+        made.emplace_back(box.addButton(button.button), button.id);
+    box.setDefaultButton(static_cast<QPushButton*>(made[defaultIndex].first));
+    for (const auto& [button, id] : made)
+        if (id == IDCANCEL || (buttons.size() == 1 && id == IDOK))
+            box.setEscapeButton(button);
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    for (const auto& [button, id] : made)
+        if (button == clicked)
+            return id;
+    return buttons.size() == 1 ? buttons[0].id : IDCANCEL;
+}

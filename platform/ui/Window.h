@@ -1,0 +1,134 @@
+// Windows, dialogs and their controls, by HWND.
+//
+// Every message to a window goes through SendMessage: to the window object that created
+// or took over the window (platform/ui/Wnd.h) when there is one, else straight to the
+// window's own default handling. Texts are UTF-8, the encoding of file names here; a
+// text copied into a buffer of size n is cut to at most n - 1 bytes on a character
+// boundary and always ends with a NUL. A handle of a destroyed window is refused by
+// every call (it returns 0 or FALSE).
+#pragma once
+
+#include "platform/print/Gdi.h"
+#include "platform/ui/Messages.h"
+#include "platform/core/WinTypes.h"
+
+struct CIconObject;
+using HICON = CIconObject*;
+
+// ShowWindow commands
+constexpr int16_t SW_HIDE = 0;
+constexpr int16_t SW_SHOWNORMAL = 1;
+constexpr int16_t SW_NORMAL = 1;
+constexpr int16_t SW_SHOWMINIMIZED = 2;
+constexpr int16_t SW_SHOWMAXIMIZED = 3;
+constexpr int16_t SW_MAXIMIZE = 3;
+constexpr int16_t SW_SHOWNOACTIVATE = 4;
+constexpr int16_t SW_SHOW = 5;
+constexpr int16_t SW_MINIMIZE = 6;
+constexpr int16_t SW_SHOWMINNOACTIVE = 7;
+constexpr int16_t SW_SHOWNA = 8;
+constexpr int16_t SW_RESTORE = 9;
+
+// System colours, taken from the application's palette
+constexpr int16_t COLOR_SCROLLBAR = 0;
+constexpr int16_t COLOR_BACKGROUND = 1;
+constexpr int16_t COLOR_ACTIVECAPTION = 2;
+constexpr int16_t COLOR_INACTIVECAPTION = 3;
+constexpr int16_t COLOR_MENU = 4;
+constexpr int16_t COLOR_WINDOW = 5;
+constexpr int16_t COLOR_WINDOWFRAME = 6;
+constexpr int16_t COLOR_MENUTEXT = 7;
+constexpr int16_t COLOR_WINDOWTEXT = 8;
+constexpr int16_t COLOR_CAPTIONTEXT = 9;
+constexpr int16_t COLOR_ACTIVEBORDER = 10;
+constexpr int16_t COLOR_INACTIVEBORDER = 11;
+constexpr int16_t COLOR_APPWORKSPACE = 12;
+constexpr int16_t COLOR_HIGHLIGHT = 13;
+constexpr int16_t COLOR_HIGHLIGHTTEXT = 14;
+constexpr int16_t COLOR_BTNFACE = 15;
+constexpr int16_t COLOR_BTNSHADOW = 16;
+constexpr int16_t COLOR_GRAYTEXT = 17;
+constexpr int16_t COLOR_BTNTEXT = 18;
+constexpr int16_t COLOR_INACTIVECAPTIONTEXT = 19;
+constexpr int16_t COLOR_BTNHIGHLIGHT = 20;
+
+COLORREF GetSysColor(int16_t index);
+
+// Messages. PostMessage queues the message for the message loop; it is dropped when the
+// window is gone by then. PostQuitMessage ends the application's message loop with the
+// exit code (platform/ui/App.h).
+LRESULT SendMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+BOOL PostMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+void PostQuitMessage(int exitCode);
+// The window's own handling of a message, bypassing its window object.
+LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Windows
+BOOL IsWindow(HWND window);
+// Sends WM_DESTROY to the window and then to its children, WM_NCDESTROY to the children
+// and then to the window; window objects are detached and get PostNcDestroy.
+BOOL DestroyWindow(HWND window);
+// Returns whether the window was visible before.
+BOOL ShowWindow(HWND window, int16_t command);
+BOOL IsIconic(HWND window);
+BOOL IsWindowVisible(HWND window);
+BOOL IsWindowEnabled(HWND window);
+// Returns whether the window was disabled before.
+BOOL EnableWindow(HWND window, BOOL enable);
+HWND GetParent(HWND window);
+HWND SetFocus(HWND window);
+HWND GetFocus();
+DWORD GetWindowStyle(HWND window);
+BOOL SetWindowText(HWND window, const char* text);
+int GetWindowText(HWND window, char* buffer, int size);
+int GetWindowTextLength(HWND window);
+// Marks the rectangle (null: the whole client area) for repainting at the next turn of
+// the message loop.
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+// Paints what is marked at once.
+BOOL UpdateWindow(HWND window);
+BOOL GetClientRect(HWND window, RECT* rect);
+// The window's position and size on the screen.
+BOOL GetWindowRect(HWND window, RECT* rect);
+// Converts a rectangle from the dialog's dialog units to pixels.
+BOOL MapDialogRect(HWND dialog, RECT* rect);
+HICON SetWindowIcon(HWND window, HICON icon);
+
+// Dialogs and their controls
+HWND GetDlgItem(HWND dialog, int id);
+int GetDlgCtrlID(HWND control);
+LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+BOOL SetDlgItemText(HWND dialog, int id, const char* text);
+int GetDlgItemText(HWND dialog, int id, char* buffer, int size);
+// Decimal conversion in 16 bits: signed values -32768 to 32767, unsigned 0 to 65535.
+// GetDlgItemInt takes blanks, an optional sign ("-" only when signed), decimal digits
+// and trailing blanks; anything else, or a number out of range, gives 0 with
+// *translated (when not null) FALSE.
+BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
+BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+UINT IsDlgButtonChecked(HWND dialog, int id);
+// Checks button check and unchecks every other button whose ID lies in first..last.
+BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
+// Ends a modal dialog's run with the result; the window is destroyed when the run ends.
+// A modeless dialog is not affected (destroy it with DestroyWindow).
+BOOL EndDialog(HWND dialog, int result);
+// Colours every dialog created from now on: background and the text of labels, check
+// boxes, radio buttons and group boxes.
+void SetDialogBkColor(COLORREF background, COLORREF text);
+
+// Painting. BeginPaint gives a screen device context (platform/print/DeviceContext.h) on the
+// window while it handles WM_PAINT; EndPaint ends it.
+struct PAINTSTRUCT {
+    HDC hdc;
+    BOOL fErase;
+    RECT rcPaint;
+};
+HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
+BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
+
+// Icons from the registered icon table (platform/ui/DialogTemplate.h); null when the ID is
+// not registered or its image cannot be read. Icons are shared and live as long as the
+// program.
+HICON LoadIcon(UINT id);
+BOOL DrawIcon(HDC dc, int16_t x, int16_t y, HICON icon);
