@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/Icon.h"
 
 #include <cstddef>
 

@@ -1,8 +1,10 @@
 #include "ui/MainDialog.h"
+#include "platform/ui/DialogItems.h"
+#include "platform/ui/Icon.h"
 
+#include "platform/core/FormatText.h"
 #include "platform/ui/App.h"
 #include "platform/ui/DragDrop.h"
-#include "platform/core/FormatText.h"
 #include "platform/ui/HelpViewer.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"

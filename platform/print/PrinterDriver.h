@@ -2,8 +2,8 @@
 // (PrinterDriver.cpp) is the only place that lists them; each driver is one file.
 #pragma once
 
-#include "platform/print/DevMode.h"
 #include "platform/core/WinTypes.h"
+#include "platform/print/DevMode.h"
 
 #include <memory>
 #include <optional>
@@ -49,6 +49,8 @@ public:
     virtual std::optional<CPrinterEntry> DefaultDevice() { return std::nullopt; }
 };
 
+// The built-in drivers, in the order their modules are numbered (Module.h).
+const std::vector<std::unique_ptr<CPrinterDriver>>& RegisteredDrivers();
 // The driver of that name, in any case; null for an unknown or empty name.
 CPrinterDriver* FindPrinterDriver(const char* name);
 

@@ -1,8 +1,9 @@
 // The application object: start, the message loop with its idle hook, posted messages.
 #include "platform/ui/App.h"
+#include "platform/ui/Dialog.h"
 
-#include "platform/ui/internal/PlatformWindow.h"
 #include "platform/ui/Wnd.h"
+#include "platform/ui/internal/PlatformWindow.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

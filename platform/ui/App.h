@@ -11,13 +11,18 @@
 // run loops of their own that never call OnIdle. After PostQuitMessage no OnIdle follows.
 #pragma once
 
-#include "platform/ui/HelpViewer.h"
 #include "platform/core/WinTypes.h"
+#include "platform/ui/HelpViewer.h"
 #include "platform/ui/Window.h"
 
 #include <string>
 
 class CWnd;
+
+// PostMessage queues the message for the message loop; it is dropped when the window is
+// gone by then. PostQuitMessage ends the message loop with the exit code.
+BOOL PostMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+void PostQuitMessage(int exitCode);
 
 class CWinApp {
 public:

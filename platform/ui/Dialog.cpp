@@ -1,11 +1,14 @@
 // Dialogs: built from templates in dialog units, their default handling and keys, and the
 // CDialog class.
 #include "platform/ui/Dialog.h"
+#include "platform/ui/DialogItems.h"
 
 #include "platform/ui/App.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/internal/ControlFactory.h"
 #include "platform/ui/internal/PlatformWindow.h"
 #include "platform/ui/internal/ScreenDC.h"
+#include "platform/ui/internal/TextConversion.h"
 
 #include <QApplication>
 #include <QEventLoop>

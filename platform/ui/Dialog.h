@@ -9,6 +9,13 @@
 
 #include "platform/ui/Wnd.h"
 
+// Ends a modal dialog's run with the result; the window is destroyed when the run ends.
+// A modeless dialog is not affected (destroy it with DestroyWindow).
+BOOL EndDialog(HWND dialog, int result);
+// Colours every dialog created from now on: background and the text of labels, check
+// boxes, radio buttons and group boxes.
+void SetDialogBkColor(COLORREF background, COLORREF text);
+
 class CDialog : public CWnd {
 public:
     // Modeless: construct, then Create.

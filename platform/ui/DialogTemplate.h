@@ -54,19 +54,9 @@ struct CDialogResource {
     const CDialogTemplate* dialog;
 };
 
-// An icon: an image file (PNG, or anything Qt's image readers take) by path or Qt
-// resource path (":/..."), or the encoded image itself in data/size.
-struct CIconResource {
-    UINT id;
-    const char* path;
-    const unsigned char* data;
-    size_t size;
-};
-
-// Adds templates and icons to the tables; an ID registered again replaces the earlier
-// entry. The tables are not copied: they must outlive their use (static data).
+// Adds templates to the table; an ID registered again replaces the earlier entry. The
+// table is not copied: it must outlive its use (static data).
 void RegisterDialogTemplates(std::span<const CDialogResource> dialogs);
-void RegisterIcons(std::span<const CIconResource> icons);
 // Null when no template has that ID.
 const CDialogTemplate* FindDialogTemplate(UINT id);
 

@@ -2,6 +2,7 @@
 #include "platform/ui/DragDrop.h"
 
 #include "platform/ui/internal/PlatformWindow.h"
+#include "platform/ui/internal/TextConversion.h"
 
 #include <QFile>
 #include <QMimeData>

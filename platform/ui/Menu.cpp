@@ -1,7 +1,9 @@
 // The system menu: its items, the popup that shows them, and the default system commands.
 #include "platform/ui/Menu.h"
+#include "platform/ui/App.h"
 
 #include "platform/ui/internal/PlatformWindow.h"
+#include "platform/ui/internal/TextConversion.h"
 
 #include <QMenu>
 

@@ -1,9 +1,11 @@
 // The window registry, message sending, and what all windows share.
 #include "platform/ui/App.h"
 #include "platform/ui/DragDrop.h"
+#include "platform/ui/Wnd.h"
+#include "platform/ui/internal/ControlMessages.h"
 #include "platform/ui/internal/PlatformWindow.h"
 #include "platform/ui/internal/ScreenDC.h"
-#include "platform/ui/Wnd.h"
+#include "platform/ui/internal/TextConversion.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

@@ -8,12 +8,12 @@
 // every call (it returns 0 or FALSE).
 #pragma once
 
+#include "platform/core/WinTypes.h"
 #include "platform/print/Gdi.h"
 #include "platform/ui/Messages.h"
-#include "platform/core/WinTypes.h"
 
 struct CIconObject;
-using HICON = CIconObject*;
+using HICON = CIconObject*; // platform/ui/Icon.h
 
 // ShowWindow commands
 constexpr int16_t SW_HIDE = 0;
@@ -54,12 +54,8 @@ constexpr int16_t COLOR_BTNHIGHLIGHT = 20;
 
 COLORREF GetSysColor(int16_t index);
 
-// Messages. PostMessage queues the message for the message loop; it is dropped when the
-// window is gone by then. PostQuitMessage ends the application's message loop with the
-// exit code (platform/ui/App.h).
+// Messages, sent at once (PostMessage, which queues them, is the message loop's: App.h).
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-BOOL PostMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-void PostQuitMessage(int exitCode);
 // The window's own handling of a message, bypassing its window object.
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -94,29 +90,6 @@ BOOL GetWindowRect(HWND window, RECT* rect);
 BOOL MapDialogRect(HWND dialog, RECT* rect);
 HICON SetWindowIcon(HWND window, HICON icon);
 
-// Dialogs and their controls
-HWND GetDlgItem(HWND dialog, int id);
-int GetDlgCtrlID(HWND control);
-LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-BOOL SetDlgItemText(HWND dialog, int id, const char* text);
-int GetDlgItemText(HWND dialog, int id, char* buffer, int size);
-// Decimal conversion in 16 bits: signed values -32768 to 32767, unsigned 0 to 65535.
-// GetDlgItemInt takes blanks, an optional sign ("-" only when signed), decimal digits
-// and trailing blanks; anything else, or a number out of range, gives 0 with
-// *translated (when not null) FALSE.
-BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
-UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
-BOOL CheckDlgButton(HWND dialog, int id, UINT check);
-UINT IsDlgButtonChecked(HWND dialog, int id);
-// Checks button check and unchecks every other button whose ID lies in first..last.
-BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
-// Ends a modal dialog's run with the result; the window is destroyed when the run ends.
-// A modeless dialog is not affected (destroy it with DestroyWindow).
-BOOL EndDialog(HWND dialog, int result);
-// Colours every dialog created from now on: background and the text of labels, check
-// boxes, radio buttons and group boxes.
-void SetDialogBkColor(COLORREF background, COLORREF text);
-
 // Painting. BeginPaint gives a screen device context (platform/print/DeviceContext.h) on the
 // window while it handles WM_PAINT; EndPaint ends it.
 struct PAINTSTRUCT {
@@ -126,9 +99,3 @@ struct PAINTSTRUCT {
 };
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
 BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
-
-// Icons from the registered icon table (platform/ui/DialogTemplate.h); null when the ID is
-// not registered or its image cannot be read. Icons are shared and live as long as the
-// program.
-HICON LoadIcon(UINT id);
-BOOL DrawIcon(HDC dc, int16_t x, int16_t y, HICON icon);

@@ -1,5 +1,6 @@
 // CWnd: the window object, its message dispatch and the calls on its own window.
 #include "platform/ui/Wnd.h"
+#include "platform/ui/DialogItems.h"
 
 #include "platform/ui/App.h"
 #include "platform/ui/MessageBox.h"

@@ -1,10 +1,12 @@
 // The application shell: its global objects, start-up, the idle hook that drives printing
 // (and sleeps when there is nothing to do), and the help requests with the real help file.
+#include "platform/ui/DialogItems.h"
+#include "platform/ui/Icon.h"
 #include "tests/ui/QuorvelTestSupport.h"
 
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/App.h"
 #include "platform/ui/Window.h"
-#include "platform/testing/WindowTesting.h"
 #include "resources/resdef.h"
 #include "ui/AppTitle.h"
 

@@ -4,9 +4,10 @@
 // prints the sample and part of a source file to the PDF printer there, and saves the
 // window's picture through the platform's grab.
 #include "app/QuorvelApp.h"
-#include "platform/ui/App.h"
-#include "platform/ui/Window.h"
 #include "platform/testing/WindowTesting.h"
+#include "platform/ui/App.h"
+#include "platform/ui/DialogItems.h"
+#include "platform/ui/Window.h"
 #include "resources/resdef.h"
 #include "settings/PrintSetup.h"
 #include "settings/Profile.h"

@@ -1,11 +1,12 @@
 // Dialogs from templates: layout in dialog units, creation modeless and modal, the default
 // button and Enter, notifications from typing and clicking, the dialog-item calls.
+#include "platform/ui/DialogItems.h"
 #include "tests/platform/UiTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/internal/PlatformWindow.h"
-#include "platform/testing/WindowTesting.h"
 
 #include <QApplication>
 #include <QCheckBox>

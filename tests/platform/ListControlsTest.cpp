@@ -1,10 +1,11 @@
 // List boxes and combo boxes: their messages, sorting, item data, selection and its
 // notifications, tab stops.
+#include "platform/ui/DialogItems.h"
 #include "tests/platform/UiTestSupport.h"
 #include "tests/support/TestSupport.h"
 
-#include "platform/ui/internal/PlatformWindow.h"
 #include "platform/testing/WindowTesting.h"
+#include "platform/ui/internal/PlatformWindow.h"
 
 #include <QApplication>
 #include <QComboBox>

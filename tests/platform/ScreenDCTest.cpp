@@ -2,8 +2,9 @@
 #include "tests/platform/UiTestSupport.h"
 
 #include "platform/print/Gdi.h"
-#include "platform/ui/internal/ScreenDC.h"
+#include "platform/ui/Icon.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/internal/ScreenDC.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

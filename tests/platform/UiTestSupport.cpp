@@ -2,6 +2,7 @@
 
 #include "platform/ui/App.h"
 #include "platform/ui/DragDrop.h"
+#include "platform/ui/Icon.h"
 
 #include <gtest/gtest.h>
 

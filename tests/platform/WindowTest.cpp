@@ -1,16 +1,17 @@
 // Windows: message boxes, the system menu, dropped files, WIN.INI change notification,
 // painting a taken-over control, icons, the help viewer and the system colours.
+#include "platform/ui/DialogItems.h"
 #include "tests/platform/UiTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include "platform/core/PrivateProfile.h"
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/App.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/HelpViewer.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/internal/PlatformWindow.h"
-#include "platform/core/PrivateProfile.h"
-#include "platform/testing/WindowTesting.h"
 
 #include <QApplication>
 #include <QMessageBox>

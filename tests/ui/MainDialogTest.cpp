@@ -1,15 +1,16 @@
 // The main window and its print queue, driven as a user would: typed paths, clicks, Enter,
 // dropped files, and idle turns of the real application object, printing through the
 // real PDF printer into the test's own folder.
+#include "platform/ui/DialogItems.h"
 #include "tests/ui/QuorvelTestSupport.h"
 
+#include "platform/core/PrivateProfile.h"
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/App.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/core/PrivateProfile.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowStyles.h"
-#include "platform/testing/WindowTesting.h"
 #include "resources/resdef.h"
 #include "settings/NamedSetups.h"
 #include "settings/Profile.h"

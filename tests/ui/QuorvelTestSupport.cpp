@@ -1,10 +1,11 @@
 #include "tests/ui/QuorvelTestSupport.h"
+#include "platform/ui/DialogItems.h"
 
+#include "platform/core/PrivateProfile.h"
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/App.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/core/PrivateProfile.h"
 #include "platform/ui/Window.h"
-#include "platform/testing/WindowTesting.h"
 #include "resources/Resources.h"
 #include "settings/PrintSetup.h"
 #include "settings/Profile.h"

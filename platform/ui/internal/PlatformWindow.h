@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/Icon.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/Wnd.h"
 
@@ -171,19 +172,8 @@ HWND TopLevelOf(HWND window);
 QWidget* MainWindowWidget();
 // What every kind of window handles alike (painting, focus, system commands, close).
 LRESULT CommonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Icons (DialogTemplate.cpp)
+// Icons (Icon.cpp)
 void FreeIcons();
-
-// Controls (Controls.cpp)
-HWND CreateControl(HWND dialog, const CDialogItem& item);
-// Once every control of the dialog exists: labels show their texts, their mnemonics
-// moving the focus to the next control.
-void FinishControls(HWND dialog);
-LRESULT ControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
-// Copies text into a buffer of size bytes as the text calls do; returns the bytes copied.
-int CopyText(const std::string& text, char* buffer, int size);
-std::string ToUtf8(const QString& text);
-QString FromUtf8(const char* text);
 
 // Dialogs (Dialog.cpp)
 HWND CreateDialogWindow(const CDialogTemplate& dialog, HWND owner, CWnd* object, bool modal);

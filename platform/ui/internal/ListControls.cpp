@@ -1,0 +1,395 @@
+// List boxes and combo boxes: their entries behind one interface, and their messages.
+#include "platform/ui/internal/ListControls.h"
+#include "platform/ui/internal/ControlMessages.h"
+#include "platform/ui/internal/ControlWidgets.h"
+#include "platform/ui/internal/TextConversion.h"
+
+#include <QComboBox>
+#include <QScrollBar>
+
+#include <cstring>
+
+namespace {
+
+class CListWidgetOps : public CStringListOps {
+public:
+    explicit CListWidgetOps(QListWidget* list) : m_list(list) {}
+    int Count() const override { return m_list->count(); }
+    QString Text(int index) const override { return m_list->item(index)->text(); }
+    void Insert(int index, const QString& text) override {
+        auto* item = new QListWidgetItem(text);
+        item->setData(Qt::UserRole, qlonglong(0));
+        m_list->insertItem(index, item);
+    }
+    void Remove(int index) override {
+        bool selected = SelectedListRow(m_list) == index;
+        delete m_list->takeItem(index);
+        // The toolkit moves the selection to a neighbour; the platform leaves none.
+        if (selected)
+            SelectListRow(m_list, -1);
+    }
+    void Clear() override { m_list->clear(); }
+    LPARAM Data(int index) const override {
+        return LPARAM(m_list->item(index)->data(Qt::UserRole).toLongLong());
+    }
+    void SetData(int index, LPARAM data) override {
+        m_list->item(index)->setData(Qt::UserRole, qlonglong(data));
+    }
+    int Selection() const override { return SelectedListRow(m_list); }
+    void Select(int index) override { SelectListRow(m_list, index); }
+
+protected:
+    QListWidget* m_list;
+};
+
+class CSimpleComboOps : public CListWidgetOps {
+public:
+    explicit CSimpleComboOps(CSimpleCombo* combo) : CListWidgetOps(combo->m_list), m_combo(combo) {}
+    void Select(int index) override {
+        SelectListRow(m_list, index);
+        m_combo->m_edit->setText(index < 0 ? QString() : Text(index));
+    }
+
+private:
+    CSimpleCombo* m_combo;
+};
+
+class CComboOps : public CStringListOps {
+public:
+    explicit CComboOps(QComboBox* combo) : m_combo(combo) {}
+    int Count() const override { return m_combo->count(); }
+    QString Text(int index) const override { return m_combo->itemText(index); }
+    void Insert(int index, const QString& text) override {
+        int before = m_combo->currentIndex();
+        QString edit = EditText();
+        m_combo->insertItem(index, text, qlonglong(0));
+        // The toolkit selects the first item put into an empty combo box; the platform
+        // selects nothing until told to.
+        if (before < 0)
+            Unselect(edit);
+    }
+    void Remove(int index) override {
+        bool selected = m_combo->currentIndex() == index;
+        QString edit = EditText();
+        m_combo->removeItem(index);
+        if (selected)
+            Unselect(edit);
+    }
+    void Clear() override { m_combo->clear(); }
+    LPARAM Data(int index) const override {
+        return LPARAM(m_combo->itemData(index, Qt::UserRole).toLongLong());
+    }
+    void SetData(int index, LPARAM data) override {
+        m_combo->setItemData(index, qlonglong(data), Qt::UserRole);
+    }
+    int Selection() const override { return m_combo->currentIndex(); }
+    void Select(int index) override {
+        m_combo->setCurrentIndex(index);
+        if (index < 0 && m_combo->lineEdit())
+            m_combo->lineEdit()->clear();
+    }
+
+private:
+    QString EditText() const {
+        return m_combo->lineEdit() ? m_combo->lineEdit()->text() : QString();
+    }
+    void Unselect(const QString& edit) {
+        m_combo->setCurrentIndex(-1);
+        if (m_combo->lineEdit())
+            m_combo->lineEdit()->setText(edit);
+    }
+    QComboBox* m_combo;
+};
+
+// Changes made through messages send no selection notifications.
+class CSilent {
+public:
+    explicit CSilent(HWND window) : m_window(window), m_was(window->m_silent) {
+        window->m_silent = true;
+    }
+    ~CSilent() { m_window->m_silent = m_was; }
+    CSilent(const CSilent&) = delete;
+    CSilent& operator=(const CSilent&) = delete;
+
+private:
+    HWND m_window;
+    bool m_was;
+};
+
+// --- list messages, shared by list boxes and combo boxes ---------------------------------
+
+enum class CListOp {
+    None,
+    Add,
+    Insert,
+    Delete,
+    Reset,
+    Count,
+    GetSelection,
+    SetSelection,
+    GetText,
+    GetTextLength,
+    GetData,
+    SetData,
+    Find,
+    FindExact,
+    SelectString,
+};
+
+// The list messages of list boxes and combo boxes, side by side: one operation each.
+struct CListMessage {
+    UINT listBox;
+    UINT comboBox;
+    CListOp op;
+};
+constexpr CListMessage kListMessages[] = {
+    {LB_ADDSTRING, CB_ADDSTRING, CListOp::Add},
+    {LB_INSERTSTRING, CB_INSERTSTRING, CListOp::Insert},
+    {LB_DELETESTRING, CB_DELETESTRING, CListOp::Delete},
+    {LB_RESETCONTENT, CB_RESETCONTENT, CListOp::Reset},
+    {LB_GETCOUNT, CB_GETCOUNT, CListOp::Count},
+    {LB_GETCURSEL, CB_GETCURSEL, CListOp::GetSelection},
+    {LB_SETCURSEL, CB_SETCURSEL, CListOp::SetSelection},
+    {LB_GETTEXT, CB_GETLBTEXT, CListOp::GetText},
+    {LB_GETTEXTLEN, CB_GETLBTEXTLEN, CListOp::GetTextLength},
+    {LB_GETITEMDATA, CB_GETITEMDATA, CListOp::GetData},
+    {LB_SETITEMDATA, CB_SETITEMDATA, CListOp::SetData},
+    {LB_FINDSTRING, CB_FINDSTRING, CListOp::Find},
+    {LB_FINDSTRINGEXACT, CB_FINDSTRINGEXACT, CListOp::FindExact},
+    {LB_SELECTSTRING, CB_SELECTSTRING, CListOp::SelectString},
+};
+
+enum class CListClass { ListBox, ComboBox };
+
+CListOp ListOpOf(CListClass kind, UINT message) {
+    for (const CListMessage& entry : kListMessages)
+        if ((kind == CListClass::ListBox ? entry.listBox : entry.comboBox) == message)
+            return entry.op;
+    return CListOp::None;
+}
+
+// An index in wParam; -1 may come as a 16-bit 0xFFFF.
+int IndexArg(WPARAM wParam) {
+    auto value = intptr_t(wParam);
+    if (value == 0xFFFF)
+        return -1;
+    if (value < INT32_MIN || value > INT32_MAX)
+        return -1;
+    return int(value);
+}
+
+QString TextArg(LPARAM lParam) {
+    return FromUtf8(reinterpret_cast<const char*>(lParam));
+}
+
+// The first entry after start (wrapping round; start -1: from the top) that begins with
+// text, or equals it when exact; letter case ignored. -1 when none does.
+int FindEntry(const CStringListOps& list, int start, const QString& text, bool exact) {
+    int count = list.Count();
+    if (count == 0)
+        return -1;
+    int first = (start < 0 || start >= count) ? 0 : start + 1;
+    for (int k = 0; k < count; ++k) {
+        int i = (first + k) % count;
+        QString entry = list.Text(i);
+        bool match = exact ? entry.compare(text, Qt::CaseInsensitive) == 0
+                           : entry.startsWith(text, Qt::CaseInsensitive);
+        if (match)
+            return i;
+    }
+    return -1;
+}
+
+// Where a sorted list takes text: after every entry that does not sort after it.
+int SortedIndex(const CStringListOps& list, const QString& text) {
+    int count = list.Count();
+    for (int i = 0; i < count; ++i)
+        if (list.Text(i).compare(text, Qt::CaseInsensitive) > 0)
+            return i;
+    return count;
+}
+
+LRESULT ListMessage(HWND window, CListOp op, bool sorted, WPARAM wParam, LPARAM lParam) {
+    CStringListOps& list = *window->m_list;
+    CSilent silent(window);
+    int index = IndexArg(wParam);
+    int count = list.Count();
+    bool inRange = index >= 0 && index < count;
+    switch (op) {
+    case CListOp::Add: {
+        QString text = TextArg(lParam);
+        int at = sorted ? SortedIndex(list, text) : count;
+        list.Insert(at, text);
+        return at;
+    }
+    case CListOp::Insert: {
+        int at = index < 0 ? count : index;
+        if (at > count)
+            return LB_ERR;
+        list.Insert(at, TextArg(lParam));
+        return at;
+    }
+    case CListOp::Delete:
+        if (!inRange)
+            return LB_ERR;
+        list.Remove(index);
+        return list.Count();
+    case CListOp::Reset:
+        list.Clear();
+        return LB_OKAY;
+    case CListOp::Count:
+        return count;
+    case CListOp::GetSelection:
+        return list.Selection();
+    case CListOp::SetSelection:
+        if (!inRange) {
+            list.Select(-1);
+            return LB_ERR;
+        }
+        list.Select(index);
+        return index;
+    case CListOp::GetText: {
+        if (!inRange || !lParam)
+            return LB_ERR;
+        // The caller's buffer holds GetTextLength + 1 bytes, as the platform requires.
+        std::string text = ToUtf8(list.Text(index));
+        std::memcpy(reinterpret_cast<char*>(lParam), text.c_str(), text.size() + 1);
+        return LRESULT(text.size());
+    }
+    case CListOp::GetTextLength:
+        return inRange ? LRESULT(ToUtf8(list.Text(index)).size()) : LB_ERR;
+    case CListOp::GetData:
+        return inRange ? list.Data(index) : LB_ERR;
+    case CListOp::SetData:
+        if (!inRange)
+            return LB_ERR;
+        list.SetData(index, lParam);
+        return LB_OKAY;
+    case CListOp::Find:
+    case CListOp::FindExact:
+        return FindEntry(list, index, TextArg(lParam), op == CListOp::FindExact);
+    case CListOp::SelectString: {
+        int found = FindEntry(list, index, TextArg(lParam), false);
+        if (found >= 0)
+            list.Select(found);
+        return found;
+    }
+    case CListOp::None:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
+void SelectListRow(QListWidget* list, int index) {
+    if (index < 0) {
+        list->clearSelection();
+        list->setCurrentItem(nullptr);
+        return;
+    }
+    list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    list->scrollToItem(list->item(index));
+}
+
+int SelectedListRow(const QListWidget* list) {
+    QModelIndexList rows = list->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+std::unique_ptr<CStringListOps> MakeListOps(QListWidget* list) {
+    return std::make_unique<CListWidgetOps>(list);
+}
+
+std::unique_ptr<CStringListOps> MakeListOps(CSimpleCombo* combo) {
+    return std::make_unique<CSimpleComboOps>(combo);
+}
+
+std::unique_ptr<CStringListOps> MakeListOps(QComboBox* combo) {
+    return std::make_unique<CComboOps>(combo);
+}
+
+LRESULT ListBoxMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    QListWidget* list = ListWidgetOf(window);
+    switch (message) {
+    case LB_SETTOPINDEX: {
+        int index = IndexArg(wParam);
+        if (index < 0 || index >= list->count())
+            return LB_ERR;
+        list->doItemsLayout();
+        list->scrollToItem(list->item(index), QAbstractItemView::PositionAtTop);
+        return LB_OKAY;
+    }
+    case LB_GETTOPINDEX: {
+        if (list->count() == 0)
+            return 0;
+        QModelIndex top = list->indexAt(QPoint(1, 1));
+        return top.isValid() ? top.row() : list->verticalScrollBar()->value();
+    }
+    case LB_SETTABSTOPS: {
+        if (!(window->m_style & LBS_USETABSTOPS))
+            return FALSE;
+        HWND dialog = DialogOf(window);
+        if (!dialog)
+            return FALSE;
+        const CDialogState& state = *dialog->m_dialog;
+        auto* delegate = dynamic_cast<CTabStopDelegate*>(list->itemDelegate());
+        if (!delegate)
+            return FALSE;
+        auto count = int(wParam);
+        const int* stops = reinterpret_cast<const int*>(lParam);
+        if (count <= 0 || !stops) {
+            delegate->SetStops({}, MapDialogX(state, 32));
+        } else if (count == 1) {
+            delegate->SetStops({}, MapDialogX(state, stops[0]));
+        } else {
+            std::vector<double> pixels;
+            for (int i = 0; i < count; ++i)
+                pixels.push_back(MapDialogX(state, stops[i]));
+            delegate->SetStops(std::move(pixels), 0);
+        }
+        list->viewport()->update();
+        return TRUE;
+    }
+    default:
+        break;
+    }
+    CListOp op = ListOpOf(CListClass::ListBox, message);
+    if (op != CListOp::None)
+        return ListMessage(window, op, window->m_style & LBS_SORT, wParam, lParam);
+    return CommonProc(window, message, wParam, lParam);
+}
+
+LRESULT ComboBoxMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    QLineEdit* edit = LineEditOf(window);
+    auto* combo = qobject_cast<QComboBox*>(window->m_widget.data());
+    switch (message) {
+    case CB_RESETCONTENT: {
+        CSilent silent(window);
+        window->m_list->Clear();
+        if (edit)
+            edit->clear();
+        return CB_OKAY;
+    }
+    case CB_LIMITTEXT:
+        if (edit)
+            edit->setMaxLength(wParam ? int(wParam) : 32767);
+        return TRUE;
+    case CB_SHOWDROPDOWN:
+        if (combo) {
+            if (wParam)
+                combo->showPopup();
+            else
+                combo->hidePopup();
+        }
+        return TRUE;
+    case CB_GETDROPPEDSTATE:
+        return combo && combo->view() && combo->view()->isVisible() ? TRUE : FALSE;
+    default:
+        break;
+    }
+    CListOp op = ListOpOf(CListClass::ComboBox, message);
+    if (op != CListOp::None)
+        return ListMessage(window, op, window->m_style & CBS_SORT, wParam, lParam);
+    return CommonProc(window, message, wParam, lParam);
+}
