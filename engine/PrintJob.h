@@ -61,6 +61,8 @@ public:
     BOOL m_cancel = 0;
     CPrintSetup m_setup;
     CFileStream m_file;
+    // How the file's text is written, decided as composition reads it.
+    CTextReader m_reader;
     // 64-bit, so that files of 2 GiB and more keep their length.
     int64_t m_fileLength = 0;
     std::time_t m_time = 0;

@@ -1,6 +1,7 @@
 #include "engine/PrintLine.h"
 
 #include "platform/core/FileStream.h"
+#include "platform/core/Unicode.h"
 
 #include <cstdint>
 
@@ -19,12 +20,23 @@ void PutHex(std::string& text, size_t column, uint64_t value, int digits) {
     }
 }
 
-// Reads one output line into text (see ReadText).
-int16_t ReadTextInto(std::string& text, CFileStream& file, int16_t charsPerLine, int16_t tabSize) {
+// The bytes of a character as the line keeps them.
+void AppendChar(std::string& text, const CTextReader::CChar& c, bool utf8) {
+    if (c.ansi && utf8)
+        AppendAnsiAsUtf8(c.bytes[0], text);
+    else
+        text.append(reinterpret_cast<const char*>(c.bytes), size_t(c.length));
+}
+
+// Reads one output line into text (see ReadText). Columns count characters: one for a
+// byte of an ANSI file or an ASCII byte, and for a character of a UTF-8 file its columns
+// (two for a wide character, none for a combining mark).
+int16_t ReadTextInto(std::string& text, CFileStream& file, CTextReader& reader,
+                     int16_t charsPerLine, int16_t tabSize) {
     // Wider than 16 bits so that a line near the 16-bit limit cannot wrap the column.
     int column = 0;
     while (column <= charsPerLine) {
-        int byte = file.ReadByte();
+        int byte = reader.ReadByte(file);
         if (byte == CFileStream::EndOfFile)
             return column > 0 ? CPrintLine::LineEnded : CPrintLine::EndOfFile;
         if (byte == kTab) {
@@ -36,12 +48,12 @@ int16_t ReadTextInto(std::string& text, CFileStream& file, int16_t charsPerLine,
             }
             // The tab reaches the end of the line: what follows decides whether the
             // source line goes on.
-            int next = file.ReadByte();
+            int next = reader.ReadByte(file);
             if (next == kLineFeed)
                 return CPrintLine::LineEnded;
             if (next == CFileStream::EndOfFile)
                 return CPrintLine::LineFull;
-            file.PushBack(next);
+            reader.Unread(file, next);
             return next == kFormFeed ? CPrintLine::LineEnded : CPrintLine::LineFull;
         }
         if (byte == kLineFeed)
@@ -50,24 +62,98 @@ int16_t ReadTextInto(std::string& text, CFileStream& file, int16_t charsPerLine,
             if (column == 0)
                 return CPrintLine::FormFeed;
             // The next line meets the form feed at its start and ends the page.
-            file.PushBack(byte);
+            reader.Unread(file, byte);
             return CPrintLine::LineEnded;
         }
-        ++column;
-        if (column > charsPerLine) {
-            file.PushBack(byte);
+        if (byte < 0x80 || reader.GetEncoding() == CTextReader::Encoding::Ansi) {
+            ++column;
+            if (column > charsPerLine) {
+                reader.Unread(file, byte);
+                break;
+            }
+            text.push_back(char(byte));
+            continue;
+        }
+        const CTextReader::CChar c = reader.ReadCharFrom(file, BYTE(byte));
+        // The byte-order mark at the start of the file says how it is written; it is
+        // not a character of the text.
+        if (c.code == 0xFEFF && !c.ansi && file.Position() - reader.AheadCount() == c.length)
+            continue;
+        const int wanted = column + c.columns;
+        if (wanted > charsPerLine && column > 0) {
+            // A wide character moves to the next line whole.
+            reader.Unread(file, c.bytes, c.length);
             break;
         }
-        text.push_back(char(byte));
+        // A character wider than a whole line still takes one, alone.
+        column = wanted > charsPerLine ? charsPerLine : wanted;
+        AppendChar(text, c, reader.GetEncoding() == CTextReader::Encoding::Utf8);
     }
-    // The pushed-back byte starts the next output line, which keeps this number.
+    // The character given back starts the next output line, which keeps this number.
     return CPrintLine::LineFull;
 }
 
 } // namespace
 
-int16_t CPrintLine::ReadText(CFileStream& file, UINT number, int16_t charsPerLine,
-                             int16_t tabSize) {
+void CTextReader::Unread(CFileStream& file, const BYTE* bytes, int count) {
+    if (count <= 0)
+        return;
+    // A single byte goes back into the stream while nothing else is ahead, so that an ANSI
+    // file is read exactly as the stream gives it.
+    if (count == 1 && m_aheadCount == 0 && file.PushBack(bytes[0]))
+        return;
+    const int kept = m_aheadCount;
+    const int room = int(sizeof m_ahead);
+    if (count + kept > room)
+        count = room - kept; // cannot happen: at most one character is ever given back
+    for (int i = kept - 1; i >= 0; --i)
+        m_ahead[i + count] = m_ahead[i];
+    for (int i = 0; i < count; ++i)
+        m_ahead[i] = bytes[i];
+    m_aheadCount = kept + count;
+}
+
+void CTextReader::Unread(CFileStream& file, int byte) {
+    const BYTE b = BYTE(byte);
+    Unread(file, &b, 1);
+}
+
+CTextReader::CChar CTextReader::ReadCharFrom(CFileStream& file, BYTE first) {
+    CChar c{AnsiCharToUnicode(first), 1, {first, 0, 0, 0}, 1, true};
+    if (m_encoding == Encoding::Ansi)
+        return c;
+    BYTE low = 0;
+    BYTE high = 0;
+    const int length = Utf8SequenceLength(first, &low, &high);
+    int got = 1;
+    bool wellFormed = length > 0;
+    while (wellFormed && got < length) {
+        const int next = ReadByte(file);
+        const bool fits = next != CFileStream::EndOfFile &&
+                          (got == 1 ? next >= low && next <= high : (next & 0xC0) == 0x80);
+        if (!fits) {
+            // The bytes after the first are read again: each may start a character.
+            if (next != CFileStream::EndOfFile)
+                c.bytes[got++] = BYTE(next);
+            Unread(file, c.bytes + 1, got - 1);
+            wellFormed = false;
+            break;
+        }
+        c.bytes[got++] = BYTE(next);
+    }
+    if (m_encoding == Encoding::Undecided)
+        m_encoding = wellFormed ? Encoding::Utf8 : Encoding::Ansi;
+    if (!wellFormed)
+        return c;
+    c.code = DecodeUtf8Sequence(c.bytes, length);
+    c.columns = CharColumns(c.code);
+    c.length = length;
+    c.ansi = false;
+    return c;
+}
+
+int16_t CPrintLine::ReadText(CFileStream& file, CTextReader& reader, UINT number,
+                             int16_t charsPerLine, int16_t tabSize) {
     // Below 1 a line could take no byte at all and a tab would have no width, so the page
     // would never end; such values act as 1.
     if (charsPerLine < 1)
@@ -79,9 +165,16 @@ int16_t CPrintLine::ReadText(CFileStream& file, UINT number, int16_t charsPerLin
     // allocation however long it grows.
     thread_local std::string line;
     line.clear();
-    int16_t result = ReadTextInto(line, file, charsPerLine, tabSize);
+    int16_t result = ReadTextInto(line, file, reader, charsPerLine, tabSize);
     m_text.assign(line);
+    m_utf8 = reader.GetEncoding() == CTextReader::Encoding::Utf8;
     return result;
+}
+
+int16_t CPrintLine::ReadText(CFileStream& file, UINT number, int16_t charsPerLine,
+                             int16_t tabSize) {
+    CTextReader ansi(CTextReader::Encoding::Ansi);
+    return ReadText(file, ansi, number, charsPerLine, tabSize);
 }
 
 int16_t CPrintLine::ReadHex(CFileStream& file, UINT number) {

@@ -77,12 +77,14 @@ int16_t CPrintPage::Fill() {
         if (setup.HexDump)
             result = line->ReadHex(job.m_file, job.m_nextLine);
         else
-            result = line->ReadText(job.m_file, job.m_nextLine, setup.CharsPerLine, setup.TabSize);
+            result = line->ReadText(job.m_file, job.m_reader, job.m_nextLine, setup.CharsPerLine,
+                                    setup.TabSize);
         if (result == CPrintLine::LineFull || result == CPrintLine::LineEnded) {
             if (result == CPrintLine::LineEnded)
                 ++job.m_nextLine;
-            // After wrapping, so that columns count the file's bytes.
-            if (setup.XlateOemToAnsi)
+            // After wrapping, so that columns count the file's bytes. The characters of a
+            // UTF-8 file are known: they are never translated.
+            if (setup.XlateOemToAnsi && !line->m_utf8)
                 OemToAnsiBuff(line->m_text.data(), line->m_text.data(), line->m_text.size());
             m_lines.AddTail(std::move(line));
             ++count;

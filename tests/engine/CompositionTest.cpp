@@ -31,6 +31,7 @@ void PrintTo(const Line& line, std::ostream* out) {
 struct Page {
     UINT number;
     std::vector<Line> lines;
+    std::vector<bool> utf8;
 };
 
 class CompositionTest : public ::testing::Test {
@@ -63,9 +64,12 @@ protected:
             EXPECT_EQ(page.m_number, m_job->m_nextPage);
             EXPECT_FALSE(page.m_lines.IsEmpty());
             EXPECT_LE(page.m_lines.GetCount(), m_job->m_setup.LinesPerPage);
-            Page copy{page.m_number, {}};
+            Page copy{page.m_number, {}, {}};
             for (const auto& line : page.m_lines)
+            {
                 copy.lines.push_back({line->m_number, line->m_text});
+                copy.utf8.push_back(line->m_utf8);
+            }
             pages.push_back(std::move(copy));
             ++m_job->m_nextPage;
         }
@@ -315,6 +319,121 @@ TEST_F(CompositionTest, OemTranslationAfterWrapping) {
 TEST_F(CompositionTest, NoOemTranslationWhenOff) {
     Open("\x82\x81\x9c\xc4\n");
     EXPECT_EQ(AllLines(), (std::vector<Line>{{1, "\x82\x81\x9c\xc4"}}));
+}
+
+struct EncodedLine {
+    UINT number;
+    std::string text;
+    bool utf8;
+    bool operator==(const EncodedLine&) const = default;
+};
+
+void PrintTo(const EncodedLine& line, std::ostream* out) {
+    *out << "{" << line.number << ", " << testing::PrintToString(line.text) << ", "
+         << (line.utf8 ? "utf8" : "ansi") << "}";
+}
+
+struct EncodingCase {
+    const char* name;
+    std::string file;
+    int16_t charsPerLine;
+    BOOL oemToAnsi;
+    std::vector<EncodedLine> lines;
+};
+
+TEST_F(CompositionTest, Utf8FilesCountColumnsInCharactersAndAnsiFilesReadAsBefore) {
+    const std::string x78(78, 'x');
+    const std::string x79(79, 'x');
+    std::string e80;
+    for (int i = 0; i < 80; ++i)
+        e80 += "é";
+    const std::string bom = "\xEF\xBB\xBF";
+    const EncodingCase cases[] = {
+        {"80 accented letters fill a line", e80 + "\nb\n", 80, 0, {{1, e80, true}, {2, "b", true}}},
+        {"the 81st moves on", e80 + "ü\n", 80, 0, {{1, e80, true}, {1, "ü", true}}},
+        {"a tab after a two-byte character",
+         "é\tX\n",
+         80,
+         0,
+         {{1, "é       X", true}}},
+        {"a wide character at column 79 fits",
+         x78 + "漢\n",
+         80,
+         0,
+         {{1, x78 + "漢", true}}},
+        {"a wide character at column 80 moves on whole",
+         x79 + "漢y\n",
+         80,
+         0,
+         {{1, x79, true}, {1, "漢y", true}}},
+        {"columns after a wide character", "漢\tZ\n", 80, 0, {{1, "漢      Z", true}}},
+        {"a combining mark joins the character at the wrap",
+         x79 + "e\xCC\x81z\n",
+         80,
+         0,
+         {{1, x79 + "e\xCC\x81", true}, {1, "z", true}}},
+        {"a wide character wider than the line takes it alone",
+         "漢字\n",
+         1,
+         0,
+         {{1, "漢", true}, {1, "字", true}}},
+        {"the byte-order mark is not printed", bom + "abc\n", 80, 0, {{1, "abc", true}}},
+        {"after the byte-order mark the file is UTF-8",
+         bom + "a\n\xE9\n",
+         80,
+         0,
+         {{1, "a", true}, {2, "é", true}}},
+        {"ASCII lines before the first character beyond it",
+         "abc\nGrüße — 5 €\n",
+         80,
+         0,
+         {{1, "abc", false}, {2, "Grüße — 5 €", true}}},
+        {"malformed bytes later print as their ANSI characters",
+         "é \xE9z \xE2\x82x \x80\n",
+         80,
+         0,
+         {{1, "é éz â‚x €", true}}},
+        {"a malformed sequence is cut at the line's end like its bytes",
+         "ab" "é" "\xE2\x82" "cd\n",
+         4,
+         0,
+         {{1, "abéâ", true}, {1, "‚cd", true}}},
+        {"UTF-8 text is never translated from OEM",
+         "é\xC4\n",
+         80,
+         1,
+         {{1, "éÄ", true}}},
+        {"a Windows-1252 file prints as before",
+         "caf\xE9 \xFC\xC3\n",
+         80,
+         0,
+         {{1, "caf\xE9 \xFC\xC3", false}}},
+        {"a lead byte without its continuation makes the file ANSI",
+         "\xC3(\xC3\xA9\n",
+         80,
+         0,
+         {{1, "\xC3(\xC3\xA9", false}}},
+        {"an overlong form is no UTF-8", "\xC0\xAF\n", 80, 0, {{1, "\xC0\xAF", false}}},
+        {"a code page 437 file with box drawing, translated",
+         "\xDA\xC4\xBF\n\xC4\x82\xC4\n",
+         80,
+         1,
+         {{1, "+-+", false}, {2, "-\xE9-", false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_job = std::make_unique<CPrintJob>();
+        m_job->m_setup.XlateOemToAnsi = c.oemToAnsi;
+        m_job->m_setup.CharsPerLine = c.charsPerLine;
+        Open(c.file);
+        std::vector<EncodedLine> lines;
+        for (const auto& page : ComposeAll()) {
+            for (size_t i = 0; i < page.lines.size(); ++i)
+                lines.push_back({page.lines[i].number, page.lines[i].text, page.utf8[i]});
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(m_job->m_file.Position(), int64_t(c.file.size()));
+    }
 }
 
 TEST_F(CompositionTest, ReadsTheFileOnceFromFullBuffersAndHoldsOnePage) {

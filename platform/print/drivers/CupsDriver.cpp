@@ -3,7 +3,7 @@
 // server that is missing, slow or gone cannot hang the program for long.
 #include "platform/print/drivers/CupsDriver.h"
 
-#include "platform/print/internal/AnsiCharset.h"
+#include "platform/core/Unicode.h"
 #include "platform/print/internal/CairoDevice.h"
 #include "platform/print/internal/DriverSettings.h"
 #include "platform/print/Gdi.h"

@@ -1,6 +1,6 @@
 #include "platform/print/internal/CairoDevice.h"
 
-#include "platform/print/internal/AnsiCharset.h"
+#include "platform/core/Unicode.h"
 #include "platform/print/internal/PrinterFonts.h"
 
 #include <cairo-pdf.h>

@@ -1,6 +1,6 @@
 #include "platform/print/internal/PrinterFonts.h"
 
-#include "platform/print/internal/AnsiCharset.h"
+#include "platform/core/Unicode.h"
 
 #include <cairo-ft.h>
 #include <cairo.h>

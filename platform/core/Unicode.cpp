@@ -1,0 +1,166 @@
+#include "platform/core/Unicode.h"
+
+#include <utf8proc.h>
+
+static_assert(sizeof(wchar_t) == 4, "wide text holds one Unicode character per wchar_t");
+
+namespace {
+
+// 0x80 to 0x9F; the rest of the set is ISO 8859-1.
+const char16_t g_upperControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+bool IsContinuation(BYTE c) {
+    return (c & 0xC0) == 0x80;
+}
+
+// The length of the well-formed sequence at text[i], 0 when there is none.
+size_t WellFormedLength(std::string_view text, size_t i) {
+    BYTE low = 0;
+    BYTE high = 0;
+    const int length = Utf8SequenceLength(BYTE(text[i]), &low, &high);
+    if (length == 0 || i + size_t(length) > text.size())
+        return 0;
+    const BYTE second = BYTE(text[i + 1]);
+    if (second < low || second > high)
+        return 0;
+    for (int k = 2; k < length; ++k) {
+        if (!IsContinuation(BYTE(text[i + size_t(k)])))
+            return 0;
+    }
+    return size_t(length);
+}
+
+} // namespace
+
+char16_t AnsiCharToUnicode(BYTE c) {
+    if (c >= 0x80 && c < 0xA0)
+        return g_upperControls[c - 0x80];
+    return char16_t(c);
+}
+
+int EncodeUtf8(char32_t c, char* out) {
+    if (c < 0x80) {
+        out[0] = char(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = char(0xC0 | (c >> 6));
+        out[1] = char(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = char(0xE0 | (c >> 12));
+        out[1] = char(0x80 | ((c >> 6) & 0x3F));
+        out[2] = char(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = char(0xF0 | (c >> 18));
+    out[1] = char(0x80 | ((c >> 12) & 0x3F));
+    out[2] = char(0x80 | ((c >> 6) & 0x3F));
+    out[3] = char(0x80 | (c & 0x3F));
+    return 4;
+}
+
+void AppendAnsiAsUtf8(BYTE c, std::string& out) {
+    char utf8[4];
+    out.append(utf8, size_t(EncodeUtf8(AnsiCharToUnicode(c), utf8)));
+}
+
+int Utf8SequenceLength(BYTE lead, BYTE* secondLow, BYTE* secondHigh) {
+    *secondLow = 0x80;
+    *secondHigh = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (lead == 0xE0)
+            *secondLow = 0xA0; // below: overlong
+        else if (lead == 0xED)
+            *secondHigh = 0x9F; // above: surrogates
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (lead == 0xF0)
+            *secondLow = 0x90; // below: overlong
+        else if (lead == 0xF4)
+            *secondHigh = 0x8F; // above: past U+10FFFF
+        return 4;
+    }
+    return 0;
+}
+
+char32_t DecodeUtf8Sequence(const BYTE* bytes, int length) {
+    char32_t c = bytes[0] & (0x7F >> length);
+    for (int k = 1; k < length; ++k)
+        c = (c << 6) | (bytes[k] & 0x3F);
+    return c;
+}
+
+bool IsValidUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        if (BYTE(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t length = WellFormedLength(text, i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+int CharColumns(char32_t c) {
+    // Control characters keep the column each byte of an ANSI file has always had.
+    if (c < 0xA0)
+        return 1;
+    const int width = utf8proc_charwidth(utf8proc_int32_t(c));
+    return width < 0 ? 1 : width;
+}
+
+void Utf8ToWide(std::string_view text, std::wstring& out) {
+    out.clear();
+    for (size_t i = 0; i < text.size();) {
+        const BYTE c = BYTE(text[i]);
+        if (c < 0x80) {
+            out.push_back(wchar_t(c));
+            ++i;
+            continue;
+        }
+        const size_t length = WellFormedLength(text, i);
+        if (length == 0) {
+            out.push_back(wchar_t(AnsiCharToUnicode(c)));
+            ++i;
+            continue;
+        }
+        out.push_back(wchar_t(
+            DecodeUtf8Sequence(reinterpret_cast<const BYTE*>(text.data() + i), int(length))));
+        i += length;
+    }
+}
+
+std::wstring Utf8ToWide(std::string_view text) {
+    std::wstring wide;
+    Utf8ToWide(text, wide);
+    return wide;
+}
+
+std::string NameAsPlainUtf8(std::string_view name) {
+    std::string plain;
+    if (IsValidUtf8(name)) {
+        for (char c : name)
+            plain += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+        return plain;
+    }
+    for (char c : name) {
+        char16_t character = AnsiCharToUnicode(static_cast<unsigned char>(c));
+        if (character < 0x20 || (character >= 0x7F && character < 0xA0))
+            character = u' ';
+        char utf8[4];
+        plain.append(utf8, size_t(EncodeUtf8(character, utf8)));
+    }
+    return plain;
+}

@@ -1,0 +1,45 @@
+// Text in Unicode: the ANSI character set (Windows-1252), UTF-8, and how many columns a
+// character takes on a fixed-pitch line.
+#pragma once
+
+#include "platform/core/WinTypes.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The Unicode character of an ANSI byte. The five codes 1252 leaves undefined (0x81, 0x8D,
+// 0x8F, 0x90, 0x9D) come back as the control characters of the same value, as the
+// platform's own conversion does.
+char16_t AnsiCharToUnicode(BYTE c);
+
+// Writes the UTF-8 form of a character (at most U+10FFFF); returns its length (1 to 4).
+int EncodeUtf8(char32_t c, char* out);
+// Appends the UTF-8 form of the ANSI byte's character.
+void AppendAnsiAsUtf8(BYTE c, std::string& out);
+
+// How many bytes a well-formed UTF-8 sequence that starts with lead holds, and which
+// values its second byte may take (that rules out overlong forms, surrogates and values
+// past U+10FFFF); 0 for a byte no sequence of two or more bytes starts with.
+int Utf8SequenceLength(BYTE lead, BYTE* secondLow, BYTE* secondHigh);
+// The character of the well-formed sequence of length bytes at bytes (as checked with
+// Utf8SequenceLength).
+char32_t DecodeUtf8Sequence(const BYTE* bytes, int length);
+
+// Well-formed UTF-8 from start to end.
+bool IsValidUtf8(std::string_view text);
+
+// Columns of a fixed-pitch line that a character takes: 2 for an East Asian wide or
+// full-width character, 0 for a combining mark (and other characters of no width, such as
+// the zero-width space), 1 for everything else, control characters included.
+int CharColumns(char32_t c);
+
+// Text for drawing in Unicode: UTF-8 decoded, where a byte that is not part of a
+// well-formed sequence stands for its ANSI character, so that nothing is lost.
+std::wstring Utf8ToWide(std::string_view text);
+// The same into a buffer kept by the caller, so that a line costs no allocation.
+void Utf8ToWide(std::string_view text, std::wstring& out);
+
+// A name (a file, document or job name) as UTF-8 text on one line: taken as it is when it
+// is well-formed UTF-8, else as ANSI text; control characters become spaces.
+std::string NameAsPlainUtf8(std::string_view name);
