@@ -4,6 +4,7 @@
 #include "platform/core/PrivateProfile.h"
 #include "platform/core/UserFolders.h"
 #include "platform/print/DeviceContext.h"
+#include "platform/print/drivers/CupsDriver.h"
 
 #include <array>
 #include <cstdlib>
@@ -18,7 +19,6 @@
 // The built-in drivers, one file each.
 std::unique_ptr<CPrinterDriver> CreatePdfDriver();
 std::unique_ptr<CPrinterDriver> CreatePsDriver();
-std::unique_ptr<CPrinterDriver> CreateCupsDriver();
 
 const std::vector<std::unique_ptr<CPrinterDriver>>& RegisteredDrivers() {
     static const std::vector<std::unique_ptr<CPrinterDriver>> drivers = [] {

@@ -1,7 +1,8 @@
 // The CUPS driver against a real, private CUPS server: the destinations it lists, the
 // device mode it makes of a destination's defaults, documents streamed to jobs, and what
 // happens when the server refuses, goes away or was never there.
-#include "platform/print/drivers/CupsDriver.h"
+#include "platform/print/drivers/CupsAttributes.h"
+#include "platform/print/drivers/CupsPaper.h"
 #include "platform/print/DevMode.h"
 #include "platform/print/internal/DriverSettings.h"
 #include "platform/print/Gdi.h"

@@ -1,28 +1,27 @@
-// The CUPS printer driver: prints on the destinations (queues) of the CUPS server libcups
-// is configured for (CUPS_SERVER, client.conf or the local socket). A document is drawn as
-// PDF and streamed to a new job on the destination while it is drawn. The registry
-// (PrinterDriver.cpp) makes the driver; these are the pieces of it worth knowing outside.
+// The CUPS driver: prints on the destinations (queues) of the CUPS server libcups is
+// configured for. The registry (PrinterDriver.cpp) makes it with CreateCupsDriver.
 #pragma once
 
-#include <cstdint>
+#include "platform/print/PrinterDriver.h"
+#include "platform/print/internal/DriverSettings.h"
+
+#include <map>
 #include <string>
 
-// Paper as the device-mode block carries it: a DMPAPER_ code, or DMPAPER_USER with the
-// portrait width and length in tenths of a millimetre.
-struct CMediaPaper {
-    int16_t code = 0;
-    int16_t width = 0;
-    int16_t length = 0;
+class CCupsDriver : public CPrinterDriver {
+public:
+    const char* Name() const override;
+    int16_t ExtDeviceMode(HWND window, DEVMODE* output, const char* device, const char* port,
+                          const DEVMODE* input, const char* profile, WORD mode) override;
+    std::unique_ptr<CDeviceContext> CreateContext(const char* device, const char* port,
+                                                  const DEVMODE* init, CContextKind kind) override;
+    std::vector<CPrinterEntry> EnumDevices() override;
+    std::optional<CPrinterEntry> DefaultDevice() override;
+
+private:
+    // What DM_UPDATE made the current settings of a destination, for the life of the
+    // process; the server's own defaults are left alone.
+    std::map<std::string, CDriverSettings> m_devices;
 };
 
-// The paper of a media name: a PWG name ("iso_a4_210x297mm"), a legacy IPP name ("a4") or
-// a PPD size name ("Letter"). False for a name that gives no size.
-bool PaperOfMedia(const char* media, CMediaPaper* paper);
-
-// The paper of a size in hundredths of a millimetre, portrait: a DMPAPER_ code when one
-// lies within a millimetre of it, else DMPAPER_USER with the size.
-CMediaPaper PaperOfSize(int width, int length);
-
-// A URI as it may be shown to the user: without the user name and password it may carry
-// ("ipp://user:secret@host/q" becomes "ipp://host/q").
-std::string UriWithoutCredentials(const std::string& uri);
+std::unique_ptr<CPrinterDriver> CreateCupsDriver();

@@ -1,0 +1,44 @@
+// What the CUPS driver reads from and writes into IPP messages: queue names, job names,
+// the destinations a server lists, and a destination's defaults as driver settings.
+#pragma once
+
+#include "platform/print/PrinterDriver.h"
+#include "platform/print/internal/DriverSettings.h"
+
+#include <cups/cups.h>
+
+#include <optional>
+#include <string>
+
+// The driver's name, as WIN.INI's device lines carry it.
+constexpr const char* CUPS_DRIVER_NAME = "CUPS";
+
+// A queue name as the server accepts one: 1 to 127 bytes, no blanks or control
+// characters, none of / \ ? ' " #. Anything else could change the request's URI.
+bool IsQueueName(const char* name);
+
+// The printer URI of a queue on the configured server.
+std::string PrinterUri(const char* name);
+
+// A job or document name as IPP wants it: UTF-8 of at most 255 octets, without control
+// characters. A name that is not UTF-8 is taken as ANSI text.
+std::string IppName(const std::string& name);
+
+// A URI as it may be shown to the user: without the user name and password it may carry
+// ("ipp://user:secret@host/q" becomes "ipp://host/q").
+std::string UriWithoutCredentials(const std::string& uri);
+
+// The attributes a listing of destinations asks for, as EntryOf reads them.
+extern const char* const g_listAttributes[5];
+
+// The destination described by one group of printer attributes; none when it has no
+// usable queue name.
+std::optional<CPrinterEntry> EntryOf(ipp_t* printer);
+
+// A destination's settings: the driver's defaults for the device, overridden by the
+// defaults among the printer attributes (media, orientation, resolution).
+CDriverSettings SettingsOf(const char* device, ipp_t* printer);
+
+// The destination's defaults, or none when the server cannot be reached or has no such
+// destination.
+std::optional<CDriverSettings> QueryDefaults(const char* device);
