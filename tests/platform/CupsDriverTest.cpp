@@ -1,14 +1,14 @@
 // The CUPS driver against a real, private CUPS server: the destinations it lists, the
 // device mode it makes of a destination's defaults, documents streamed to jobs, and what
 // happens when the server refuses, goes away or was never there.
-#include "platform/print/drivers/CupsAttributes.h"
-#include "platform/print/drivers/CupsPaper.h"
+#include "platform/core/PrivateProfile.h"
 #include "platform/print/DevMode.h"
-#include "platform/print/internal/DriverSettings.h"
 #include "platform/print/Gdi.h"
 #include "platform/print/Module.h"
 #include "platform/print/PrinterDriver.h"
-#include "platform/core/PrivateProfile.h"
+#include "platform/print/drivers/CupsAttributes.h"
+#include "platform/print/drivers/CupsPaper.h"
+#include "platform/print/internal/DriverSettings.h"
 #include "tests/platform/CupsTestServer.h"
 #include "tests/platform/PrintTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -54,6 +54,17 @@ TEST(CupsMedia, PwgLegacyAndPpdNamesBecomePaperCodesOrCustomSizes) {
         {"Letter", DMPAPER_LETTER, 0, 0}, // PPD name
         {"na_index-4x6_4x6in", DMPAPER_USER, 1016, 1524},
         {"jpn_hagaki_100x148mm", DMPAPER_USER, 1000, 1480},
+        // A size within a millimetre of a paper code each way is that paper; beyond, its own.
+        {"custom_near-a4_210.9x297.9mm", DMPAPER_A4, 0, 0},
+        {"custom_near-a4_209x296mm", DMPAPER_A4, 0, 0},
+        {"custom_near-letter_216.8x280.3mm", DMPAPER_LETTER, 0, 0},
+        {"custom_wide-a4_211.1x297mm", DMPAPER_USER, 2111, 2970},
+        {"custom_long-a4_210x298.2mm", DMPAPER_USER, 2100, 2982},
+        {"custom_short-a5_148x208.9mm", DMPAPER_USER, 1480, 2089},
+        // A size given long side first is the same paper, kept portrait.
+        {"iso_a4_297x210mm", DMPAPER_A4, 0, 0},
+        {"na_letter_11x8.5in", DMPAPER_LETTER, 0, 0},
+        {"custom_card_6x4in", DMPAPER_USER, 1016, 1524},
     };
     for (const auto& c : cases) {
         CMediaPaper paper;
@@ -164,6 +175,10 @@ protected:
         CServerOptions options;
         CQueue office{"office", "A5", 4, 600, "Office printer", "Room 1", ""};
         CQueue photo{"photo", "w288h432", 3, 0, "", "", ""};
+        // Reverse landscape and reverse portrait are landscape and portrait; a PPD size
+        // 0.6 mm off A4 is A4.
+        CQueue reverse{"reverse", "w597h841", 5, 0, "", "", ""};
+        CQueue upturned{"upturned", "A4", 6, 0, "", "", ""};
         CQueue remote{"remote",
                       "Letter",
                       0,
@@ -171,7 +186,7 @@ protected:
                       "",
                       "Upstairs",
                       "ipp://alice:secret@printhost.invalid/ipp/print"};
-        options.queues = {office, photo, remote};
+        options.queues = {office, photo, reverse, upturned, remote};
         options.defaultQueue = "office";
         return options;
     }
@@ -183,7 +198,7 @@ protected:
 
 TEST_F(CupsDriverTest, ListsTheBuiltInPrintersThenEveryDestinationWithoutCredentials) {
     std::vector<CPrinterEntry> printers = EnumPrinters();
-    ASSERT_EQ(printers.size(), 5u);
+    ASSERT_EQ(printers.size(), 7u);
     const std::string folder = m_home.Path() + "/Documents/Quorvel";
     EXPECT_EQ(printers[0].name, "PDF File");
     EXPECT_EQ(printers[0].driver, "PDF");
@@ -197,6 +212,8 @@ TEST_F(CupsDriverTest, ListsTheBuiltInPrintersThenEveryDestinationWithoutCredent
     EXPECT_EQ(printers[3].name, "photo");
     EXPECT_EQ(printers[4].name, "remote");
     EXPECT_EQ(printers[4].port, "ipp://printhost.invalid/ipp/print");
+    EXPECT_EQ(printers[5].name, "reverse");
+    EXPECT_EQ(printers[6].name, "upturned");
     for (const CPrinterEntry& printer : printers)
         EXPECT_EQ(printer.port.find("secret"), std::string::npos) << printer.port;
 }
@@ -222,6 +239,8 @@ TEST_F(CupsDriverTest, TheDeviceModeCarriesTheDestinationsPaperOrientationAndRes
     } cases[] = {
         {"office", DMPAPER_A5, 0, 0, DMORIENT_LANDSCAPE, 600},
         {"photo", DMPAPER_USER, 1016, 1524, DMORIENT_PORTRAIT, 300},
+        {"reverse", DMPAPER_A4, 0, 0, DMORIENT_LANDSCAPE, 300},
+        {"upturned", DMPAPER_A4, 0, 0, DMORIENT_PORTRAIT, 300},
         {"remote", DMPAPER_LETTER, 0, 0, DMORIENT_PORTRAIT, 300},
     };
     for (const auto& c : cases) {
@@ -381,7 +400,7 @@ protected:
 
 TEST_F(CupsNoDefaultTest, TheFirstRunWinIniNamesThePdfPrinterWhenTheServerNamesNoDefault) {
     EXPECT_EQ(FirstRunDefaultDevice(), "PDF File,PDF," + m_home.Path() + "/Documents/Quorvel");
-    EXPECT_EQ(EnumPrinters().size(), 5u);
+    EXPECT_EQ(EnumPrinters().size(), 7u);
 }
 
 // --- no server at all --------------------------------------------------------------------

@@ -104,8 +104,11 @@ struct CPpdSize {
     int width;
     int length;
 };
-constexpr CPpdSize g_ppdSizes[] = {
-    {"Letter", 612, 792}, {"A4", 595, 842}, {"A5", 420, 595}, {"w288h432", 288, 432}};
+constexpr CPpdSize g_ppdSizes[] = {{"Letter", 612, 792},
+                                   {"A4", 595, 842},
+                                   {"A5", 420, 595},
+                                   {"w288h432", 288, 432},
+                                   {"w597h841", 597, 841}};
 
 // A PostScript printer whose filter passes PDF through unchanged (gziptoany copies what
 // is not compressed), so that the output file is the document the server received.

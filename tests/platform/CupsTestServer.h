@@ -13,8 +13,9 @@ namespace cupstest {
 
 struct CQueue {
     std::string name;
-    // The driver's default paper, a PPD size name: "Letter", "A4", "A5" or "w288h432"
-    // (4 by 6 inches, which has no paper code of its own).
+    // The driver's default paper, a PPD size name: "Letter", "A4", "A5", "w288h432"
+    // (4 by 6 inches, which has no paper code of its own) or "w597h841" (A4 give or take
+    // 0.6 mm).
     std::string pageSize = "A4";
     int orientation = 0; // the queue's default orientation-requested, 0 for none
     int resolution = 0;  // the queue's default resolution in dpi, 0 for the driver's 300

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -32,6 +33,9 @@ bool PaperOfMedia(const char* media, CMediaPaper* paper) {
 }
 
 CMediaPaper PaperOfSize(int width, int length) {
+    // A size may come long side first ("iso_a4_297x210mm"); paper is kept portrait.
+    if (width > length)
+        std::swap(width, length);
     const int32_t widthUm = width * MICROMETRES_PER_HUNDREDTH_MM;
     const int32_t lengthUm = length * MICROMETRES_PER_HUNDREDTH_MM;
     for (const int16_t* code = KnownPaperCodes(); *code; ++code) {

@@ -19,8 +19,8 @@ struct CMediaPaper {
 // a PPD size name ("Letter"). False for a name that gives no size.
 bool PaperOfMedia(const char* media, CMediaPaper* paper);
 
-// The paper of a size in hundredths of a millimetre, portrait: a DMPAPER_ code when one
-// lies within a millimetre of it, else DMPAPER_USER with the size.
+// The paper of a size in hundredths of a millimetre, either side first: a DMPAPER_ code
+// when one lies within a millimetre of it, else DMPAPER_USER with the size, portrait.
 CMediaPaper PaperOfSize(int width, int length);
 
 // The PWG name of a standard paper, so that the printer takes the paper the document was
