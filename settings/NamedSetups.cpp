@@ -47,6 +47,8 @@ void CPrintSetup::Save(CProfile& profile, const std::string& name) {
     std::string section = SetupSection(name);
     const char* s = section.c_str();
     SetupName = name;
+    // One rewrite of the file for the whole setup, so that it is never listed half saved.
+    profile.BeginBatch();
     profile.WriteString(kListSection, name.c_str(), "");
     Printer.Save(profile, section);
     profile.WriteString(s, "Font.Family", Family.c_str());
@@ -68,6 +70,7 @@ void CPrintSetup::Save(CProfile& profile, const std::string& name) {
     profile.WriteString(s, "Page.HexDump", YesNo(HexDump));
     profile.WriteString(s, "Page.UseFileTime", YesNo(UseFileTime));
     profile.WriteString(s, "Page.XlateOemToAnsi", YesNo(XlateOemToAnsi));
+    profile.EndBatch();
 }
 
 std::unique_ptr<std::vector<std::string>> GetSetupNames(CProfile& profile) {
@@ -75,8 +78,10 @@ std::unique_ptr<std::vector<std::string>> GetSetupNames(CProfile& profile) {
 }
 
 void DeleteSetup(CProfile& profile, const std::string& name) {
+    profile.BeginBatch();
     profile.DeleteKey(SetupSection(name).c_str(), nullptr);
     profile.DeleteKey(kListSection, name.c_str());
+    profile.EndBatch();
 }
 
 bool IsSetupListed(CProfile& profile, const std::string& name) {

@@ -20,6 +20,9 @@ constexpr int kLargestBuffer = INT_MAX / 2;
 
 CProfile::CProfile(std::string fileName) : m_profileFile(std::move(fileName)) {}
 
+// A batch never ended is dropped: nothing of it was written.
+CProfile::~CProfile() = default;
+
 std::string CProfile::GetString(const char* section, const char* key,
                                 const char* defaultValue) const {
     if (!key)
@@ -133,7 +136,9 @@ std::unique_ptr<std::vector<std::string>> CProfile::GetKeys(const char* section)
 }
 
 void CProfile::WriteString(const char* section, const char* key, const char* value) const {
-    if (m_profileFile.empty())
+    if (m_batch)
+        m_batch->Write(section, key, value);
+    else if (m_profileFile.empty())
         WriteProfileString(section, key, value);
     else
         WritePrivateProfileString(section, key, value, m_profileFile.c_str());
@@ -148,4 +153,16 @@ void CProfile::WriteInt(const char* section, const char* key, int16_t value,
 
 void CProfile::DeleteKey(const char* section, const char* key) const {
     WriteString(section, key, nullptr);
+}
+
+void CProfile::BeginBatch() const {
+    if (!m_batch)
+        m_batch = std::make_unique<CProfileWriteBatch>(m_profileFile.c_str());
+}
+
+BOOL CProfile::EndBatch() const {
+    if (!m_batch)
+        return TRUE;
+    std::unique_ptr<CProfileWriteBatch> batch = std::move(m_batch);
+    return batch->Commit();
 }

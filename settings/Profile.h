@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+class CProfileWriteBatch;
+
 class CProfile {
 public:
     explicit CProfile(std::string fileName);
-    virtual ~CProfile() = default;
+    virtual ~CProfile();
     CProfile(const CProfile&) = delete;
     CProfile& operator=(const CProfile&) = delete;
 
@@ -34,8 +36,15 @@ public:
     // A null key removes the whole section.
     void DeleteKey(const char* section, const char* key) const;
 
+    // From BeginBatch to EndBatch the writes are collected, and EndBatch applies them as
+    // one rewrite of the file: a crash leaves all of them or none, and a value the
+    // profile refuses leaves the file as it was (FALSE). Reads meanwhile see the file.
+    void BeginBatch() const;
+    BOOL EndBatch() const;
+
 private:
     std::string m_profileFile;
+    mutable std::unique_ptr<CProfileWriteBatch> m_batch;
 };
 
 // The system profile (WIN.INI) and the program's own "quorvel.ini", created in this order

@@ -1,6 +1,7 @@
 #include "platform/core/PrivateProfile.h"
 
 #include "platform/core/internal/IniFile.h"
+#include "platform/core/TempFiles.h"
 #include "platform/core/UserFolders.h"
 
 #include <algorithm>
@@ -58,10 +59,22 @@ std::string DefaultDeviceValue() {
     return "PDF File,PDF," + BuiltInPrinterFolder();
 }
 
+std::string BaseName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// What a new WIN.INI holds: the default printer. A value the profile cannot store (a
+// documents folder with a line break in its path) would leave it with none, and every
+// job would fail to open its printer: the PDF printer then writes into the home folder's
+// "Quorvel" folder instead. Empty when even that cannot be stored, so that WIN.INI is
+// not made and a later run tries again.
 std::string DefaultSystemProfile() {
     CIniFile profile;
-    profile.SetValue("windows", "device", DefaultDeviceValue());
-    return profile.Serialize();
+    if (profile.SetValue("windows", "device", DefaultDeviceValue()) ||
+        profile.SetValue("windows", "device", "PDF File,PDF," + HomeDirectory() + "/Quorvel"))
+        return profile.Serialize();
+    return "";
 }
 
 // A profile reached through a symbolic link is rewritten where it really lies, so the
@@ -125,13 +138,21 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 // Writes the bytes to a temporary file beside the old one, flushes it and renames it over
 // the old file, so that a crash or a full disk leaves either the old file or the new one.
+// The temporary file is "NAME.tmpPID-N"; those of runs that were killed while writing are
+// removed first.
 bool ReplaceFile(const std::string& path, const std::string& bytes) {
     struct stat old {};
     bool hadOld = stat(path.c_str(), &old) == 0;
+    const std::string folder = ParentDirectory(path);
+    const std::string tempPrefix = BaseName(path) + ".tmp";
+    if (int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        RemoveStaleTempFiles(dir, tempPrefix, "");
+        close(dir);
+    }
     int fd = -1;
     std::string temp;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        temp = folder + "/" + TempFileName(tempPrefix, std::to_string(attempt), "");
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return false;
@@ -153,7 +174,7 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
         return false;
     }
     // The rename itself must reach the disk too.
-    int dir = open(ParentDirectory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);
@@ -234,15 +255,21 @@ CIniFile LoadProfile(const std::optional<CProfileLocation>& location) {
     result = ReadFileBytes(location->path, bytes);
     if (result == ReadResult::Read)
         return CIniFile(bytes);
-    if (result == ReadResult::Missing)
+    if (result == ReadResult::Missing && !defaults.empty())
         ReplaceFile(location->path, defaults);
     return CIniFile(defaults);
 }
 
-BOOL ModifyProfile(const std::optional<CProfileLocation>& location, const char* section,
-                   const char* key, const char* value) {
-    if (!location || !section)
+// Applies the changes in order to the file as one rewrite. A change the profile refuses
+// leaves the file exactly as it was, since a file with only some of them would be a
+// setting half written.
+BOOL ModifyProfile(const std::optional<CProfileLocation>& location,
+                   const std::vector<CProfileChange>& changes) {
+    if (!location)
         return FALSE;
+    for (const CProfileChange& change : changes)
+        if (!change.section)
+            return FALSE;
     if (!PrepareFolder(*location))
         return FALSE;
     CProfileLock lock(location->path);
@@ -257,18 +284,24 @@ BOOL ModifyProfile(const std::optional<CProfileLocation>& location, const char* 
         bytes = DefaultSystemProfile();
 
     CIniFile profile(bytes);
-    bool accepted = true;
-    if (!key)
-        profile.DeleteSection(section);
-    else if (!value)
-        profile.DeleteKey(section, key);
-    else
-        accepted = profile.SetValue(section, key, value);
-
-    std::string updated = accepted ? profile.Serialize() : bytes;
+    for (const CProfileChange& change : changes) {
+        if (!change.key)
+            profile.DeleteSection(*change.section);
+        else if (!change.value)
+            profile.DeleteKey(*change.section, *change.key);
+        else if (!profile.SetValue(*change.section, *change.key, *change.value))
+            return FALSE;
+    }
+    std::string updated = profile.Serialize();
     bool unchanged = existed ? updated == bytes : (!location->system && updated.empty());
-    bool written = unchanged || ReplaceFile(location->path, updated);
-    return accepted && written ? TRUE : FALSE;
+    return unchanged || ReplaceFile(location->path, updated) ? TRUE : FALSE;
+}
+
+BOOL ModifyProfile(const std::optional<CProfileLocation>& location, const char* section,
+                   const char* key, const char* value) {
+    CProfileChange change;
+    change.Set(section, key, value);
+    return ModifyProfile(location, {change});
 }
 
 int CopyValue(const std::string& value, char* buffer, int size) {
@@ -367,6 +400,29 @@ int16_t GetPrivateProfileInt(const char* section, const char* key, int16_t defau
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* fileName) {
     return ModifyProfile(LocateProfile(fileName, false), section, key, value);
+}
+
+void CProfileChange::Set(const char* section, const char* key, const char* value) {
+    this->section = section ? std::optional<std::string>(section) : std::nullopt;
+    this->key = key ? std::optional<std::string>(key) : std::nullopt;
+    this->value = value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+CProfileWriteBatch::CProfileWriteBatch(const char* fileName)
+    : m_fileName(fileName ? fileName : "") {}
+
+void CProfileWriteBatch::Write(const char* section, const char* key, const char* value) {
+    m_changes.emplace_back();
+    m_changes.back().Set(section, key, value);
+}
+
+BOOL CProfileWriteBatch::Commit() {
+    if (m_changes.empty())
+        return TRUE;
+    bool system = m_fileName.empty();
+    BOOL written = ModifyProfile(LocateProfile(m_fileName.c_str(), system), m_changes);
+    m_changes.clear();
+    return written;
 }
 
 std::string GetWindowsDirectory() {

@@ -9,7 +9,9 @@
 
 #include "platform/core/WinTypes.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 int GetProfileString(const char* section, const char* key, const char* defaultValue,
                      char* buffer, int size);
@@ -22,6 +24,34 @@ int16_t GetPrivateProfileInt(const char* section, const char* key, int16_t defau
                              const char* fileName);
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* fileName);
+
+// One change of a profile, with the meaning of WritePrivateProfileString's arguments: a
+// null value deletes the key, a null key the section.
+struct CProfileChange {
+    std::optional<std::string> section;
+    std::optional<std::string> key;
+    std::optional<std::string> value;
+    void Set(const char* section, const char* key, const char* value);
+};
+
+// Writes to one profile file collected and applied together: Commit reads the file once,
+// makes the changes in order and replaces it in one atomic rewrite, so that a crash
+// leaves either all of them or none. A change the profile refuses (a line break in a
+// value) makes Commit write nothing and return FALSE.
+class CProfileWriteBatch {
+public:
+    // An empty or null file name means WIN.INI.
+    explicit CProfileWriteBatch(const char* fileName);
+
+    void Write(const char* section, const char* key, const char* value);
+    // Applies the changes collected and starts a new batch; TRUE when there were none.
+    BOOL Commit();
+    bool IsEmpty() const { return m_changes.empty(); }
+
+private:
+    std::string m_fileName;
+    std::vector<CProfileChange> m_changes;
+};
 
 // Where the profile files live: $QUORVEL_HOME, else $XDG_CONFIG_HOME/quorvel, else
 // ~/.config/quorvel. Created when first needed.

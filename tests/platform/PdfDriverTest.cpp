@@ -172,6 +172,37 @@ TEST_P(CFileDriverTest, UntilEndDocOnlyAHiddenFileExists) {
     EXPECT_EQ(file.st_mode & 0777, 0666 & ~mask);
 }
 
+TEST_P(CFileDriverTest, WhatAKilledRunWasWritingIsRemovedByTheNextDocument) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CDc dc = Open();
+        DOCINFO info{sizeof(DOCINFO), "Quorvel: killed.txt", nullptr};
+        StartDoc(dc.get(), &info);
+        DrawPage(dc.get(), "never finished");
+        EndPage(dc.get());
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string left = ".quorvel-" + std::to_string(child) + "-";
+    std::vector<std::string> before = ListDir(Port());
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].rfind(left, 0), 0u) << before[0];
+
+    // A document that a running process is writing stays, and so does anything that is
+    // not a temporary document.
+    const std::string running = ".quorvel-" + std::to_string(getppid()) + "-abcdefgh.part";
+    const std::string gone = ".quorvel-" + std::to_string(testsupport::GoneProcessId()) + "-x.part";
+    for (const std::string& name : {running, gone, std::string(".quorvel-old.part"),
+                                    std::string("notes.part")})
+        testsupport::WriteFile(Output(name), "x");
+    ASSERT_GT(Print("Quorvel: next.txt"), 0);
+    EXPECT_EQ(ListDir(Port()),
+              Sorted({running, ".quorvel-old.part", "notes.part", Named("next.txt")}));
+}
+
 TEST_P(CFileDriverTest, DocumentsThatDoNotCompleteLeaveNothing) {
     {
         // Aborted after a page.

@@ -309,6 +309,47 @@ TEST_F(ProfileFunctionsTest, AWriteThatCannotCompleteLeavesTheOldFileWhole) {
     EXPECT_EQ(ListDir(m_dir.Path()), (std::vector<std::string>{"test.ini", "test.ini.lock"}));
 }
 
+TEST_F(ProfileFunctionsTest, ABatchIsOneRewriteAndARefusedChangeWritesNoneOfIt) {
+    SetFile("[Settings]\nOld=\n\n[_Old]\nk=1\n");
+    struct stat before {};
+    ASSERT_EQ(stat(Path().c_str(), &before), 0);
+    CProfileWriteBatch batch("test.ini");
+    EXPECT_TRUE(batch.IsEmpty());
+    batch.Write("Settings", "New", "");
+    batch.Write("_New", "a", "1");
+    batch.Write("_New", "b", "2");
+    batch.Write("_Old", nullptr, nullptr);
+    batch.Write("Settings", "Old", nullptr);
+    // Nothing reaches the file before the commit.
+    EXPECT_EQ(FileText(), "[Settings]\nOld=\n\n[_Old]\nk=1\n");
+    EXPECT_EQ(batch.Commit(), TRUE);
+    EXPECT_TRUE(batch.IsEmpty());
+    EXPECT_EQ(FileText(), "[Settings]\nNew=\n\n[_New]\na=1\nb=2\n");
+    // The file was replaced by a new one.
+    struct stat after {};
+    ASSERT_EQ(stat(Path().c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+
+    batch.Write("_New", "c", "3");
+    batch.Write("_New", "d", "line\nbreak");
+    EXPECT_EQ(batch.Commit(), FALSE);
+    EXPECT_EQ(FileText(), "[Settings]\nNew=\n\n[_New]\na=1\nb=2\n");
+    EXPECT_EQ(CProfileWriteBatch("test.ini").Commit(), TRUE);
+    EXPECT_EQ(ListDir(m_dir.Path()), (std::vector<std::string>{"test.ini", "test.ini.lock"}));
+}
+
+TEST_F(ProfileFunctionsTest, TemporaryFilesOfKilledWritersGoWithTheNextWrite) {
+    SetFile("[S]\nk=v\n");
+    const std::string gone = "test.ini.tmp" + std::to_string(testsupport::GoneProcessId()) + "-0";
+    const std::string running = "test.ini.tmp" + std::to_string(getppid()) + "-0";
+    const std::string other = "other.ini.tmp" + std::to_string(testsupport::GoneProcessId()) + "-0";
+    for (const std::string& name : {gone, running, other, std::string("test.ini.tmpx-0")})
+        WriteFile(m_dir.File(name), "[half");
+    EXPECT_EQ(Put("S", "k", "w"), TRUE);
+    EXPECT_EQ(ListDir(m_dir.Path()), (std::vector<std::string>{other, "test.ini", "test.ini.lock",
+                                                               running, "test.ini.tmpx-0"}));
+}
+
 TEST_F(ProfileFunctionsTest, RewriteKeepsPermissionsAndSymbolicLinks) {
     SetFile("[S]\nk=v\n");
     ASSERT_EQ(chmod(Path().c_str(), 0640), 0);
@@ -367,6 +408,27 @@ TEST(SystemProfileTest, WithoutDocumentsFolderVariableTheHomeFolderIsUsed) {
     std::string device = ReadWinIni("windows", "device");
     EXPECT_EQ(device.rfind("PDF File,PDF,/", 0), 0u) << device;
     EXPECT_EQ(device.substr(device.size() - 21), "relative/docs/Quorvel");
+}
+
+TEST(SystemProfileTest, ADocumentsFolderThatCannotBeStoredGivesTheHomeFolder) {
+    TempWindowsDir dir;
+    setenv("XDG_DOCUMENTS_DIR", (dir.Path() + "/My\nDocuments").c_str(), 1);
+    // A refused value on a first run leaves no WIN.INI behind.
+    EXPECT_EQ(WriteProfileString("windows", "device", "a\nb"), FALSE);
+    EXPECT_FALSE(FileExists(dir.File("win.ini")));
+    const std::string expected = "PDF File,PDF," + dir.Path() + "/Quorvel";
+    EXPECT_EQ(ReadWinIni("windows", "device"), expected);
+    EXPECT_EQ(ReadFile(dir.File("win.ini")), "[windows]\ndevice=" + expected + "\n");
+    // A refused value leaves an existing WIN.INI as it was, too.
+    EXPECT_EQ(WriteProfileString("windows", "device", "a\rb"), FALSE);
+    EXPECT_EQ(ReadWinIni("windows", "device"), expected);
+
+    // When not even the home folder can be stored, no WIN.INI is made, so that a later run
+    // can still name a printer.
+    ASSERT_EQ(unlink(dir.File("win.ini").c_str()), 0);
+    setenv("HOME", (dir.Path() + "/home\nfolder").c_str(), 1);
+    EXPECT_EQ(ReadWinIni("windows", "device"), "none");
+    EXPECT_FALSE(FileExists(dir.File("win.ini")));
 }
 
 TEST(SystemProfileTest, FirstWriteCreatesWinIniFromTheInstalledProvider) {

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -180,6 +184,48 @@ TEST_F(NamedSetupsTest, DeleteSetupRemovesItsSectionAndListEntryAndNothingElse) 
         EXPECT_EQ(Contents(sections), before);
         EXPECT_EQ(ReadFile(AppFile()).rfind("; kept comment\n", 0), 0u);
     }
+}
+
+TEST_F(NamedSetupsTest, AKilledSaveLeavesEveryListedSetupWhole) {
+    // A process that saves setup after setup, each under a new name, killed at moments
+    // that fall inside some save.
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        WriteFile(AppFile(), "[Quorvel]\nSetup=Keep\n");
+        pid_t saver = fork();
+        ASSERT_GE(saver, 0);
+        if (saver == 0) {
+            CPrintSetup setup;
+            for (int i = 0;; ++i) {
+                setup.TabSize = int16_t(i);
+                setup.Save(g_appProfile, "Setup " + std::to_string(i));
+            }
+        }
+        usleep(useconds_t(3000 + 7000 * round));
+        kill(saver, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(saver, &status, 0), saver);
+        auto names = GetSetupNames(g_appProfile);
+        for (const std::string& name : *names)
+            EXPECT_EQ(g_appProfile.GetKeys(SetupSection(name).c_str())->size(), kSetupKeys.size())
+                << name;
+        EXPECT_EQ(g_appProfile.GetString("Quorvel", "Setup", ""), "Keep");
+        // The next save removes whatever temporary file the killed one left.
+        CPrintSetup().Save(g_appProfile, "After");
+        for (const std::string& file : testsupport::ListDir(m_dir.Path()))
+            EXPECT_EQ(file.find(".tmp"), std::string::npos) << file;
+    }
+}
+
+TEST_F(NamedSetupsTest, ASetupWithAValueThatCannotBeStoredIsNotSavedAtAll) {
+    WriteFile(AppFile(), "[Settings]\nOld=\n");
+    const std::string before = ReadFile(AppFile());
+    CPrintSetup setup;
+    setup.Printer.Default = 0;
+    setup.Printer.Port = "/home/ann/Two\nLines";
+    setup.Save(g_appProfile, "Broken");
+    EXPECT_EQ(ReadFile(AppFile()), before);
+    EXPECT_FALSE(IsSetupListed(g_appProfile, "Broken"));
 }
 
 TEST_F(NamedSetupsTest, IsSetupListedFollowsSaveDeleteAndEdits) {

@@ -128,4 +128,13 @@ int PdfPageCount(const std::string& pdf) {
     return -1;
 }
 
+int GoneProcessId() {
+    pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return int(child);
+}
+
 }  // namespace testsupport

@@ -33,6 +33,8 @@ std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 // Names in a folder, sorted; "." and ".." left out.
 std::vector<std::string> ListDir(const std::string& path);
+// The id of a process that has just ended (a child that exited and was reaped).
+int GoneProcessId();
 
 struct CommandResult {
     int status = -1;  // exit status, or -1 when the command could not run

@@ -1,6 +1,7 @@
 #include "platform/print/internal/FolderSink.h"
 
 #include "platform/print/Gdi.h"
+#include "platform/core/TempFiles.h"
 #include "platform/core/UserFolders.h"
 
 #include <cerrno>
@@ -20,6 +21,9 @@ constexpr const char* FALLBACK_NAME = "document";
 constexpr size_t NAME_LIMIT = 255; // bytes in one name on Linux file systems
 constexpr size_t NUMBER_ROOM = 8;  // " (9999)"
 constexpr int MAX_NUMBER = 9999;
+// A document is written as ".quorvel-PID-RANDOM.part" until it is complete.
+constexpr const char* TEMP_PREFIX = ".quorvel-";
+constexpr const char* TEMP_SUFFIX = ".part";
 
 int16_t ErrorCodeOf(int error) {
     switch (error) {
@@ -108,8 +112,10 @@ int16_t CFolderSink::OpenDocument(const std::string& name) {
     if (m_folderFd < 0)
         return ErrorCodeOf(errno);
     m_baseName = DocumentFileName(name, m_extension);
+    // What a killed run was writing here is of no use to anyone.
+    RemoveStaleTempFiles(m_folderFd, TEMP_PREFIX, TEMP_SUFFIX);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        m_tempName = ".quorvel-" + RandomSuffix() + ".part";
+        m_tempName = TempFileName(TEMP_PREFIX, RandomSuffix(), TEMP_SUFFIX);
         m_fd =
             openat(m_folderFd, m_tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd >= 0)

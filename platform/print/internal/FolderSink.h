@@ -1,4 +1,5 @@
-// Documents as files in a folder: each is written under a hidden temporary name and takes
+// Documents as files in a folder: each is written under a hidden temporary name that carries
+// the writer's process id (what a killed run left is removed by the next), and takes
 // its final name only when it is complete, never replacing an existing file.
 #pragma once
 
