@@ -32,6 +32,11 @@ int16_t CPrintDevice::DrawText(const std::string& text, RECT* rect, UINT format)
     return ::DrawText(m_dc, text.data(), int16_t(length), rect, format);
 }
 
+int16_t CPrintDevice::DrawText(const std::wstring& text, RECT* rect, UINT format) {
+    size_t length = text.size() < 32767 ? text.size() : 32767;
+    return ::DrawTextW(m_dc, text.data(), int16_t(length), rect, format);
+}
+
 int16_t CPrintDevice::FrameRect(const RECT* rect, HBRUSH brush) {
     return ::FrameRect(m_dc, rect, brush);
 }

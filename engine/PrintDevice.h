@@ -26,6 +26,8 @@ public:
     int16_t AbortDoc();
     HFONT SelectObject(HFONT font);
     int16_t DrawText(const std::string& text, RECT* rect, UINT format);
+    // Unicode text, one character a wchar_t.
+    int16_t DrawText(const std::wstring& text, RECT* rect, UINT format);
     int16_t FrameRect(const RECT* rect, HBRUSH brush);
 
 private:

@@ -5,6 +5,7 @@
 #include "platform/core/FormatText.h"
 #include "platform/print/Gdi.h"
 #include "platform/core/OemToAnsi.h"
+#include "platform/core/Unicode.h"
 
 #include <ctime>
 #include <locale.h>
@@ -31,6 +32,26 @@ std::string HeadingTime(std::time_t time) {
     size_t length = cLocale ? strftime_l(text, sizeof text, format, &local, cLocale)
                             : strftime(text, sizeof text, format, &local);
     return std::string(text, length);
+}
+
+bool IsAscii(const std::string& text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Text of a UTF-8 file, or a name made plain UTF-8: drawn as ANSI text while it is ASCII,
+// which reads the same either way, else as its Unicode characters.
+void DrawUtf8(CPrintDevice& device, const std::string& text, RECT* rect, UINT format) {
+    if (IsAscii(text)) {
+        device.DrawText(text, rect, format);
+        return;
+    }
+    thread_local std::wstring wide;
+    Utf8ToWide(text, wide);
+    device.DrawText(wide, rect, format);
 }
 
 void DrawFrame(CPrintDevice& device, const RECT& rect) {
@@ -118,7 +139,7 @@ void CPrintPage::Draw(int16_t x, int16_t y) {
     CFontSelection fonts(device);
     if (setup.Header) {
         fonts.Select(job.m_boldFont);
-        device.DrawText(job.m_fileName, &line, kTextFormat);
+        DrawUtf8(device, NameAsPlainUtf8(job.m_fileName), &line, kTextFormat);
         device.DrawText(HeadingTime(job.m_time), &line, kTextFormat | DT_CENTER);
         device.DrawText(FormatText("Page %d", int(m_number)), &line, kTextFormat | DT_RIGHT);
         if (setup.FrameHeader) {
@@ -133,13 +154,16 @@ void CPrintPage::Draw(int16_t x, int16_t y) {
     // One buffer for the labelled lines of the page, so that a line costs no allocation.
     std::string labelled;
     for (const auto& text : m_lines) {
+        const std::string* drawn = &text->m_text;
         if (setup.LineNumbers) {
             labelled = job.NumberLabel(text->m_number);
             labelled += text->m_text;
-            device.DrawText(labelled, &line, kTextFormat);
-        } else {
-            device.DrawText(text->m_text, &line, kTextFormat);
+            drawn = &labelled;
         }
+        if (text->m_utf8)
+            DrawUtf8(device, *drawn, &line, kTextFormat);
+        else
+            device.DrawText(*drawn, &line, kTextFormat);
         OffsetRect(&line, 0, job.m_lineHeight);
     }
     fonts.Restore();

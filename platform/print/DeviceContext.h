@@ -46,6 +46,10 @@ public:
     // Returns the line's height.
     virtual int16_t DrawText(const char* text, size_t length, const RECT& rect, UINT format) = 0;
     virtual POINT TextExtent(const char* text, size_t length) = 0;
+    // Unicode text. A context that draws only ANSI text keeps these, which draw each
+    // character outside the ANSI character set as a question mark.
+    virtual int16_t DrawTextW(const wchar_t* text, size_t length, const RECT& rect, UINT format);
+    virtual POINT TextExtentW(const wchar_t* text, size_t length);
     // Fills rect, right column and bottom row excluded.
     virtual void FillRect(const RECT& rect, COLORREF colour) = 0;
     // Clipping: the backend keeps its clip and its own saved states.

@@ -4,6 +4,7 @@
 #include "platform/print/PrinterDriver.h"
 
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <string>
 
@@ -23,10 +24,17 @@ size_t TextLength(const char* text, int16_t length) {
     return length < 0 ? std::strlen(text) : size_t(length);
 }
 
+size_t TextLength(const wchar_t* text, int16_t length) {
+    if (!text)
+        return 0;
+    return length < 0 ? std::wcslen(text) : size_t(length);
+}
+
 // Without DT_NOPREFIX an ampersand marks the next character and is not drawn itself; a
 // doubled one stands for one ampersand. The mark is not underlined.
-std::string WithoutPrefixes(const char* text, size_t length) {
-    std::string plain;
+template <typename Char>
+std::basic_string<Char> WithoutPrefixes(const Char* text, size_t length) {
+    std::basic_string<Char> plain;
     plain.reserve(length);
     for (size_t i = 0; i < length; ++i) {
         if (text[i] == '&' && i + 1 < length)
@@ -129,6 +137,24 @@ int16_t DrawText(HDC dc, const char* text, int16_t length, RECT* rect, UINT form
         return dc->DrawText(plain.data(), plain.size(), *rect, format);
     }
     return dc->DrawText(text ? text : "", count, *rect, format);
+}
+
+int16_t DrawTextW(HDC dc, const wchar_t* text, int16_t length, RECT* rect, UINT format) {
+    if (!dc || !rect)
+        return 0;
+    size_t count = TextLength(text, length);
+    if (!(format & DT_NOPREFIX) && count > 0 && std::wmemchr(text, L'&', count)) {
+        std::wstring plain = WithoutPrefixes(text, count);
+        return dc->DrawTextW(plain.data(), plain.size(), *rect, format);
+    }
+    return dc->DrawTextW(text ? text : L"", count, *rect, format);
+}
+
+BOOL GetTextExtentPointW(HDC dc, const wchar_t* text, int16_t length, POINT* size) {
+    if (!dc || !size)
+        return FALSE;
+    *size = dc->TextExtentW(text ? text : L"", TextLength(text, length));
+    return TRUE;
 }
 
 BOOL GetTextExtentPoint(HDC dc, const char* text, int16_t length, POINT* size) {

@@ -134,8 +134,14 @@ HFONT SelectObject(HDC dc, HFONT font);
 // Draws text up to length bytes (-1: up to the terminating NUL), 8-bit characters of the
 // ANSI character set (Windows-1252). Returns the height of the text drawn.
 int16_t DrawText(HDC dc, const char* text, int16_t length, RECT* rect, UINT format);
+// The same for Unicode text, one character a wchar_t (-1: up to the terminating NUL). On
+// a printer every character sits on its column: a wide one takes two, a combining mark
+// none, and a character the selected face lacks is drawn in a fallback face scaled to
+// the same cell.
+int16_t DrawTextW(HDC dc, const wchar_t* text, int16_t length, RECT* rect, UINT format);
 // Width and height of a single line of text in the selected font, in device units.
 BOOL GetTextExtentPoint(HDC dc, const char* text, int16_t length, POINT* size);
+BOOL GetTextExtentPointW(HDC dc, const wchar_t* text, int16_t length, POINT* size);
 
 int16_t FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
 int16_t FillRect(HDC dc, const RECT* rect, HBRUSH brush);

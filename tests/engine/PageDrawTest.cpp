@@ -359,3 +359,96 @@ TEST_F(PageDrawTest, WithoutHeadingNoHeadingFrameAndThePageFrameCoversTheLinesOn
             ink = ink || image.IsDark(x, y);
     EXPECT_TRUE(ink);
 }
+
+namespace {
+
+// The words of the line at index i (from 0) of cell 0, below the heading.
+std::vector<CWord> LineWords(const std::vector<CWord>& words, const CPrintJob& job, int i,
+                             double points) {
+    const double top = (job.m_marginY + (2 + i) * job.m_lineHeight) * points;
+    const double left = job.m_marginX * points;
+    return WordsInBand(words, top, top + job.m_lineHeight * points, left,
+                       left + job.m_textWidth * points);
+}
+
+} // namespace
+
+TEST_F(PageDrawTest, Utf8TextPrintsAsItsCharactersOnTheirColumns) {
+    jobtest::UseLetterSheet(m_setup, Port());
+    const std::string text = "Grüße — 5 €\n"
+                             "Αλφα βήτα γάμμα\n"
+                             "Привет мир\n"
+                             "日本語 x\n"
+                             "x漢字 abc\n"
+                             "e\xCC\x81t\xC3\xA9 z\n"; // a combining acute accent
+    const std::string pdf = Print("café.txt", text);
+    ASSERT_TRUE(testsupport::FileExists(pdf)) << "the PDF is named after the file";
+    const double points = 72.0 / 300;
+    const double column = m_job->m_textWidth * points / m_setup.CharsPerLine;
+    const double left = m_job->m_marginX * points;
+    std::vector<CWord> words = printtest::PdfWords(pdf);
+
+    const double top = m_job->m_marginY * points;
+    std::vector<CWord> heading =
+        WordsInBand(words, top, top + m_job->m_lineHeight * points, left, 1e9);
+    ASSERT_FALSE(heading.empty());
+    EXPECT_EQ(heading.front().text, "café.txt");
+
+    struct Expected {
+        std::vector<std::pair<std::string, int>> words; // each with the column it starts at
+    };
+    const Expected lines[] = {
+        {{{"Grüße", 0}, {"—", 6}, {"5", 8}, {"€", 10}}},
+        {{{"Αλφα", 0}, {"βήτα", 5}, {"γάμμα", 10}}},
+        {{{"Привет", 0}, {"мир", 7}}},
+        {{{"日本語", 0}, {"x", 7}}},   // three wide characters take six columns
+        // The reader may part wide characters into words of their own.
+        {{{"x", 0}, {"漢", 1}, {"字", 3}, {"abc", 6}}},
+    };
+    for (int i = 0; i < int(std::size(lines)); ++i) {
+        SCOPED_TRACE(i);
+        std::vector<CWord> found = LineWords(words, *m_job, i, points);
+        ASSERT_EQ(found.size(), lines[i].words.size()) << Joined(found);
+        for (size_t k = 0; k < found.size(); ++k) {
+            EXPECT_EQ(found[k].text, lines[i].words[k].first);
+            EXPECT_NEAR(found[k].xMin, left + lines[i].words[k].second * column, column / 4)
+                << found[k].text;
+        }
+    }
+    // The combining accent takes no column and is drawn over its letter; the reader may
+    // part it from the letter, but reads the same characters.
+    std::vector<CWord> marked = LineWords(words, *m_job, 5, points);
+    ASSERT_GE(marked.size(), 2u);
+    std::string markedText;
+    for (size_t k = 0; k + 1 < marked.size(); ++k)
+        markedText += marked[k].text;
+    EXPECT_EQ(markedText, "e\xCC\x81té");
+    EXPECT_EQ(marked.back().text, "z");
+    EXPECT_NEAR(marked.back().xMin, left + 4 * column, column / 4);
+
+    // Width of the wide characters: "x" after three of them ends at its own column's end.
+    std::vector<CWord> wide = LineWords(words, *m_job, 3, points);
+    ASSERT_EQ(wide.size(), 2u);
+    EXPECT_NEAR(wide[0].xMax, left + 6 * column, column / 2);
+
+    // The characters Liberation Mono lacks come from a fallback face, embedded.
+    std::vector<std::string> fonts = printtest::PdfFonts(pdf);
+    bool fallback = false;
+    for (const std::string& font : fonts)
+        fallback = fallback || font.find("CJK") != std::string::npos;
+    EXPECT_TRUE(fallback) << testing::PrintToString(fonts);
+}
+
+TEST_F(PageDrawTest, ANameThatIsNotUtf8IsHeadedAndSavedAsItsAnsiCharacters) {
+    jobtest::UseLetterSheet(m_setup, Port());
+    const std::string pdf = Print("r\xE9sum\xE9.txt", "caf\xE9 \xFC\n");
+    EXPECT_FALSE(testsupport::FileExists(pdf));
+    const std::string named = jobtest::PdfOf(Port(), "résumé.txt");
+    ASSERT_TRUE(testsupport::FileExists(named));
+    std::vector<CWord> words = printtest::PdfWords(named);
+    ASSERT_GE(words.size(), 2u);
+    EXPECT_EQ(words.front().text, "résumé.txt");
+    // The Windows-1252 text prints as it always has.
+    const double points = 72.0 / 300;
+    EXPECT_EQ(Joined(LineWords(words, *m_job, 0, points)), "café ü");
+}

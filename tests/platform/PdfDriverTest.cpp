@@ -343,6 +343,9 @@ TEST(DocumentFileName, TakesThePrintedFilesNameOrASafeOne) {
         {"Quorvel: ..", "document"},
         {"Quorvel: dir/file", "document"},
         {"/etc/passwd", "document"},
+        {"Quorvel: café.txt", "café.txt"},
+        {"Quorvel: caf\xe9.txt", "café.txt"}, // not UTF-8: its ANSI characters
+        {"Quorvel: a\nb.txt", "a b.txt"},
     };
     for (const auto& [document, file] : cases)
         EXPECT_EQ(DocumentFileName(document, ".pdf"), file) << document;

@@ -270,22 +270,26 @@ CPrinterFont* CCairoDevice::SelectedFont() {
 }
 
 void CCairoDevice::ApplyFont(const CPrinterFont& font) {
-    if (m_appliedFace == font.Face() && m_appliedScaleX == font.ScaleX() &&
-        m_appliedScaleY == font.ScaleY() && m_appliedShearX == font.ShearX())
+    ApplyFace(font.OwnFace());
+}
+
+void CCairoDevice::ApplyFace(const CScaledFace& face) {
+    if (m_appliedFace == face.face && m_appliedScaleX == face.scaleX &&
+        m_appliedScaleY == face.scaleY && m_appliedShearX == face.shearX)
         return;
     FlushText();
-    cairo_set_font_face(m_cr, font.Face());
+    cairo_set_font_face(m_cr, face.face);
     cairo_matrix_t matrix;
-    cairo_matrix_init(&matrix, font.ScaleX(), 0, font.ShearX(), font.ScaleY(), 0, 0);
+    cairo_matrix_init(&matrix, face.scaleX, 0, face.shearX, face.scaleY, 0, 0);
     cairo_set_font_matrix(m_cr, &matrix);
     // Held, so that the comparison above cannot meet a new face at a freed address.
-    cairo_font_face_reference(font.Face());
+    cairo_font_face_reference(face.face);
     if (m_appliedFace)
         cairo_font_face_destroy(m_appliedFace);
-    m_appliedFace = font.Face();
-    m_appliedScaleX = font.ScaleX();
-    m_appliedScaleY = font.ScaleY();
-    m_appliedShearX = font.ShearX();
+    m_appliedFace = face.face;
+    m_appliedScaleX = face.scaleX;
+    m_appliedScaleY = face.scaleY;
+    m_appliedShearX = face.shearX;
 }
 
 // Where a run of text puts ink: the union of its glyphs' boxes; false when it has none.
@@ -436,6 +440,112 @@ POINT CCairoDevice::TextExtent(const char* text, size_t length) {
     if (!font)
         return {0, 0};
     return {ToInt16(font->TextWidth(text, length)), ToInt16(font->Height())};
+}
+
+double CCairoDevice::ChooseGlyphs(CPrinterFont& font, const wchar_t* text, size_t length) {
+    m_choices.clear();
+    double width = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const CGlyphChoice& choice = font.GlyphFor(char32_t(text[i]));
+        m_choices.push_back(&choice);
+        width += choice.advance;
+    }
+    return width;
+}
+
+// Unicode text is shown a face at a time, each character on its columns, and never
+// joined with other lines: it is the rare line.
+int16_t CCairoDevice::DrawTextW(const wchar_t* text, size_t length, const RECT& rect,
+                                UINT format) {
+    CPrinterFont* font = SelectedFont();
+    if (!font)
+        return 0;
+    const double height = font->Height();
+    if (!CanDraw())
+        return ToInt16(height);
+    const double width = ChooseGlyphs(*font, text, length);
+    double x = rect.left;
+    if (format & DT_CENTER)
+        x = rect.left + (rect.right - rect.left - width) / 2;
+    else if (format & DT_RIGHT)
+        x = rect.right - width;
+    double y = rect.top;
+    if ((format & DT_SINGLELINE) && (format & DT_VCENTER))
+        y = rect.top + (rect.bottom - rect.top - height) / 2;
+    else if ((format & DT_SINGLELINE) && (format & DT_BOTTOM))
+        y = rect.bottom - height;
+    const double baseline = y + font->Ascent();
+    const bool pdf = m_format == CDocumentFormat::Pdf;
+
+    CInkBox ink;
+    bool inked = false;
+    double pen = x;
+    for (const CGlyphChoice* choice : m_choices) {
+        const CGlyphInk& glyph = choice->ink;
+        if (choice->face && glyph.inked) {
+            const double at = pen + choice->offset;
+            const CInkBox box{at + glyph.left, baseline + glyph.top, at + glyph.right,
+                              baseline + glyph.bottom};
+            if (!inked) {
+                ink = box;
+            } else {
+                ink.left = std::min(ink.left, box.left);
+                ink.top = std::min(ink.top, box.top);
+                ink.right = std::max(ink.right, box.right);
+                ink.bottom = std::max(ink.bottom, box.bottom);
+            }
+            inked = true;
+        }
+        pen += choice->advance + (pdf ? choice->pdfShortfall : 0);
+    }
+
+    FlushText();
+    ApplyClip();
+    const bool clipped = !(format & DT_NOCLIP);
+    if (clipped) {
+        cairo_save(m_cr);
+        cairo_rectangle(m_cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+        cairo_clip(m_cr);
+    }
+    const bool continuesColumn = x == m_lastRunX && baseline != m_lastBaseline;
+    if (m_bkMode == OPAQUE && length > 0)
+        PaintPaper(x, y, x + width, y + height, !continuesColumn);
+    m_lastRunX = x;
+    m_lastBaseline = baseline;
+    m_pendingColour = m_textColour;
+    pen = x;
+    for (size_t i = 0; i < m_choices.size(); ++i) {
+        const CGlyphChoice& choice = *m_choices[i];
+        if (choice.face) {
+            // A change of face shows what the face before drew.
+            ApplyFace(*choice.face);
+            m_glyphs.push_back({choice.glyph, pen + choice.offset, baseline});
+            const char32_t c = char32_t(text[i]);
+            char utf8[4];
+            // Control characters copy out as the spaces they are drawn as.
+            const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0x10FFFF ||
+                                 (c >= 0xD800 && c < 0xE000);
+            const int bytes = control ? 1 : EncodeUtf8(c, utf8);
+            if (control)
+                utf8[0] = ' ';
+            m_utf8.append(utf8, size_t(bytes));
+            m_clusters.push_back({bytes, 1});
+        }
+        pen += choice.advance + (pdf ? choice.pdfShortfall : 0);
+    }
+    FlushText();
+    if (inked)
+        m_ink.Add(ink);
+    if (clipped)
+        cairo_restore(m_cr);
+    return ToInt16(height);
+}
+
+POINT CCairoDevice::TextExtentW(const wchar_t* text, size_t length) {
+    CPrinterFont* font = SelectedFont();
+    if (!font)
+        return {0, 0};
+    return {ToInt16(ChooseGlyphs(*font, text, length)), ToInt16(font->Height())};
 }
 
 // --- rectangles and clipping ---------------------------------------------------------

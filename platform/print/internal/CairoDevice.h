@@ -16,6 +16,8 @@
 #include <vector>
 
 class CPrinterFont;
+struct CGlyphChoice;
+struct CScaledFace;
 
 enum class CDocumentFormat { Pdf, PostScript };
 
@@ -40,6 +42,8 @@ public:
 
     int16_t DrawText(const char* text, size_t length, const RECT& rect, UINT format) override;
     POINT TextExtent(const char* text, size_t length) override;
+    int16_t DrawTextW(const wchar_t* text, size_t length, const RECT& rect, UINT format) override;
+    POINT TextExtentW(const wchar_t* text, size_t length) override;
     void FillRect(const RECT& rect, COLORREF colour) override;
     void IntersectClipRect(const RECT& rect) override;
     void PushState() override;
@@ -60,6 +64,9 @@ private:
     CPrinterFont* Realize(CFontObject* font);
     CPrinterFont* SelectedFont();
     void ApplyFont(const CPrinterFont& font);
+    void ApplyFace(const CScaledFace& face);
+    // The glyph choices of Unicode text into m_choices; returns the text's width.
+    double ChooseGlyphs(CPrinterFont& font, const wchar_t* text, size_t length);
     void ApplyClip();
     void SetColour(COLORREF colour);
     double PenAdvance(const CPrinterFont& font, BYTE c) const;
@@ -101,6 +108,7 @@ private:
     std::vector<cairo_text_cluster_t> m_clusters;
     std::string m_utf8;
     COLORREF m_pendingColour = 0;
+    std::vector<const CGlyphChoice*> m_choices; // of the Unicode line being drawn
 
     // What the open page has ink on, so that paper white where there is none is left out.
     CPageInk m_ink;

@@ -2,6 +2,7 @@
 
 #include "platform/print/Gdi.h"
 #include "platform/core/TempFiles.h"
+#include "platform/core/Unicode.h"
 #include "platform/core/UserFolders.h"
 
 #include <cerrno>
@@ -76,6 +77,9 @@ std::string DocumentFileName(const std::string& documentName, const std::string&
     const std::string prefix = PRINTED_FILE_PREFIX;
     if (name.rfind(prefix, 0) == 0)
         name.erase(0, prefix.size());
+    // The name as the heading and the job show it: a name that is not UTF-8 becomes its
+    // ANSI characters, so that the file is named as the user reads it.
+    name = NameAsPlainUtf8(name);
     if (name.empty() || name == "." || name == ".." ||
         name.find_first_of(std::string("/\0", 2)) != std::string::npos)
         return FALLBACK_NAME;

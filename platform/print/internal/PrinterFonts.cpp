@@ -203,6 +203,48 @@ CGlyphInk MeasureInk(FT_Face face, unsigned long glyph, const CFontScale& scale)
     return ink;
 }
 
+// The character cell as the platform measures it: the OS/2 table's Windows ascent and
+// descent, else the horizontal header's, else the face's bounding box; in font units.
+bool MeasureCell(FT_Face face, double* ascent, double* descent) {
+    *ascent = face->ascender;
+    *descent = -face->descender;
+    auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+        *ascent = os2->usWinAscent;
+        *descent = os2->usWinDescent;
+    }
+    if (*ascent + *descent <= 0) {
+        *ascent = face->bbox.yMax;
+        *descent = -face->bbox.yMin;
+    }
+    return *ascent + *descent > 0;
+}
+
+double FontUnitsAdvance(FT_Face face, unsigned long glyph) {
+    FT_Fixed advance = 0;
+    FT_Get_Advance(face, FT_UInt(glyph), FT_LOAD_NO_SCALE, &advance);
+    return double(advance);
+}
+
+// cairo's face for a file, with the bold a face lacks asked for in the pattern: cairo
+// shares one face among patterns that ask for the same rendering, so it is never set on a
+// face others may hold.
+cairo_font_face_t* CairoFace(const std::string& file, int index, bool embolden) {
+    CPattern source(FcPatternCreate());
+    if (!source)
+        return nullptr;
+    FcPatternAddString(source.get(), FC_FILE, reinterpret_cast<const FcChar8*>(file.c_str()));
+    FcPatternAddInteger(source.get(), FC_INDEX, index);
+    if (embolden)
+        FcPatternAddBool(source.get(), FC_EMBOLDEN, FcTrue);
+    cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(source.get());
+    if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
+        cairo_font_face_destroy(face);
+        return nullptr;
+    }
+    return face;
+}
+
 } // namespace
 
 bool MatchPrinterFont(const LOGFONT& font, CFontMatch* match) {
@@ -247,22 +289,12 @@ std::unique_ptr<CPrinterFont> CPrinterFont::Create(const LOGFONT& font, int16_t 
     if (!FT_IS_SCALABLE(face.get()) || face->units_per_EM == 0)
         return nullptr;
 
-    // The character cell as the platform measures it: the OS/2 table's Windows ascent and
-    // descent, else the horizontal header's.
     const double unitsPerEm = face->units_per_EM;
-    double ascent = face->ascender;
-    double descent = -face->descender;
-    auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face.get(), FT_SFNT_OS2));
-    if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
-        ascent = os2->usWinAscent;
-        descent = os2->usWinDescent;
-    }
-    if (ascent + descent <= 0) {
-        ascent = face->bbox.yMax;
-        descent = -face->bbox.yMin;
-    }
-    if (ascent + descent <= 0)
+    double ascent = 0;
+    double descent = 0;
+    if (!MeasureCell(face.get(), &ascent, &descent))
         return nullptr;
+    auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face.get(), FT_SFNT_OS2));
     const double cell = ascent + descent;
 
     double em;
@@ -331,25 +363,173 @@ std::unique_ptr<CPrinterFont> CPrinterFont::Create(const LOGFONT& font, int16_t 
         made->m_ink[c] = MeasureInk(face.get(), made->m_glyphs[c], scale);
 
     // cairo opens the same file itself; the glyph numbers are the same.
-    CPattern source(FcPatternCreate());
-    if (!source)
+    made->m_face = CairoFace(made->m_match.file, made->m_match.index, made->m_match.syntheticBold);
+    if (!made->m_face)
         return nullptr;
-    FcPatternAddString(source.get(), FC_FILE,
-                       reinterpret_cast<const FcChar8*>(made->m_match.file.c_str()));
-    FcPatternAddInteger(source.get(), FC_INDEX, made->m_match.index);
-    // cairo shares one face among patterns that ask for the same rendering, so the bold
-    // a face lacks is asked for in the pattern, never set on a face others may hold.
-    if (made->m_match.syntheticBold)
-        FcPatternAddBool(source.get(), FC_EMBOLDEN, FcTrue);
-    made->m_face = cairo_ft_font_face_create_for_pattern(source.get());
-    if (cairo_font_face_status(made->m_face) != CAIRO_STATUS_SUCCESS)
-        return nullptr;
+    made->m_logFont = font;
+    made->m_own = {made->m_match, made->m_face, made->m_scaleX, made->m_scaleY, made->m_shearX};
+    made->m_ftFace = face.release();
     return made;
 }
 
+// A fallback face, opened for the characters the font's own face lacks.
+struct CPrinterFont::CFallback {
+    FT_Face ftFace = nullptr;
+    CScaledFace scaled;
+    double unitsPerColumn = 0; // font units a column holds
+    double embolden = 0;
+
+    ~CFallback() {
+        if (scaled.face)
+            cairo_font_face_destroy(scaled.face);
+        if (ftFace)
+            FT_Done_Face(ftFace);
+    }
+};
+
 CPrinterFont::~CPrinterFont() {
+    m_fallbacks.clear();
+    if (m_fallbackSet)
+        FcFontSetDestroy(m_fallbackSet);
+    if (m_ftFace)
+        FT_Done_Face(m_ftFace);
     if (m_face)
         cairo_font_face_destroy(m_face);
+}
+
+const CGlyphChoice& CPrinterFont::GlyphFor(char32_t c) {
+    auto found = m_choices.find(c);
+    if (found != m_choices.end())
+        return found->second;
+    return m_choices.emplace(c, Choose(c)).first->second;
+}
+
+CGlyphChoice CPrinterFont::ChoiceIn(FT_Face face, const CScaledFace& scaled,
+                                    double unitsPerColumn, unsigned long glyph,
+                                    int columns) const {
+    CGlyphChoice choice;
+    choice.face = &scaled;
+    choice.glyph = glyph;
+    choice.columns = columns;
+    const double unitsPerEm = face->units_per_EM;
+    const double natural = FontUnitsAdvance(face, glyph);
+    // On a font of fixed pitch every character keeps to its columns, whatever face draws it.
+    if (m_fixedAdvance)
+        choice.advance = columns * m_advances[' '];
+    else if (unitsPerColumn > 0)
+        choice.advance = columns * unitsPerColumn * scaled.scaleX / unitsPerEm;
+    else
+        choice.advance = natural * scaled.scaleX / unitsPerEm;
+    // A combining mark that its face spaces like a letter is put over the column before.
+    if (columns == 0 && natural > 0)
+        choice.offset = -(m_fixedAdvance ? m_advances[' '] : natural * scaled.scaleX / unitsPerEm);
+    const double thousandths = natural * 1000.0 / unitsPerEm;
+    choice.pdfShortfall = (thousandths - std::floor(thousandths)) / 1000.0 * scaled.scaleX;
+    const double embolden =
+        scaled.match.syntheticBold ? std::max(scaled.scaleX, scaled.scaleY) / 12 : 0.0;
+    choice.ink = MeasureInk(face, glyph,
+                            {unitsPerEm, scaled.scaleX, scaled.scaleY, scaled.shearX, embolden});
+    return choice;
+}
+
+CGlyphChoice CPrinterFont::Choose(char32_t c) {
+    // Control characters are drawn as a space, as in ANSI text.
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+        return ChoiceIn(m_ftFace, m_own, 0, m_glyphs[' '], 1);
+    const int columns = CharColumns(c);
+    if (unsigned long glyph = FT_Get_Char_Index(m_ftFace, FT_ULong(c)))
+        return ChoiceIn(m_ftFace, m_own, 0, glyph, columns);
+    if (CFallback* fallback = FallbackFor(c)) {
+        if (unsigned long glyph = FT_Get_Char_Index(fallback->ftFace, FT_ULong(c)))
+            return ChoiceIn(fallback->ftFace, fallback->scaled, fallback->unitsPerColumn, glyph,
+                            columns);
+    }
+    // No face has it: a character of no width is left out, any other shows the box.
+    if (columns == 0)
+        return {};
+    return ChoiceIn(m_ftFace, m_own, 0, 0, columns);
+}
+
+// The first face, in fontconfig's order for the font's request, that covers the character.
+CPrinterFont::CFallback* CPrinterFont::FallbackFor(char32_t c) {
+    if (!m_fallbackSorted) {
+        m_fallbackSorted = true;
+        CPattern request = RequestPattern(m_logFont, m_match.family);
+        FcResult result;
+        if (request)
+            m_fallbackSet = FcFontSort(nullptr, request.get(), FcFalse, nullptr, &result);
+    }
+    if (!m_fallbackSet)
+        return nullptr;
+    // For a font of fixed pitch a face of fixed (or dual) pitch first, if one has it.
+    const bool fixedPitch = IsFixedPitchRequest(m_logFont);
+    for (int i = 0; i < 2 * m_fallbackSet->nfont; ++i) {
+        const bool anyPitch = !fixedPitch || i >= m_fallbackSet->nfont;
+        if (!fixedPitch && i >= m_fallbackSet->nfont)
+            break;
+        const FcPattern* font = m_fallbackSet->fonts[i % m_fallbackSet->nfont];
+        FcCharSet* charset = nullptr;
+        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch ||
+            !FcCharSetHasChar(charset, FcChar32(c)) || !IsUsable(font, false))
+            continue;
+        if (!anyPitch && IntegerOf(font, FC_SPACING, FC_PROPORTIONAL) < FC_DUAL)
+            continue;
+        const std::string file = StringOf(font, FC_FILE);
+        const int index = IntegerOf(font, FC_INDEX, 0);
+        if (file == m_match.file && index == m_match.index)
+            continue;
+        const bool bold = IntegerOf(font, FC_WEIGHT, FC_WEIGHT_REGULAR) >= FC_WEIGHT_DEMIBOLD;
+        const bool italic = IntegerOf(font, FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN;
+        if (CFallback* fallback = OpenFallback(file, index, bold, italic))
+            return fallback;
+    }
+    return nullptr;
+}
+
+CPrinterFont::CFallback* CPrinterFont::OpenFallback(const std::string& file, int index, bool bold,
+                                                     bool italic) {
+    for (const auto& open : m_fallbacks) {
+        if (open->scaled.match.file == file && open->scaled.match.index == index)
+            return open.get();
+    }
+    auto fallback = std::make_unique<CFallback>();
+    if (FT_New_Face(MeasuringLibrary(), file.c_str(), index, &fallback->ftFace) != 0) {
+        fallback->ftFace = nullptr;
+        return nullptr;
+    }
+    FT_Face face = fallback->ftFace;
+    double ascent = 0;
+    double descent = 0;
+    if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0 || !MeasureCell(face, &ascent, &descent))
+        return nullptr;
+    const double unitsPerEm = face->units_per_EM;
+    CFontMatch& match = fallback->scaled.match;
+    match.family = face->family_name ? face->family_name : "";
+    match.style = face->style_name ? face->style_name : "";
+    match.file = file;
+    match.index = index;
+    match.bold = bold;
+    match.syntheticBold = m_logFont.lfWeight >= BOLD_FROM && !bold;
+    match.syntheticItalic = m_logFont.lfItalic && !italic;
+    // The same cell as the font's own face: as high, and a column as wide, taking a digit
+    // (or half an em, in a face without one) as the face's column.
+    double column = unitsPerEm / 2;
+    if (unsigned long zero = FT_Get_Char_Index(face, '0'))
+        column = FontUnitsAdvance(face, zero);
+    if (column <= 0)
+        column = unitsPerEm / 2;
+    fallback->unitsPerColumn = column;
+    CScaledFace& scaled = fallback->scaled;
+    scaled.scaleY = m_height * unitsPerEm / (ascent + descent);
+    scaled.scaleX = m_fixedAdvance ? m_advances[' '] * unitsPerEm / column
+                                   : scaled.scaleY * m_scaleX / m_scaleY;
+    if (match.syntheticItalic)
+        scaled.shearX = -SYNTHETIC_SLANT * scaled.scaleY;
+    scaled.face = CairoFace(file, index, match.syntheticBold);
+    if (!scaled.face)
+        return nullptr;
+    m_fallbacks.push_back(std::move(fallback));
+    return m_fallbacks.back().get();
 }
 
 bool CPrinterFont::Serves(int16_t unitsPerInch) const {

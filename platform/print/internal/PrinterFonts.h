@@ -11,8 +11,12 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 typedef struct _cairo_font_face cairo_font_face_t;
+typedef struct FT_FaceRec_* FT_Face;
+typedef struct _FcFontSet FcFontSet;
 
 // The face fontconfig gives a logical font.
 struct CFontMatch {
@@ -41,6 +45,30 @@ struct CGlyphInk {
     double right = 0;
     double bottom = 0;
     bool inked = false;
+};
+
+// A face that draws characters of a logical font, scaled to the font's character cell:
+// the font's own face, or a fallback face for characters it lacks.
+struct CScaledFace {
+    CFontMatch match;
+    cairo_font_face_t* face = nullptr;
+    double scaleX = 0; // the font matrix in device units
+    double scaleY = 0;
+    double shearX = 0;
+};
+
+// How one character of Unicode text is drawn: with which face and glyph, how many columns
+// it takes, where it puts ink. A glyph of 0 is the missing-glyph box of the font's face,
+// for a character no installed face covers; a character of no width that no face covers
+// has no face and is not drawn.
+struct CGlyphChoice {
+    const CScaledFace* face = nullptr;
+    unsigned long glyph = 0;
+    int columns = 1;
+    double advance = 0;      // device units the pen moves on
+    double offset = 0;       // from the pen to where the glyph is put
+    double pdfShortfall = 0; // as CPrinterFont::PdfWidthShortfall
+    CGlyphInk ink;
 };
 
 class CPrinterFont : public CFontRealization {
@@ -88,8 +116,30 @@ public:
     // this added up, so that every character lands on its column in the reader too.
     double PdfWidthShortfall(BYTE c) const { return m_pdfShortfall[c]; }
 
+    // The face and glyph that draw a Unicode character: the font's own face where it has
+    // the glyph, else the face fontconfig chooses for the character among those that
+    // come closest to the font's request, scaled to the same cell (a wide character to
+    // two columns). Chosen once per character.
+    const CGlyphChoice& GlyphFor(char32_t c);
+    const CScaledFace& OwnFace() const { return m_own; }
+
 private:
+    struct CFallback;
+
     CPrinterFont() = default;
+    CGlyphChoice Choose(char32_t c);
+    CFallback* FallbackFor(char32_t c);
+    CFallback* OpenFallback(const std::string& file, int index, bool bold, bool italic);
+    CGlyphChoice ChoiceIn(FT_Face face, const CScaledFace& scaled, double unitsPerColumn,
+                          unsigned long glyph, int columns) const;
+
+    LOGFONT m_logFont{};
+    FT_Face m_ftFace = nullptr;
+    CScaledFace m_own;
+    std::unordered_map<char32_t, CGlyphChoice> m_choices;
+    FcFontSet* m_fallbackSet = nullptr; // faces near the request, best first; made on need
+    bool m_fallbackSorted = false;
+    std::vector<std::unique_ptr<CFallback>> m_fallbacks;
 
     CFontMatch m_match;
     bool m_sizeFromDevice = false;
