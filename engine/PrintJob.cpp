@@ -78,7 +78,8 @@ CPrintJob::~CPrintJob() {
 
 void CPrintJob::SetFile(const std::string& path) {
     m_path = path;
-    size_t separator = path.find_last_of("\\/");
+    // Only "/" separates folders here; a backslash is an ordinary character of a name.
+    size_t separator = path.rfind('/');
     m_fileName = separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
@@ -173,14 +174,25 @@ int16_t CPrintJob::OpenStep() {
 int16_t CPrintJob::ComposeStep() {
     if (m_stepCount == 0)
         m_pages.DeleteAll();
-    auto page = std::make_unique<CPrintPage>(this);
-    m_lastFill = page->Fill();
+    std::unique_ptr<CPrintPage> page = m_unfinishedPage ? std::move(m_unfinishedPage)
+                                                        : std::make_unique<CPrintPage>(this);
+    int16_t fill = page->Fill();
+    if (fill == CPrintPage::Unfinished) {
+        // A cancelled job's pages are never printed: it need not read on to find the end
+        // of this one.
+        if (!m_cancel) {
+            m_unfinishedPage = std::move(page);
+            return 1;
+        }
+        fill = page->m_lines.IsEmpty() ? CPrintPage::NoLines : CPrintPage::PageMade;
+    }
+    m_lastFill = fill;
     if (m_lastFill != CPrintPage::NoLines) {
         m_pages.AddTail(std::move(page));
         ++m_nextPage;
         ++m_stepCount;
     }
-    m_status = FormatText("Printed pages 1 - %d", int(UINT(m_nextPage - 1)));
+    m_status = FormatText("Printed pages 1 - %u", unsigned(m_nextPage - 1));
     if (m_stepCount < m_cellsPerSheet && m_lastFill != CPrintPage::NoLines)
         return 1;
     SetNextStep(m_pages.IsEmpty() ? &CPrintJob::FinishStep : &CPrintJob::RenderStep);
@@ -223,7 +235,7 @@ int16_t CPrintJob::FinishStep() {
     if (m_error < 0)
         m_status = "error: " + ErrorName(m_error);
     else
-        m_status = FormatText("Completed (%d pages)", int(UINT(m_nextPage - 1)));
+        m_status = FormatText("Completed (%u pages)", unsigned(m_nextPage - 1));
     return 0;
 }
 

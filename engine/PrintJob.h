@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 
 class CPrintJob {
@@ -66,9 +67,12 @@ public:
     // 64-bit, so that files of 2 GiB and more keep their length.
     int64_t m_fileLength = 0;
     std::time_t m_time = 0;
-    UINT m_nextPage = 1;
+    // 32-bit: a job may well have more than 65535 pages.
+    uint32_t m_nextPage = 1;
     UINT m_nextLine = 1;
     CPageList m_pages;
+    // A page whose filling goes on in the next compose step (CPrintPage::Unfinished).
+    std::unique_ptr<CPrintPage> m_unfinishedPage;
     int16_t m_lastFill = 0;
     CPrintDevice m_device;
     CFont m_font;

@@ -88,6 +88,11 @@ int16_t ReadTextInto(std::string& text, CFileStream& file, CTextReader& reader,
         // A character wider than a whole line still takes one, alone.
         column = wanted > charsPerLine ? charsPerLine : wanted;
         AppendChar(text, c, reader.GetEncoding() == CTextReader::Encoding::Utf8);
+        // Characters without width (combining marks) could make a line of any length of
+        // the file: beyond what a line of real characters takes, the rest goes on in the
+        // next line.
+        if (text.size() >= size_t(charsPerLine) * 4 + 256)
+            break;
     }
     // The character given back starts the next output line, which keeps this number.
     return CPrintLine::LineFull;

@@ -89,11 +89,19 @@ private:
 int16_t CPrintPage::Fill() {
     CPrintJob& job = *m_job;
     const CPrintSetup& setup = job.m_setup;
-    m_number = job.m_nextPage;
-    m_lines.DeleteAll();
+    if (!m_unfinished) {
+        m_number = job.m_nextPage;
+        m_lines.DeleteAll();
+    }
+    m_unfinished = false;
+    const int64_t limit = job.m_file.Position() + InputPerFill;
     int16_t result = CPrintLine::EndOfFile;
-    int16_t count = 0;
+    auto count = int16_t(m_lines.GetCount());
     while (count < setup.LinesPerPage) {
+        if (job.m_file.Position() >= limit) {
+            m_unfinished = true;
+            return Unfinished;
+        }
         auto line = std::make_unique<CPrintLine>();
         if (setup.HexDump)
             result = line->ReadHex(job.m_file, job.m_nextLine);
@@ -141,7 +149,7 @@ void CPrintPage::Draw(int16_t x, int16_t y) {
         fonts.Select(job.m_boldFont);
         DrawUtf8(device, NameAsPlainUtf8(job.m_fileName), &line, kTextFormat);
         device.DrawText(HeadingTime(job.m_time), &line, kTextFormat | DT_CENTER);
-        device.DrawText(FormatText("Page %d", int(m_number)), &line, kTextFormat | DT_RIGHT);
+        device.DrawText(FormatText("Page %u", unsigned(m_number)), &line, kTextFormat | DT_RIGHT);
         if (setup.FrameHeader) {
             RECT frame = line;
             InflateRect(&frame, 2, 2);

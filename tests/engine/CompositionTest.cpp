@@ -19,7 +19,7 @@
 namespace {
 
 struct Line {
-    UINT number;
+    uint32_t number;
     std::string text;
     bool operator==(const Line&) const = default;
 };
@@ -29,7 +29,7 @@ void PrintTo(const Line& line, std::ostream* out) {
 }
 
 struct Page {
-    UINT number;
+    uint32_t number;
     std::vector<Line> lines;
     std::vector<bool> utf8;
 };
@@ -56,6 +56,8 @@ protected:
         for (int guard = 0; guard < 100000; ++guard) {
             CPrintPage page(m_job.get());
             int16_t result = page.Fill();
+            while (result == CPrintPage::Unfinished)
+                result = page.Fill();
             if (result == 0) {
                 EXPECT_TRUE(page.m_lines.IsEmpty());
                 return pages;
@@ -193,6 +195,89 @@ TEST_F(CompositionTest, FormFeedsSplitPagesAndAreSkippedAtTheTop) {
     EXPECT_EQ(pages[2].lines, (std::vector<Line>{{3, "ghi"}}));
 }
 
+// Fills the page to its end, one bounded amount of input per call: the bytes each call
+// read, in order.
+std::vector<int64_t> FillInSteps(CPrintJob& job, CPrintPage& page, int16_t& result) {
+    std::vector<int64_t> amounts;
+    do {
+        int64_t before = job.m_file.Position();
+        result = page.Fill();
+        amounts.push_back(job.m_file.Position() - before);
+    } while (result == CPrintPage::Unfinished && amounts.size() < 1000);
+    return amounts;
+}
+
+TEST_F(CompositionTest, FormFeedsAtTheTopAreSkippedABoundedAmountAtATime) {
+    const size_t feeds = 3 * size_t(CPrintPage::InputPerFill) + 1000;
+    Open(std::string(feeds, '\f') + "after\n\f\f\f");
+    CPrintPage page(m_job.get());
+    int16_t result = 0;
+    std::vector<int64_t> amounts = FillInSteps(*m_job, page, result);
+    EXPECT_EQ(result, CPrintPage::PageMade);
+    ASSERT_EQ(amounts.size(), 4u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(amounts[i], CPrintPage::InputPerFill) << i;
+    EXPECT_EQ(page.m_number, 1u);
+    ASSERT_EQ(page.m_lines.GetCount(), 1);
+    EXPECT_EQ(page.m_lines.GetHead()->m_text, "after");
+    EXPECT_EQ(page.m_lines.GetHead()->m_number, 1);
+    // The form feeds at the end make no page, however many steps they take.
+    CPrintPage last(m_job.get());
+    EXPECT_EQ(last.Fill(), CPrintPage::NoLines);
+}
+
+TEST_F(CompositionTest, AHugePageIsFilledOverSeveralCallsAndLosesNoLine) {
+    m_job->m_setup.LinesPerPage = 30000;
+    m_job->m_setup.CharsPerLine = 200;
+    std::string file;
+    for (int i = 1; i <= 30001; ++i)
+        file += std::to_string(i) + std::string(140, '.') + "\n";
+    Open(file);
+    CPrintPage page(m_job.get());
+    int16_t result = 0;
+    std::vector<int64_t> amounts = FillInSteps(*m_job, page, result);
+    EXPECT_EQ(result, CPrintPage::PageMade);
+    EXPECT_GT(amounts.size(), 10u);
+    for (int64_t amount : amounts)
+        EXPECT_LE(amount, CPrintPage::InputPerFill + 200);
+    ASSERT_EQ(page.m_lines.GetCount(), 30000);
+    int expected = 1;
+    for (const auto& line : page.m_lines) {
+        EXPECT_EQ(line->m_text, std::to_string(expected) + std::string(140, '.'));
+        ++expected;
+    }
+    EXPECT_EQ(m_job->m_nextLine, 30001);
+}
+
+TEST_F(CompositionTest, ALineOfMarksWithoutWidthIsCutIntoBoundedLines) {
+    m_job->m_setup.CharsPerLine = 80;
+    // "a" followed by 100,000 combining acute accents, then a second source line.
+    std::string marks;
+    for (int i = 0; i < 100000; ++i)
+        marks += "\xCC\x81";
+    Open("a" + marks + "\nnext\n");
+    std::vector<Line> lines = AllLines();
+    ASSERT_GT(lines.size(), 2u);
+    std::string joined;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].number, 1) << i;
+        EXPECT_LE(lines[i].text.size(), 80u * 4 + 256 + 4) << i;
+        joined += lines[i].text;
+    }
+    EXPECT_EQ(joined, "a" + marks);
+    EXPECT_EQ(lines.back(), (Line{2, "next"}));
+}
+
+TEST_F(CompositionTest, PageNumbersGoOnPast65535) {
+    Open("one\ftwo\n");
+    m_job->m_nextPage = 65535;
+    auto pages = ComposeAll();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].number, 65535u);
+    EXPECT_EQ(pages[1].number, 65536u);
+    EXPECT_EQ(m_job->m_nextPage, 65537u);
+}
+
 TEST_F(CompositionTest, FullPagesEndAtLinesPerPage) {
     std::string file;
     for (int i = 1; i <= 67; ++i)
@@ -322,7 +407,7 @@ TEST_F(CompositionTest, NoOemTranslationWhenOff) {
 }
 
 struct EncodedLine {
-    UINT number;
+    uint32_t number;
     std::string text;
     bool utf8;
     bool operator==(const EncodedLine&) const = default;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -69,11 +70,13 @@ TEST(PrintJobNames, FileNameIsTheLastComponentOfThePath) {
     struct {
         const char* path;
         const char* name;
-    } cases[] = {{"C:\\TEXT\\A.TXT", "A.TXT"},
+    } cases[] = {// Only "/" separates folders: a backslash is part of a file name.
+                 {"C:\\TEXT\\A.TXT", "C:\\TEXT\\A.TXT"},
+                 {"docs/back\\slash.txt", "back\\slash.txt"},
                  {"docs/a.txt", "a.txt"},
                  {"A:B.TXT", "A:B.TXT"},
                  {"/tmp/mixed\\dir/x y.txt", "x y.txt"},
-                 {"C:\\dir/sub\\z", "z"},
+                 {"C:\\dir/sub\\z", "sub\\z"},
                  {"plain", "plain"},
                  {"trailing/", ""}};
     for (const auto& c : cases) {
@@ -144,6 +147,57 @@ TEST_F(PrintJobTest, ThreePagesTwoToASheetStepByStep) {
     for (const char* heading : {"Page 1", "Page 2", "Page 3", "three.txt"})
         EXPECT_NE(text.find(heading), std::string::npos) << heading;
     EXPECT_EQ(text.find("Page 4"), std::string::npos);
+}
+
+TEST_F(PrintJobTest, ABackslashNameIsHeadedAndSavedWhole) {
+    auto job = JobFor("back\\slash.txt", "text\n");
+    EXPECT_EQ(jobtest::RunJob(*job).statuses.back(), "Completed (1 pages)");
+    ASSERT_EQ(ListDir(Port()), std::vector<std::string>{"back\\slash.txt.pdf"});
+    EXPECT_NE(testsupport::PdfText(Pdf("back\\slash.txt")).find("back\\slash.txt"),
+              std::string::npos);
+}
+
+TEST_F(PrintJobTest, PageNumbersAndCountsArePast65535) {
+    m_setup.LinesPerPage = 20;
+    auto job = JobFor("many.txt", NumberedLines(60));
+    // As if 65,534 pages had been printed already.
+    job->m_nextPage = 65535;
+    jobtest::CRun run = jobtest::RunJob(*job);
+    EXPECT_EQ(run.statuses.back(), "Completed (65537 pages)");
+    EXPECT_NE(std::find(run.statuses.begin(), run.statuses.end(), "Printed pages 1 - 65536"),
+              run.statuses.end());
+    std::string text = testsupport::PdfText(Pdf("many.txt"));
+    for (const char* heading : {"Page 65535", "Page 65536", "Page 65537"})
+        EXPECT_NE(text.find(heading), std::string::npos) << heading;
+    EXPECT_EQ(text.find("Page 0"), std::string::npos);
+}
+
+TEST_F(PrintJobTest, EveryStepReadsABoundedAmountOfTheFile) {
+    // Form feeds in the millions, then a little text: the job still steps in small pieces.
+    const size_t feeds = 8 * size_t(CPrintPage::InputPerFill);
+    auto job = JobFor("feeds.txt", std::string(feeds, '\f') + "end\n");
+    int steps = 0;
+    int64_t before = 0;
+    for (int16_t more = 1; more && steps < 1000; ++steps) {
+        more = job->Step();
+        int64_t now = job->m_file.IsOpen() ? job->m_file.Position() : before;
+        EXPECT_LE(now - before, CPrintPage::InputPerFill + 64) << "step " << steps;
+        before = now;
+    }
+    EXPECT_GE(steps, 10);
+    EXPECT_EQ(job->m_status, "Completed (1 pages)");
+    EXPECT_NE(testsupport::PdfText(Pdf("feeds.txt")).find("end"), std::string::npos);
+}
+
+TEST_F(PrintJobTest, CancelWhileSkippingFormFeedsEndsAtTheNextStep) {
+    auto job = JobFor("feeds.txt", std::string(40 * size_t(CPrintPage::InputPerFill), '\f'));
+    EXPECT_EQ(job->Step(), 1); // open
+    EXPECT_EQ(job->Step(), 1); // the first stretch of form feeds
+    job->Cancel();
+    jobtest::CRun run = jobtest::RunJob(*job);
+    EXPECT_EQ(run.results, (std::vector<int16_t>{1, 0}));
+    EXPECT_EQ(run.statuses, (std::vector<std::string>{"Canceled", "Canceled"}));
+    EXPECT_TRUE(NothingPrinted());
 }
 
 TEST_F(PrintJobTest, EmptyFileCompletesWithNoPagesAndNoDocument) {

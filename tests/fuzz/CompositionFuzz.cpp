@@ -1,6 +1,6 @@
 // Page composition of arbitrary bytes under arbitrary setup values, as text and as a
-// hexadecimal dump: every fill ends, reads the file forward, keeps its lines within the
-// page and labels them within the label limit.
+// hexadecimal dump: every fill ends after a bounded amount of input, reads the file
+// forward, keeps its lines within the page and labels them within the label limit.
 #include "engine/PrintJob.h"
 #include "engine/PrintLine.h"
 #include "engine/PrintPage.h"
@@ -55,7 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (;; ++fills) {
         FUZZ_CHECK(fills <= mostFills);
         CPrintPage page(&job);
-        int16_t result = page.Fill();
+        int16_t result = CPrintPage::Unfinished;
+        // One fill reads a bounded amount: at most the step's share and the line it was in.
+        const int64_t mostPerFill = CPrintPage::InputPerFill + 4 * 32768 + 512;
+        for (int64_t before = job.m_file.Position(); result == CPrintPage::Unfinished;
+             before = job.m_file.Position()) {
+            result = page.Fill();
+            FUZZ_CHECK(job.m_file.Position() - before <= mostPerFill);
+            FUZZ_CHECK(result != CPrintPage::Unfinished || job.m_file.Position() > before);
+        }
         FUZZ_CHECK(job.m_file.Position() >= position);
         if (result == CPrintPage::NoLines) {
             FUZZ_CHECK(page.m_lines.IsEmpty());
