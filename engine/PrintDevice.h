@@ -33,27 +33,3 @@ public:
 private:
     HDC m_dc = nullptr;
 };
-
-// A drawing object owned by whoever holds it; deleted with it.
-template <typename Handle> class CGdiHandle {
-public:
-    CGdiHandle() = default;
-    explicit CGdiHandle(Handle handle) : m_handle(handle) {}
-    CGdiHandle(const CGdiHandle&) = delete;
-    CGdiHandle& operator=(const CGdiHandle&) = delete;
-    ~CGdiHandle() { Reset(); }
-
-    void Reset(Handle handle = nullptr) {
-        if (m_handle)
-            DeleteObject(m_handle);
-        m_handle = handle;
-    }
-    Handle Get() const { return m_handle; }
-    explicit operator bool() const { return m_handle != nullptr; }
-
-private:
-    Handle m_handle = nullptr;
-};
-
-using CFont = CGdiHandle<HFONT>;
-using CBrush = CGdiHandle<HBRUSH>;

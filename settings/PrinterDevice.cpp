@@ -15,8 +15,6 @@ namespace {
 constexpr int16_t kDeviceModeObtained = 1;
 constexpr int16_t kDriverUnusable = 2;
 constexpr int16_t kNoMemory = 0;
-// Handles up to this value are the reasons a module failed to load.
-constexpr HINSTANCE kLastLoadError = 32;
 
 } // namespace
 
@@ -24,33 +22,27 @@ int16_t CPrinterInfo::GetDeviceMode() {
     if (Driver.empty())
         return kDriverUnusable;
     const std::string moduleName = Driver + ".drv";
-    HINSTANCE module = LoadLibrary(moduleName.c_str());
-    if (module <= kLastLoadError)
+    const CDriverModule module(LoadLibrary(moduleName.c_str()));
+    if (!module)
         return kDriverUnusable;
-    auto extDeviceMode = reinterpret_cast<LPFNDEVMODE>(GetProcAddress(module, "ExtDeviceMode"));
-    if (!extDeviceMode) {
-        FreeLibrary(module);
+    auto extDeviceMode =
+        reinterpret_cast<LPFNDEVMODE>(GetProcAddress(module.Get(), "ExtDeviceMode"));
+    if (!extDeviceMode)
         return kDriverUnusable;
-    }
-    int16_t size =
-        extDeviceMode(nullptr, module, nullptr, Name.c_str(), Port.c_str(), nullptr, nullptr, 0);
+    int16_t size = extDeviceMode(nullptr, module.Get(), nullptr, Name.c_str(), Port.c_str(),
+                                 nullptr, nullptr, 0);
     // The fields written below must lie inside the block.
-    if (size <= 0 || size_t(size) < sizeof(DEVMODE)) {
-        FreeLibrary(module);
+    if (size <= 0 || size_t(size) < sizeof(DEVMODE))
         return kDriverUnusable;
-    }
     CDevModeBlock block(static_cast<DEVMODE*>(std::calloc(1, size_t(size))));
-    if (!block) {
-        FreeLibrary(module);
+    if (!block)
         return kNoMemory;
-    }
-    int16_t result = extDeviceMode(nullptr, module, block.get(), Name.c_str(), Port.c_str(),
+    int16_t result = extDeviceMode(nullptr, module.Get(), block.get(), Name.c_str(), Port.c_str(),
                                    nullptr, nullptr, DM_COPY);
     if (result == kDeviceModeObtained) {
         DevMode = std::move(block);
         PrepareDevMode();
     }
-    FreeLibrary(module);
     return result;
 }
 

@@ -44,9 +44,12 @@ void CProgressMeter::OnPaint() {
     if (!dc)
         return;
     // Made anew at every paint, so that the meter follows changes of the system colours.
-    HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-    HBRUSH highlight = CreateSolidBrush(GetSysColor(COLOR_BTNHIGHLIGHT));
-    HBRUSH shadow = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
+    const CBrush faceBrush(CreateSolidBrush(GetSysColor(COLOR_BTNFACE)));
+    const CBrush highlightBrush(CreateSolidBrush(GetSysColor(COLOR_BTNHIGHLIGHT)));
+    const CBrush shadowBrush(CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW)));
+    HBRUSH face = faceBrush.Get();
+    HBRUSH highlight = highlightBrush.Get();
+    HBRUSH shadow = shadowBrush.Get();
     int16_t saved = SaveDC(dc);
 
     RECT client;
@@ -98,8 +101,5 @@ void CProgressMeter::OnPaint() {
         SetBkMode(dc, oldMode);
     }
 
-    DeleteObject(face);
-    DeleteObject(highlight);
-    DeleteObject(shadow);
     EndPaint(m_hWnd, &paint);
 }

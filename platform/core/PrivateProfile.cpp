@@ -1,8 +1,10 @@
 #include "platform/core/PrivateProfile.h"
+#include "platform/core/Environment.h"
 
 #include "platform/core/internal/IniFile.h"
 #include "platform/core/TempFiles.h"
 #include "platform/core/UserFolders.h"
+#include "platform/core/internal/IniFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,11 +24,6 @@ namespace {
 DefaultDeviceProvider g_defaultDeviceProvider = nullptr;
 
 constexpr const char* kSystemProfileName = "win.ini";
-
-std::string EnvValue(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
 
 std::string WindowsDirectoryPath() {
     std::string home = EnvValue("QUORVEL_HOME");

@@ -113,6 +113,15 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
+size_t Utf8PrefixLength(std::string_view text, size_t limit) {
+    if (text.size() <= limit)
+        return text.size();
+    size_t length = limit;
+    while (length > 0 && IsContinuation(BYTE(text[length])))
+        --length;
+    return length;
+}
+
 int CharColumns(char32_t c) {
     // Control characters keep the column each byte of an ANSI file has always had.
     if (c < 0xA0)
@@ -152,12 +161,12 @@ std::string NameAsPlainUtf8(std::string_view name) {
     std::string plain;
     if (IsValidUtf8(name)) {
         for (char c : name)
-            plain += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+            plain += IsAsciiControl(static_cast<unsigned char>(c)) ? ' ' : c;
         return plain;
     }
     for (char c : name) {
         char16_t character = AnsiCharToUnicode(static_cast<unsigned char>(c));
-        if (character < 0x20 || (character >= 0x7F && character < 0xA0))
+        if (IsControlCharacter(character))
             character = u' ';
         char utf8[4];
         plain.append(utf8, size_t(EncodeUtf8(character, utf8)));

@@ -29,6 +29,18 @@ char32_t DecodeUtf8Sequence(const BYTE* bytes, int length);
 // Well-formed UTF-8 from start to end.
 bool IsValidUtf8(std::string_view text);
 
+// The longest prefix of text of at most limit bytes that does not cut a UTF-8 sequence.
+size_t Utf8PrefixLength(std::string_view text, size_t limit);
+
+// The ASCII control codes 0x00-0x1F and DEL.
+inline bool IsAsciiControl(unsigned char c) {
+    return c < 0x20 || c == 0x7F;
+}
+// Control characters of Unicode: C0, DEL and C1 (0x80-0x9F).
+inline bool IsControlCharacter(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
 // Columns of a fixed-pitch line that a character takes: 2 for an East Asian wide or
 // full-width character, 0 for a combining mark (and other characters of no width, such as
 // the zero-width space), 1 for everything else, control characters included.

@@ -1,4 +1,5 @@
 #include "platform/core/UserFolders.h"
+#include "platform/core/Environment.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,11 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string EnvValue(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
 
 std::string AbsolutePath(const std::string& path) {
     std::error_code ec;

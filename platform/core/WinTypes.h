@@ -28,10 +28,21 @@ constexpr BOOL FALSE = 0;
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
     return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16);
 }
-constexpr BYTE GetRValue(COLORREF c) { return BYTE(c); }
-constexpr BYTE GetGValue(COLORREF c) { return BYTE(c >> 8); }
-constexpr BYTE GetBValue(COLORREF c) { return BYTE(c >> 16); }
+constexpr BYTE GetRValue(COLORREF c) {
+    return BYTE(c);
+}
+constexpr BYTE GetGValue(COLORREF c) {
+    return BYTE(c >> 8);
+}
+constexpr BYTE GetBValue(COLORREF c) {
+    return BYTE(c >> 16);
+}
 
 // Multiplies two 16-bit values into 32 bits and divides by a third, rounding to the
 // nearest whole number; -1 when the divisor is 0.
 int16_t MulDiv(int16_t number, int16_t numerator, int16_t denominator);
+
+// A value held to the signed 16-bit range, as device and screen measures are.
+constexpr int16_t ClampToInt16(long long value) {
+    return int16_t(value < -32768 ? -32768 : value > 32767 ? 32767 : value);
+}

@@ -4,8 +4,8 @@
 // across and 1/LOGPIXELSY inch down.
 #pragma once
 
-#include "platform/print/DevMode.h"
 #include "platform/core/WinTypes.h"
+#include "platform/print/DevMode.h"
 
 #include <cstddef>
 
@@ -154,3 +154,38 @@ COLORREF SetTextColor(HDC dc, COLORREF colour);
 void SetRect(RECT* rect, int16_t left, int16_t top, int16_t right, int16_t bottom);
 void InflateRect(RECT* rect, int16_t dx, int16_t dy);
 void OffsetRect(RECT* rect, int16_t dx, int16_t dy);
+
+// A drawing object owned by whoever holds it; deleted with it.
+template <typename Handle> class CGdiHandle {
+public:
+    CGdiHandle() = default;
+    explicit CGdiHandle(Handle handle) : m_handle(handle) {}
+    CGdiHandle(const CGdiHandle&) = delete;
+    CGdiHandle& operator=(const CGdiHandle&) = delete;
+    CGdiHandle(CGdiHandle&& other) noexcept : m_handle(other.Release()) {}
+    CGdiHandle& operator=(CGdiHandle&& other) noexcept {
+        if (this != &other)
+            Reset(other.Release());
+        return *this;
+    }
+    ~CGdiHandle() { Reset(); }
+
+    void Reset(Handle handle = nullptr) {
+        if (m_handle)
+            DeleteObject(m_handle);
+        m_handle = handle;
+    }
+    Handle Get() const { return m_handle; }
+    Handle Release() {
+        Handle handle = m_handle;
+        m_handle = nullptr;
+        return handle;
+    }
+    explicit operator bool() const { return m_handle != nullptr; }
+
+private:
+    Handle m_handle = nullptr;
+};
+
+using CFont = CGdiHandle<HFONT>;
+using CBrush = CGdiHandle<HBRUSH>;

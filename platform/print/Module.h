@@ -3,8 +3,8 @@
 // the program looks for a driver's module file.
 #pragma once
 
-#include "platform/print/DevMode.h"
 #include "platform/core/WinTypes.h"
+#include "platform/print/DevMode.h"
 
 // A module handle. Values of 32 or less are not modules but the reason loading failed.
 using HINSTANCE = uintptr_t;
@@ -21,3 +21,22 @@ HINSTANCE LoadLibrary(const char* fileName);
 // The export of that name ("ExtDeviceMode"), or null.
 FARPROC GetProcAddress(HINSTANCE module, const char* name);
 void FreeLibrary(HINSTANCE module);
+
+// A loaded driver module, freed when it goes out of scope. Empty (false) when loading
+// failed: handles of 32 or less are the reasons.
+class CDriverModule {
+public:
+    explicit CDriverModule(HINSTANCE module) : m_module(module) {}
+    CDriverModule(const CDriverModule&) = delete;
+    CDriverModule& operator=(const CDriverModule&) = delete;
+    ~CDriverModule() {
+        if (*this)
+            FreeLibrary(m_module);
+    }
+
+    HINSTANCE Get() const { return m_module; }
+    explicit operator bool() const { return m_module > 32; }
+
+private:
+    HINSTANCE m_module;
+};

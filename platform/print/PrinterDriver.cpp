@@ -1,5 +1,6 @@
 // The registry of printer drivers: the only list of them.
 #include "platform/print/PrinterDriver.h"
+#include "platform/core/Unicode.h"
 
 #include "platform/core/PrivateProfile.h"
 #include "platform/core/UserFolders.h"
@@ -46,7 +47,7 @@ constexpr CBuiltInPrinter g_builtInPrinters[] = {{"PDF File", "PDF"},
 bool FitsDeviceLine(const CPrinterEntry& entry) {
     auto plain = [](const std::string& text) {
         for (char c : text) {
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            if (IsAsciiControl(static_cast<unsigned char>(c)))
                 return false;
         }
         return true;

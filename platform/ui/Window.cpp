@@ -63,14 +63,6 @@ void MarkDestroying(HWND window) {
         MarkDestroying(child);
 }
 
-QRect ToQRect(const RECT& rect) {
-    return QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1));
-}
-
-int16_t Clamp16(int value) {
-    return int16_t(std::clamp(value, -32768, 32767));
-}
-
 bool OffscreenPlatform() {
     QString name = QGuiApplication::platformName();
     return name == QLatin1String("offscreen") || name == QLatin1String("minimal");
@@ -475,7 +467,7 @@ BOOL GetClientRect(HWND window, RECT* rect) {
     if (!rect || !IsWindow(window) || !window->PaintTarget())
         return FALSE;
     QSize size = window->PaintTarget()->size();
-    *rect = {0, 0, Clamp16(size.width()), Clamp16(size.height())};
+    *rect = {0, 0, ClampToInt16(size.width()), ClampToInt16(size.height())};
     return TRUE;
 }
 
@@ -485,8 +477,8 @@ BOOL GetWindowRect(HWND window, RECT* rect) {
     QWidget* widget = window->m_widget;
     QRect frame = widget->isWindow() ? widget->frameGeometry()
                                      : QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
-    *rect = {Clamp16(frame.left()), Clamp16(frame.top()), Clamp16(frame.right() + 1),
-             Clamp16(frame.bottom() + 1)};
+    *rect = {ClampToInt16(frame.left()), ClampToInt16(frame.top()), ClampToInt16(frame.right() + 1),
+             ClampToInt16(frame.bottom() + 1)};
     return TRUE;
 }
 
@@ -495,8 +487,10 @@ BOOL MapDialogRect(HWND dialog, RECT* rect) {
     if (!rect || !owner)
         return FALSE;
     const CDialogState& state = *owner->m_dialog;
-    *rect = {Clamp16(MapDialogX(state, rect->left)), Clamp16(MapDialogY(state, rect->top)),
-             Clamp16(MapDialogX(state, rect->right)), Clamp16(MapDialogY(state, rect->bottom))};
+    *rect = {ClampToInt16(MapDialogX(state, rect->left)),
+             ClampToInt16(MapDialogY(state, rect->top)),
+             ClampToInt16(MapDialogX(state, rect->right)),
+             ClampToInt16(MapDialogY(state, rect->bottom))};
     return TRUE;
 }
 

@@ -53,7 +53,7 @@ protected:
 
 TEST_F(CDrawingTest, TextIsAlignedLeftCentredOrRightAtTheTopOfItsRectangle) {
     CFont font = MakeFont("Courier New", 100, 40);
-    SelectObject(Dc(), font.get());
+    SelectObject(Dc(), font.Get());
     const struct {
         const char* text;
         UINT align;
@@ -82,7 +82,7 @@ TEST_F(CDrawingTest, TextIsAlignedLeftCentredOrRightAtTheTopOfItsRectangle) {
 
 TEST_F(CDrawingTest, VerticalCentringForTheScreensSingleLines) {
     CFont font = MakeFont("Courier New", 100, 40);
-    SelectObject(Dc(), font.get());
+    SelectObject(Dc(), font.Get());
     RECT rect{1000, 1000, 3000, 1400};
     DrawText(Dc(), "middle", -1, &rect, DT_SINGLELINE | DT_NOCLIP | DT_CENTER | DT_VCENTER);
     std::vector<CWord> words = PdfWords(Finish());
@@ -92,7 +92,7 @@ TEST_F(CDrawingTest, VerticalCentringForTheScreensSingleLines) {
 
 TEST_F(CDrawingTest, AnsiTextIsExtractedAsTheRightUnicodeCharacters) {
     CFont font = MakeFont("Courier New", 100, 50);
-    SelectObject(Dc(), font.get());
+    SelectObject(Dc(), font.Get());
     RECT rect{600, 600, 4000, 700};
     // é £ € ß and the typographic quotes of the 0x80 row, in Windows-1252.
     DrawText(Dc(), "caf\xe9 \xa3\x31\x30 \x80\x35 Stra\xdf\x65 \x93q\x94 A&B", -1, &rect, LINE);
@@ -107,7 +107,7 @@ TEST_F(CDrawingTest, AnsiTextIsExtractedAsTheRightUnicodeCharacters) {
 
 TEST_F(CDrawingTest, ControlBytesAndUndefinedCodesAreBlankColumns) {
     CFont font = MakeFont("Courier New", 100, 50);
-    SelectObject(Dc(), font.get());
+    SelectObject(Dc(), font.Get());
     RECT rect{600, 600, 4000, 700};
     DrawText(Dc(),
              "A\x01"
@@ -126,7 +126,7 @@ TEST_F(CDrawingTest, ControlBytesAndUndefinedCodesAreBlankColumns) {
 
 TEST_F(CDrawingTest, WithoutNoPrefixAnAmpersandMarksTheNextCharacter) {
     CFont font = MakeFont("Courier New", 100, 50);
-    SelectObject(Dc(), font.get());
+    SelectObject(Dc(), font.Get());
     RECT rect{600, 600, 4000, 700};
     DrawText(Dc(), "&Save && exit", -1, &rect, DT_SINGLELINE | DT_NOCLIP);
     RECT plain{600, 800, 4000, 900};
@@ -143,9 +143,9 @@ TEST_F(CDrawingTest, FrameAndFillCoverExactlyTheirDeviceUnits) {
     RECT frame{100, 100, 140, 130};
     RECT fill{200, 100, 240, 130};
     RECT thin{300, 100, 301, 130}; // one column: the frame is that column
-    EXPECT_NE(FrameRect(Dc(), &frame, black.get()), 0);
-    EXPECT_NE(FillRect(Dc(), &fill, black.get()), 0);
-    FrameRect(Dc(), &thin, black.get());
+    EXPECT_NE(FrameRect(Dc(), &frame, black.Get()), 0);
+    EXPECT_NE(FillRect(Dc(), &fill, black.Get()), 0);
+    FrameRect(Dc(), &thin, black.Get());
     CGreyImage image = Render(0, 0, 400, 200);
     ASSERT_EQ(image.width, 400);
     for (int y = 90; y < 140; ++y) {
@@ -167,9 +167,9 @@ TEST_F(CDrawingTest, EmptyAndInvertedRectanglesDrawNothing) {
     CBrush black(CreateSolidBrush(RGB(0, 0, 0)));
     RECT empty{100, 100, 100, 130};
     RECT inverted{240, 130, 200, 100};
-    FrameRect(Dc(), &empty, black.get());
-    FillRect(Dc(), &inverted, black.get());
-    FrameRect(Dc(), &inverted, black.get());
+    FrameRect(Dc(), &empty, black.Get());
+    FillRect(Dc(), &inverted, black.Get());
+    FrameRect(Dc(), &inverted, black.Get());
     CGreyImage image = Render(0, 0, 300, 200);
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
@@ -181,9 +181,9 @@ TEST_F(CDrawingTest, EmptyAndInvertedRectanglesDrawNothing) {
 TEST_F(CDrawingTest, BackgroundModeDecidesWhetherTheTextCellIsPainted) {
     CBrush black(CreateSolidBrush(RGB(0, 0, 0)));
     CFont font = MakeFont("Courier New", 100, 50);
-    SelectObject(Dc(), font.get());
+    SelectObject(Dc(), font.Get());
     RECT ground{100, 100, 1000, 400};
-    FillRect(Dc(), &ground, black.get());
+    FillRect(Dc(), &ground, black.Get());
     RECT opaque{200, 120, 900, 220};
     DrawText(Dc(), "__", -1, &opaque, LINE); // OPAQUE is the default
     EXPECT_EQ(SetBkMode(Dc(), TRANSPARENT), OPAQUE);
@@ -202,10 +202,10 @@ TEST_F(CDrawingTest, ClippingLimitsDrawingUntilTheStateIsRestored) {
     const int16_t saved = SaveDC(Dc());
     EXPECT_EQ(IntersectClipRect(Dc(), 100, 100, 200, 200), SIMPLEREGION);
     RECT big{50, 50, 250, 250};
-    FillRect(Dc(), &big, black.get());
+    FillRect(Dc(), &big, black.Get());
     EXPECT_TRUE(RestoreDC(Dc(), saved));
     RECT after{300, 50, 350, 100};
-    FillRect(Dc(), &after, black.get());
+    FillRect(Dc(), &after, black.Get());
     CGreyImage image = Render(0, 0, 400, 300);
     EXPECT_FALSE(image.IsDark(60, 60));
     EXPECT_FALSE(image.IsDark(220, 150));
@@ -217,7 +217,7 @@ TEST_F(CDrawingTest, ClippingLimitsDrawingUntilTheStateIsRestored) {
 
 TEST_F(CDrawingTest, TextIsClippedToItsRectangleUnlessNoClipIsGiven) {
     CFont font = MakeFont("Courier New", 100, 50);
-    SelectObject(Dc(), font.get());
+    SelectObject(Dc(), font.Get());
     RECT clipped{600, 600, 700, 700}; // room for two of the four characters
     DrawText(Dc(), "WXYZ", -1, &clipped, DT_SINGLELINE);
     RECT open{600, 800, 700, 900};
@@ -236,7 +236,7 @@ TEST_F(CDrawingTest, TextIsClippedToItsRectangleUnlessNoClipIsGiven) {
 
 TEST_F(CDrawingTest, TextColourIsBlackByDefaultAndCanBeChanged) {
     CFont font = MakeFont("Courier New", 200, 100);
-    SelectObject(Dc(), font.get());
+    SelectObject(Dc(), font.Get());
     RECT first{600, 600, 2000, 800};
     DrawText(Dc(), "\xdb\xdb", -1, &first, LINE);
     EXPECT_EQ(SetTextColor(Dc(), RGB(128, 128, 128)), RGB(0, 0, 0));

@@ -71,7 +71,7 @@ TEST(FontMatch, CourierNewIsLiberationMono) {
 
     CPdfPage page;
     CFont font = MakeFont("Courier New", 100, 0);
-    SelectObject(page.Dc(), font.get());
+    SelectObject(page.Dc(), font.Get());
     page.Draw("courier", 600, 600);
     EXPECT_TRUE(Contains(PdfFonts(page.Finish()), "LiberationMono"));
 }
@@ -112,9 +112,9 @@ TEST(FontMatch, BoldTakesTheBoldFace) {
     CPdfPage page;
     CFont normalFont = MakeFont("Courier New", 100, 50, FW_NORMAL);
     CFont boldFont = MakeFont("Courier New", 100, 50, FW_BOLD);
-    SelectObject(page.Dc(), normalFont.get());
+    SelectObject(page.Dc(), normalFont.Get());
     page.Draw("MMMMMMMMMM", 600, 600);
-    SelectObject(page.Dc(), boldFont.get());
+    SelectObject(page.Dc(), boldFont.Get());
     page.Draw("MMMMMMMMMM", 600, 800);
     std::string pdf = page.Finish();
     std::vector<std::string> fonts = PdfFonts(pdf);
@@ -154,9 +154,9 @@ TEST(FontMatch, AFamilyWithoutBoldIsEmboldenedOnlyWhereAskedFor) {
     CPdfPage page;
     CFont normalFont = MakeFont(family.c_str(), 100, 50, FW_NORMAL, VARIABLE_PITCH);
     CFont boldFont = MakeFont(family.c_str(), 100, 50, FW_BOLD, VARIABLE_PITCH);
-    SelectObject(page.Dc(), normalFont.get());
+    SelectObject(page.Dc(), normalFont.Get());
     page.Draw("MMMMMMMMMM", 600, 600);
-    SelectObject(page.Dc(), boldFont.get());
+    SelectObject(page.Dc(), boldFont.Get());
     page.Draw("MMMMMMMMMM", 600, 800);
     std::string pdf = page.Finish();
     EXPECT_EQ(PdfFonts(pdf).size(), 2u) << family;
@@ -177,7 +177,7 @@ TEST(FontSize, APositiveHeightIsTheCharacterCell) {
     for (const char* face : {"Courier New", "DejaVu Sans Mono", "DejaVu Serif"}) {
         for (int16_t height : {int16_t(17), int16_t(100), int16_t(333)}) {
             CFont font = MakeFont(face, height, 0);
-            SelectObject(ic.get(), font.get());
+            SelectObject(ic.get(), font.Get());
             POINT size{};
             GetTextExtentPoint(ic.get(), "Xg", 2, &size);
             EXPECT_EQ(size.y, height) << face;
@@ -188,7 +188,7 @@ TEST(FontSize, APositiveHeightIsTheCharacterCell) {
     }
     // A negative height is the em: the cell is larger than the em.
     CFont em = MakeFont("Courier New", -100, 0);
-    SelectObject(ic.get(), em.get());
+    SelectObject(ic.get(), em.Get());
     POINT size{};
     GetTextExtentPoint(ic.get(), "X", 1, &size);
     EXPECT_GT(size.y, 100);
@@ -198,7 +198,7 @@ TEST(FontSize, APositiveHeightIsTheCharacterCell) {
     // begin at the top of the rectangle.
     CPdfPage page;
     CFont font = MakeFont("Courier New", 150, 0);
-    SelectObject(page.Dc(), font.get());
+    SelectObject(page.Dc(), font.Get());
     page.Draw("cell", 600, 1200);
     std::vector<CWord> words = PdfWords(page.Finish());
     ASSERT_EQ(words.size(), 1u);
@@ -230,7 +230,7 @@ TEST(FontWidth, ALineOfNCharactersSpansNTimesTheWidth) {
         SCOPED_TRACE(std::string(c.face) + " width " + std::to_string(c.width));
         CPdfPage page;
         CFont font = MakeFont(c.face, 120, c.width, FW_NORMAL, c.pitch);
-        SelectObject(page.Dc(), font.get());
+        SelectObject(page.Dc(), font.Get());
         const int16_t left = 300;
         const int16_t right = 4800;
         page.Draw(line, left, 600, 0, right);
@@ -260,7 +260,7 @@ TEST(FontWidth, ALineOfNCharactersSpansNTimesTheWidth) {
 TEST(FontWidth, WidthZeroKeepsTheFacesOwnProportions) {
     CDc ic(CreateIC("PDF", "PDF", "", nullptr));
     CFont mono = MakeFont("Courier New", 120, 0);
-    SelectObject(ic.get(), mono.get());
+    SelectObject(ic.get(), mono.Get());
     POINT narrow{}, wide{};
     GetTextExtentPoint(ic.get(), "iiii", -1, &narrow);
     GetTextExtentPoint(ic.get(), "WWWW", -1, &wide);
@@ -270,7 +270,7 @@ TEST(FontWidth, WidthZeroKeepsTheFacesOwnProportions) {
     EXPECT_NEAR(narrow.x, 4 * 0.6 * 120 * 2048 / 2320, 1.0);
 
     CFont proportional = MakeFont("DejaVu Sans", 120, 0, FW_NORMAL, VARIABLE_PITCH);
-    SelectObject(ic.get(), proportional.get());
+    SelectObject(ic.get(), proportional.Get());
     GetTextExtentPoint(ic.get(), "iiii", -1, &narrow);
     GetTextExtentPoint(ic.get(), "WWWW", -1, &wide);
     EXPECT_LT(narrow.x * 2, wide.x);
@@ -280,13 +280,13 @@ TEST(FontWidth, WidthZeroKeepsTheFacesOwnProportions) {
 TEST(FontCache, EachLogicalFontIsMadeOnceAndKept) {
     CPdfPage page;
     CFont font = MakeFont("Courier New", 60, 30);
-    EXPECT_EQ(font->realization, nullptr);
-    SelectObject(page.Dc(), font.get());
+    EXPECT_EQ(font.Get()->realization, nullptr);
+    SelectObject(page.Dc(), font.Get());
     page.Draw("first line", 600, 600);
-    const CFontRealization* made = font->realization.get();
+    const CFontRealization* made = font.Get()->realization.get();
     ASSERT_NE(made, nullptr);
     for (int16_t y = 700; y < 7000; y += 60)
         page.Draw("another line", 600, y);
-    EXPECT_EQ(font->realization.get(), made);
+    EXPECT_EQ(font.Get()->realization.get(), made);
     page.Finish();
 }

@@ -1,8 +1,8 @@
 // Driver modules, device-mode data and device metrics of the PDF and PostScript drivers,
 // and the context state and rectangle arithmetic of the device-context functions.
 #include "platform/print/Gdi.h"
-#include "platform/print/internal/DriverSettings.h"
 #include "platform/print/Module.h"
+#include "platform/print/internal/DriverSettings.h"
 #include "platform/print/internal/Paper.h"
 #include "tests/platform/PrintTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -383,7 +383,7 @@ TEST(InformationContext, MeasuresButCannotPrint) {
     EXPECT_EQ(AbortDoc(ic.get()), SP_ERROR);
 
     CFont font = MakeFont("Courier New", 100, 50);
-    SelectObject(ic.get(), font.get());
+    SelectObject(ic.get(), font.Get());
     RECT rect{0, 0, 1000, 100};
     EXPECT_EQ(DrawText(ic.get(), "measured", -1, &rect, DT_SINGLELINE | DT_NOCLIP), 100);
     POINT size{};
@@ -401,9 +401,9 @@ TEST(ContextState, SelectObjectAnswersTheFontSelectedBefore) {
     CDc dc(CreateIC("PDF", "PDF", "", nullptr));
     CFont first = MakeFont("Courier New", 100, 0);
     CFont second = MakeFont("Courier New", 200, 0);
-    EXPECT_EQ(SelectObject(dc.get(), first.get()), nullptr);
-    EXPECT_EQ(SelectObject(dc.get(), second.get()), first.get());
-    EXPECT_EQ(SelectObject(dc.get(), nullptr), second.get());
+    EXPECT_EQ(SelectObject(dc.get(), first.Get()), nullptr);
+    EXPECT_EQ(SelectObject(dc.get(), second.Get()), first.Get());
+    EXPECT_EQ(SelectObject(dc.get(), nullptr), second.Get());
     POINT initial{};
     GetTextExtentPoint(dc.get(), "x", 1, &initial);
     EXPECT_GT(initial.y, 0); // the context's own font
@@ -413,11 +413,11 @@ TEST(ContextState, SaveAndRestoreBringBackFontModeAndColour) {
     CDc dc(CreateIC("PDF", "PDF", "", nullptr));
     CFont a = MakeFont("Courier New", 100, 0);
     CFont b = MakeFont("Courier New", 200, 0);
-    SelectObject(dc.get(), a.get());
+    SelectObject(dc.get(), a.Get());
     EXPECT_EQ(SetBkMode(dc.get(), TRANSPARENT), OPAQUE);
     EXPECT_EQ(SetTextColor(dc.get(), RGB(1, 2, 3)), RGB(0, 0, 0));
     EXPECT_EQ(SaveDC(dc.get()), 1);
-    SelectObject(dc.get(), b.get());
+    SelectObject(dc.get(), b.Get());
     SetBkMode(dc.get(), OPAQUE);
     SetTextColor(dc.get(), RGB(9, 9, 9));
     EXPECT_EQ(SaveDC(dc.get()), 2);
@@ -427,7 +427,7 @@ TEST(ContextState, SaveAndRestoreBringBackFontModeAndColour) {
     EXPECT_TRUE(RestoreDC(dc.get(), -1)); // back to the third save's state
     EXPECT_EQ(SetTextColor(dc.get(), 0), RGB(7, 7, 7));
     EXPECT_TRUE(RestoreDC(dc.get(), 1)); // straight back past the second
-    EXPECT_EQ(SelectObject(dc.get(), nullptr), a.get());
+    EXPECT_EQ(SelectObject(dc.get(), nullptr), a.Get());
     EXPECT_EQ(SetBkMode(dc.get(), OPAQUE), TRANSPARENT);
     EXPECT_EQ(SetTextColor(dc.get(), 0), RGB(1, 2, 3));
     EXPECT_FALSE(RestoreDC(dc.get(), -1)); // nothing saved any more

@@ -145,7 +145,7 @@ TEST(GlyphInk, EveryPixelAGlyphDarkensLiesInItsBox) {
         ASSERT_NE(font, nullptr);
         CPage page;
         CFont drawn(CreateFontIndirect(&logical));
-        SelectObject(page.Dc(), drawn.get());
+        SelectObject(page.Dc(), drawn.Get());
         SetBkMode(page.Dc(), TRANSPARENT);
         for (int c8 = 0x21; c8 <= 0xFF; ++c8) {
             const int k = c8 - 0x21;
@@ -191,7 +191,7 @@ TEST(GlyphInk, EveryPixelAGlyphDarkensLiesInItsBox) {
 TEST(PaperWhite, AnOpaqueBackgroundStillCoversWhatLiesBeneath) {
     CPage page;
     CFont font = MakeFont("Courier New", 100, 50);
-    SelectObject(page.Dc(), font.get());
+    SelectObject(page.Dc(), font.Get());
     CBrush black(CreateSolidBrush(RGB(0, 0, 0)));
     CBrush white(CreateSolidBrush(RGB(255, 255, 255)));
 
@@ -200,12 +200,12 @@ TEST(PaperWhite, AnOpaqueBackgroundStillCoversWhatLiesBeneath) {
     page.Draw("     ", 600, 660);
     // A frame whose left side runs under a cell of blanks.
     RECT frame{600, 900, 1100, 1000};
-    FrameRect(page.Dc(), &frame, black.get());
+    FrameRect(page.Dc(), &frame, black.Get());
     page.Draw("     ", 500, 930);
     // Text whitened by a white fill over its left half.
     page.Draw("MMMM", 600, 1200);
     RECT fill{600, 1200, 700, 1300};
-    FillRect(page.Dc(), &fill, white.get());
+    FillRect(page.Dc(), &fill, white.Get());
     // A long run on a line, then blanks on the same line over its end, as a heading's
     // date runs over a long file name.
     page.Draw("WWWWWWWWWW", 600, 1500);
@@ -245,17 +245,17 @@ TEST(JoinedLines, KeepTheirFontsColoursOrderAndClip) {
                            {"grey", &small, RGB(128, 128, 128), 900},
                            {"black", &large, RGB(0, 0, 0), 1000}};
     for (const CLine& line : lines) {
-        SelectObject(page.Dc(), line.font->get());
+        SelectObject(page.Dc(), line.font->Get());
         SetTextColor(page.Dc(), line.colour);
         page.Draw(line.text, 600, line.top, 200);
     }
     SetTextColor(page.Dc(), RGB(0, 0, 0));
-    SelectObject(page.Dc(), small.get());
+    SelectObject(page.Dc(), small.Get());
     // Text, then a grey fill over its right half, then text over the fill.
     page.Draw("MMMM", 600, 1400);
     CBrush grey(CreateSolidBrush(RGB(128, 128, 128)));
     RECT fill{700, 1400, 1000, 1500};
-    FillRect(page.Dc(), &fill, grey.get());
+    FillRect(page.Dc(), &fill, grey.Get());
     SetBkMode(page.Dc(), TRANSPARENT);
     page.Draw("M", 900, 1400);
     // Text, then a clip that leaves it out, then text half inside the clip.

@@ -1,8 +1,8 @@
 // The PDF and PostScript drivers as file writers: where a document's file goes and under
 // what name, that nothing is left of a document that did not complete, and that a full
 // disk is reported as such.
-#include "platform/print/internal/FolderSink.h"
 #include "platform/print/Gdi.h"
+#include "platform/print/internal/FolderSink.h"
 #include "tests/platform/PrintTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -275,7 +275,7 @@ TEST_P(CFileDriverTest, AWriteFailureIsReportedAsOutOfDiskAndLeavesNothing) {
         CDc dc(CreateDC(driver, "dev", port.c_str(), nullptr));
         DOCINFO info{sizeof(DOCINFO), "Quorvel: big.txt", nullptr};
         CFont font = MakeFont("Courier New", 80, 40);
-        SelectObject(dc.get(), font.get());
+        SelectObject(dc.get(), font.Get());
         POINT size;
         GetTextExtentPoint(dc.get(), "x", 1, &size); // fonts are found before the limit
         if (!dc || StartDoc(dc.get(), &info) <= 0)

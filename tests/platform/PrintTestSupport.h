@@ -42,12 +42,6 @@ struct CDcDelete {
 };
 using CDc = std::unique_ptr<CDeviceContext, CDcDelete>;
 
-struct CObjectDelete {
-    void operator()(CGdiObject* object) const { DeleteObject(object); }
-};
-using CFont = std::unique_ptr<CFontObject, CObjectDelete>;
-using CBrush = std::unique_ptr<CBrushObject, CObjectDelete>;
-
 CFont MakeFont(const char* face, int16_t height, int16_t width, int16_t weight = FW_NORMAL,
                BYTE pitch = FIXED_PITCH);
 

@@ -42,12 +42,7 @@ std::string PrinterUri(const char* name) {
 
 std::string IppName(const std::string& name) {
     std::string plain = NameAsPlainUtf8(name);
-    if (plain.size() > IPP_NAME_LIMIT) {
-        size_t cut = IPP_NAME_LIMIT;
-        while (cut > 0 && (static_cast<unsigned char>(plain[cut]) & 0xC0) == 0x80)
-            --cut;
-        plain.resize(cut);
-    }
+    plain.resize(Utf8PrefixLength(plain, IPP_NAME_LIMIT));
     return plain.empty() ? "Untitled" : plain;
 }
 
@@ -58,7 +53,7 @@ namespace {
 std::string ShownText(const char* text) {
     std::string shown = text ? text : "";
     for (char& c : shown) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+        if (IsAsciiControl(static_cast<unsigned char>(c)))
             c = '?';
     }
     return shown;

@@ -23,7 +23,7 @@ constexpr double INK_MARGIN = 2.0;
 constexpr size_t MAX_PENDING_GLYPHS = 8192;
 
 int16_t ToInt16(double value) {
-    return int16_t(std::clamp(std::lround(value), -32768l, 32767l));
+    return ClampToInt16(std::llround(value));
 }
 
 // A DSC comment is one line of printable ASCII; anything else in the name must not end

@@ -1,9 +1,11 @@
 #include "platform/print/internal/FolderSink.h"
+#include "platform/core/Unicode.h"
 
 #include "platform/print/Gdi.h"
 #include "platform/core/TempFiles.h"
 #include "platform/core/Unicode.h"
 #include "platform/core/UserFolders.h"
+#include "platform/print/Gdi.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -86,10 +88,7 @@ std::string DocumentFileName(const std::string& documentName, const std::string&
     const size_t room = NAME_LIMIT - NUMBER_ROOM - extension.size();
     if (name.size() > room) {
         // Cut at a character boundary of UTF-8, the usual encoding of file names.
-        size_t cut = room;
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-            --cut;
-        name.resize(cut);
+        name.resize(Utf8PrefixLength(name, room));
     }
     return name;
 }

@@ -164,10 +164,6 @@ std::string StringOf(const FcPattern* font, const char* object) {
     return reinterpret_cast<const char*>(value);
 }
 
-bool IsControl(char16_t c) {
-    return c < 0x20 || (c >= 0x7F && c < 0xA0);
-}
-
 // The font matrix that draws a face: device units per em across and down, and the slant.
 struct CFontScale {
     double unitsPerEm;
@@ -313,7 +309,7 @@ std::unique_ptr<CPrinterFont> CPrinterFont::Create(const LOGFONT& font, int16_t 
 
     for (int c = 0; c < 256; ++c) {
         char16_t character = AnsiCharToUnicode(BYTE(c));
-        if (IsControl(character))
+        if (IsControlCharacter(character))
             character = u' ';
         made->m_glyphs[c] = FT_Get_Char_Index(face.get(), character);
         made->m_utf8Length[c] = uint8_t(EncodeUtf8(character, made->m_utf8[c].data()));

@@ -1,5 +1,7 @@
 #include "platform/ui/internal/ScreenDC.h"
 
+#include "platform/core/Unicode.h"
+
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -19,35 +21,17 @@ constexpr int16_t DT_RASDISPLAY = 1;
 constexpr UINT DT_WORDBREAK = 0x0010;
 constexpr UINT DT_EXPANDTABS = 0x0040;
 
-// Windows-1252 at 0x80..0x9F; the rest of the code page is Latin-1.
-constexpr char16_t kAnsiHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-int16_t Clamp16(int value) {
-    if (value > 32767)
-        return 32767;
-    if (value < -32768)
-        return -32768;
-    return int16_t(value);
-}
+} // namespace
 
 QRect ToQRect(const RECT& rect) {
     return QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1));
 }
 
-} // namespace
-
 QString AnsiToString(const char* text, size_t length) {
     QString result;
     result.reserve(qsizetype(length));
     for (size_t i = 0; i < length; ++i) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x80 && byte < 0xA0)
-            result.append(QChar(kAnsiHigh[byte - 0x80]));
-        else
-            result.append(QChar(char16_t(byte)));
+        result.append(QChar(AnsiCharToUnicode(static_cast<BYTE>(text[i]))));
     }
     return result;
 }
@@ -99,23 +83,23 @@ int16_t CScreenDC::GetDeviceCaps(int16_t index) const {
     case TECHNOLOGY:
         return DT_RASDISPLAY;
     case HORZSIZE:
-        return Clamp16(int(millimetres.width() + 0.5));
+        return ClampToInt16(int(millimetres.width() + 0.5));
     case VERTSIZE:
-        return Clamp16(int(millimetres.height() + 0.5));
+        return ClampToInt16(int(millimetres.height() + 0.5));
     case HORZRES:
-        return Clamp16(pixels.width());
+        return ClampToInt16(pixels.width());
     case VERTRES:
-        return Clamp16(pixels.height());
+        return ClampToInt16(pixels.height());
     case BITSPIXEL:
-        return Clamp16(screen ? screen->depth() : 24);
+        return ClampToInt16(screen ? screen->depth() : 24);
     case PLANES:
         return 1;
     case NUMCOLORS:
         return -1;
     case LOGPIXELSX:
-        return Clamp16(int(dpiX + 0.5));
+        return ClampToInt16(int(dpiX + 0.5));
     case LOGPIXELSY:
-        return Clamp16(int(dpiY + 0.5));
+        return ClampToInt16(int(dpiY + 0.5));
     default:
         return 0; // the printer-only capabilities (PHYSICALWIDTH ...) among them
     }
@@ -162,7 +146,7 @@ int16_t CScreenDC::DrawText(const char* text, size_t length, const RECT& rect, U
     QRect bounds = metrics.boundingRect(box, flags, string);
     int height = (format & DT_SINGLELINE) ? metrics.height() : bounds.height();
     if (m_clip.isEmpty())
-        return Clamp16(height);
+        return ClampToInt16(height);
 
     m_painter->save();
     m_painter->setFont(font);
@@ -173,13 +157,13 @@ int16_t CScreenDC::DrawText(const char* text, size_t length, const RECT& rect, U
     }
     m_painter->drawText(box, flags, string);
     m_painter->restore();
-    return Clamp16(height);
+    return ClampToInt16(height);
 }
 
 POINT CScreenDC::TextExtent(const char* text, size_t length) {
     QFontMetrics metrics(CurrentFont());
     QString string = AnsiToString(text, length);
-    return {Clamp16(metrics.horizontalAdvance(string)), Clamp16(metrics.height())};
+    return {ClampToInt16(metrics.horizontalAdvance(string)), ClampToInt16(metrics.height())};
 }
 
 void CScreenDC::FillRect(const RECT& rect, COLORREF colour) {

@@ -53,6 +53,8 @@ private:
 
 QString AnsiToString(const char* text, size_t length);
 QColor ToQColor(COLORREF colour);
+// A rectangle as the toolkit takes it: right and bottom inside.
+QRect ToQRect(const RECT& rect);
 COLORREF FromQColor(const QColor& colour);
 // The font a logical font stands for on the screen.
 QFont FontFromLogFont(const LOGFONT& font);
