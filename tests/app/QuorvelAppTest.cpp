@@ -31,13 +31,6 @@ protected:
     }
 };
 
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 TEST(QuorvelApp, GlobalObjectsAndTheNamesFromTheProgramFile) {
     EXPECT_EQ(g_appTitle, "Quorvel");
     EXPECT_EQ(AfxGetApp(), &g_theApp);
@@ -92,9 +85,9 @@ TEST_F(QuorvelAppTest, IdleProgramSleepsInsteadOfPolling) {
     Start();
     RunLater(1000, [] { PostQuitMessage(0); });
     auto start = std::chrono::steady_clock::now();
-    double before = CpuSeconds();
+    double before = testsupport::CpuSeconds();
     EXPECT_EQ(RunProgram(), 0);
-    double cpu = CpuSeconds() - before;
+    double cpu = testsupport::CpuSeconds() - before;
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(wall, 0.9);
     EXPECT_LT(cpu, 0.2) << "the program kept the processor busy with nothing to print";
@@ -117,12 +110,12 @@ TEST_F(QuorvelAppTest, PausedProgramSleepsAndResumesOnTheButton) {
         PostQuitMessage(0);
     };
     RunLater(1000, [&] {
-        cpu = CpuSeconds() - cpu;
+        cpu = testsupport::CpuSeconds() - cpu;
         startedWhilePaused = Window()->m_currentJob != nullptr;
         Click(IDC_RESUME);
         RunLater(0, poll);
     });
-    cpu = CpuSeconds();
+    cpu = testsupport::CpuSeconds();
     EXPECT_EQ(RunProgram(), 0);
     EXPECT_LT(cpu, 0.2) << "the paused program kept the processor busy";
     EXPECT_FALSE(startedWhilePaused);

@@ -28,29 +28,7 @@ using namespace uitest;
 
 namespace {
 
-class DialogTest : public ::testing::Test {
-protected:
-    HWND Create() {
-        m_dialog = std::make_unique<CRecordingDialog>();
-        EXPECT_TRUE(m_dialog->Create(kControlsDialog));
-        return m_dialog->m_hWnd;
-    }
-    HWND Dialog() const { return m_dialog->m_hWnd; }
-    HWND Item(int id) const { return GetDlgItem(Dialog(), id); }
-    QWidget* Widget(int id) const { return Item(id)->m_widget; }
-    QWidget* DialogWidget() const { return Dialog()->m_widget; }
-    void ShowAndActivate() {
-        ShowWindow(Dialog(), SW_SHOWNORMAL);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(DialogWidget()));
-    }
-    void TearDown() override {
-        m_dialog.reset();
-        ProcessPendingMessages();
-    }
-
-    testsupport::TempWindowsDir m_home;
-    std::unique_ptr<CRecordingDialog> m_dialog;
-};
+using DialogTest = CControlsDialogTest;
 
 // Rounded to the nearest pixel, as the platform maps dialog units.
 int Scale(int units, int base, int divisor) {

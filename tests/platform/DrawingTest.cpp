@@ -223,13 +223,7 @@ TEST_F(CDrawingTest, TextIsClippedToItsRectangleUnlessNoClipIsGiven) {
     RECT open{600, 800, 700, 900};
     DrawText(Dc(), "WXYZ", -1, &open, LINE);
     CGreyImage image = Render(600, 600, 300, 300);
-    auto inkRight = [&](int top) {
-        int dark = 0;
-        for (int y = top; y < top + 100; ++y)
-            for (int x = 110; x < 200; ++x)
-                dark += image.IsDark(x, y);
-        return dark;
-    };
+    auto inkRight = [&](int top) { return image.DarkPixels(110, top, 200, top + 100); };
     EXPECT_EQ(inkRight(0), 0);
     EXPECT_GT(inkRight(200), 100);
 }

@@ -124,13 +124,7 @@ TEST(FontMatch, BoldTakesTheBoldFace) {
     // Bold puts more ink on the paper for the same characters in the same cells.
     CGreyImage image;
     ASSERT_TRUE(RenderPdf(pdf, 150, 150, 150, 125, 75, &image)); // units 600..1100, 600..900
-    auto ink = [&](int top) {
-        int dark = 0;
-        for (int y = top; y < top + 25; ++y)
-            for (int x = 0; x < image.width; ++x)
-                dark += image.IsDark(x, y);
-        return dark;
-    };
+    auto ink = [&](int top) { return image.DarkPixels(0, top, image.width, top + 25); };
     EXPECT_GT(ink(50), ink(0) * 5 / 4);
 }
 
@@ -162,13 +156,7 @@ TEST(FontMatch, AFamilyWithoutBoldIsEmboldenedOnlyWhereAskedFor) {
     EXPECT_EQ(PdfFonts(pdf).size(), 2u) << family;
     CGreyImage image;
     ASSERT_TRUE(RenderPdf(pdf, 150, 150, 150, 125, 75, &image));
-    auto ink = [&](int top) {
-        int dark = 0;
-        for (int y = top; y < top + 25; ++y)
-            for (int x = 0; x < image.width; ++x)
-                dark += image.IsDark(x, y);
-        return dark;
-    };
+    auto ink = [&](int top) { return image.DarkPixels(0, top, image.width, top + 25); };
     EXPECT_GT(ink(50), ink(0) * 5 / 4) << family;
 }
 

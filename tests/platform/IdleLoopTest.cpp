@@ -3,10 +3,10 @@
 #include "tests/platform/UiTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/App.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/internal/PlatformWindow.h"
-#include "platform/testing/WindowTesting.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -135,21 +135,14 @@ TEST_F(IdleLoopTest, IdleCountsRiseAfterEveryMessageAndStopWhenTheHookSaysSo) {
     EXPECT_EQ(Runs(log, second + 1, log.size()), (std::vector<std::vector<int>>{{0, 1, 2, 3}}));
 }
 
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 TEST_F(IdleLoopTest, LoopSleepsWhenTheHookHasNothingToDo) {
     // The platform's own hook: TRUE for 0 and 1, FALSE from 2 on; then nothing happens for
     // half a second but a timer that ends the loop.
     RunLater(500, [] { PostQuitMessage(0); });
     auto start = std::chrono::steady_clock::now();
-    double cpuBefore = CpuSeconds();
+    double cpuBefore = testsupport::CpuSeconds();
     EXPECT_EQ(m_app.Run(), 0);
-    double cpu = CpuSeconds() - cpuBefore;
+    double cpu = testsupport::CpuSeconds() - cpuBefore;
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(wall, 0.45);
     EXPECT_LT(cpu, 0.1) << "the loop kept the processor busy while idle";

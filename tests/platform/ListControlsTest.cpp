@@ -23,18 +23,9 @@ using namespace uitest;
 
 namespace {
 
-class ListControlsTest : public ::testing::Test {
+class ListControlsTest : public CControlsDialogTest {
 protected:
-    void SetUp() override {
-        m_dialog = std::make_unique<CRecordingDialog>();
-        ASSERT_TRUE(m_dialog->Create(kControlsDialog));
-    }
-    void TearDown() override {
-        m_dialog.reset();
-        ProcessPendingMessages();
-    }
-    HWND Dialog() const { return m_dialog->m_hWnd; }
-    HWND Item(int id) const { return GetDlgItem(Dialog(), id); }
+    void SetUp() override { ASSERT_TRUE(Create()); }
     LRESULT Send(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
         return SendDlgItemMessage(Dialog(), id, message, wParam, lParam);
     }
@@ -66,13 +57,6 @@ protected:
         GetDlgItemText(Dialog(), id, text, sizeof text);
         return text;
     }
-    void ShowAndActivate() {
-        ShowWindow(Dialog(), SW_SHOWNORMAL);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Dialog()->m_widget));
-    }
-
-    testsupport::TempWindowsDir m_home;
-    std::unique_ptr<CRecordingDialog> m_dialog;
 };
 
 using Strings = std::vector<std::string>;

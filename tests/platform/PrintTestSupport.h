@@ -33,6 +33,14 @@ struct CGreyImage {
     std::vector<uint8_t> pixels;
     uint8_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
     bool IsDark(int x, int y) const { return At(x, y) < 128; }
+    // The dark pixels in columns left..right-1 of rows top..bottom-1.
+    int DarkPixels(int left, int top, int right, int bottom) const {
+        int dark = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                dark += IsDark(x, y);
+        return dark;
+    }
 };
 bool RenderPdf(const std::string& pdf, int dpi, int x, int y, int width, int height,
                CGreyImage* image);

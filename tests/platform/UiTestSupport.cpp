@@ -1,8 +1,13 @@
 #include "tests/platform/UiTestSupport.h"
 
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/App.h"
+#include "platform/ui/DialogItems.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/Icon.h"
+#include "platform/ui/internal/PlatformWindow.h"
+
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +165,34 @@ void CRecordingDialog::OnDropFiles(HDROP drop) {
 
 void CRecordingDialog::PostNcDestroy() {
     ++m_postNcDestroys;
+}
+
+HWND CControlsDialogTest::Create() {
+    m_dialog = std::make_unique<CRecordingDialog>();
+    EXPECT_TRUE(m_dialog->Create(kControlsDialog));
+    return m_dialog->m_hWnd;
+}
+
+HWND CControlsDialogTest::Item(int id) const {
+    return GetDlgItem(Dialog(), id);
+}
+
+QWidget* CControlsDialogTest::Widget(int id) const {
+    return Item(id)->m_widget;
+}
+
+QWidget* CControlsDialogTest::DialogWidget() const {
+    return Dialog()->m_widget;
+}
+
+void CControlsDialogTest::ShowAndActivate() {
+    ShowWindow(Dialog(), SW_SHOWNORMAL);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(DialogWidget()));
+}
+
+void CControlsDialogTest::TearDown() {
+    m_dialog.reset();
+    ProcessPendingMessages();
 }
 
 } // namespace uitest

@@ -4,10 +4,17 @@
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogTemplate.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
 
 #include <functional>
 #include <string>
 #include <vector>
+
+class QWidget;
 
 namespace uitest {
 
@@ -80,5 +87,21 @@ public:
 
 // The program file of the running test, for AfxWinInit.
 std::string ProgramPath();
+
+// A test with the controls dialog (kControlsDialog), modeless and hidden until shown, in a
+// windows directory of its own.
+class CControlsDialogTest : public ::testing::Test {
+protected:
+    HWND Create();
+    HWND Dialog() const { return m_dialog->m_hWnd; }
+    HWND Item(int id) const;
+    QWidget* Widget(int id) const;
+    QWidget* DialogWidget() const;
+    void ShowAndActivate();
+    void TearDown() override;
+
+    testsupport::TempWindowsDir m_home;
+    std::unique_ptr<CRecordingDialog> m_dialog;
+};
 
 } // namespace uitest

@@ -31,28 +31,13 @@ using namespace uitest;
 
 namespace {
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public CControlsDialogTest {
 protected:
-    HWND Create() {
-        m_dialog = std::make_unique<CRecordingDialog>();
-        EXPECT_TRUE(m_dialog->Create(kControlsDialog));
-        return m_dialog->m_hWnd;
-    }
-    HWND Dialog() const { return m_dialog->m_hWnd; }
-    QWidget* DialogWidget() const { return Dialog()->m_widget; }
-    void ShowAndActivate() {
-        ShowWindow(Dialog(), SW_SHOWNORMAL);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(DialogWidget()));
-    }
     void TearDown() override {
         SetMessageBoxMode(MessageBoxMode::Automatic);
         WinHelp(nullptr, nullptr, HELP_QUIT, 0);
-        m_dialog.reset();
-        ProcessPendingMessages();
+        CControlsDialogTest::TearDown();
     }
-
-    testsupport::TempWindowsDir m_home;
-    std::unique_ptr<CRecordingDialog> m_dialog;
 };
 
 // --- message boxes ----------------------------------------------------------------------

@@ -24,7 +24,7 @@ public:
 
 private:
     std::string m_path;
-    std::vector<std::pair<std::string, std::string>> m_savedEnv;  // name, old value
+    std::vector<std::pair<std::string, std::string>> m_savedEnv; // name, old value
     std::vector<std::string> m_unsetEnv;
 };
 
@@ -37,15 +37,18 @@ std::vector<std::string> ListDir(const std::string& path);
 int GoneProcessId();
 
 struct CommandResult {
-    int status = -1;  // exit status, or -1 when the command could not run
-    std::string out;  // standard output
+    int status = -1; // exit status, or -1 when the command could not run
+    std::string out; // standard output
 };
 // Runs argv[0] with the arguments, without a shell, and collects its standard output.
 CommandResult RunCommand(const std::vector<std::string>& argv);
+
+// CPU time this process has used so far, user and system, in seconds.
+double CpuSeconds();
 
 // Text of a PDF as pdftotext reads it (-layout when asked).
 std::string PdfText(const std::string& pdf, bool layout = false);
 // Number of pages as pdfinfo reports it; -1 when pdfinfo fails.
 int PdfPageCount(const std::string& pdf);
 
-}  // namespace testsupport
+} // namespace testsupport
