@@ -139,7 +139,6 @@ int GoneProcessId() {
     return int(child);
 }
 
-
 double CpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
