@@ -153,7 +153,8 @@ TEST(FontMatch, AFamilyWithoutBoldIsEmboldenedOnlyWhereAskedFor) {
     SelectObject(page.Dc(), boldFont.Get());
     page.Draw("MMMMMMMMMM", 600, 800);
     std::string pdf = page.Finish();
-    EXPECT_EQ(PdfFonts(pdf).size(), 2u) << family;
+    // One face, so one font in the document: the bold line is the same glyphs stroked.
+    EXPECT_EQ(PdfFonts(pdf).size(), 1u) << family;
     CGreyImage image;
     ASSERT_TRUE(RenderPdf(pdf, 150, 150, 150, 125, 75, &image));
     auto ink = [&](int top) { return image.DarkPixels(0, top, image.width, top + 25); };

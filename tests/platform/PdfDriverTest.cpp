@@ -30,7 +30,7 @@ struct CDriverCase {
     const char* extension;
     // A file-size limit that the document's file outgrows but nothing before it does:
     // cairo keeps PostScript pages in a temporary file of its own until the end, and
-    // that file must fit.
+    // that file must fit. The PDF of the test is about 4 KB.
     long sizeLimit;
 };
 
@@ -310,7 +310,7 @@ TEST_P(CFileDriverTest, AWriteFailureIsReportedAsOutOfDiskAndLeavesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, CFileDriverTest,
-                         testing::Values(CDriverCase{"PDF", ".pdf", 6000},
+                         testing::Values(CDriverCase{"PDF", ".pdf", 1500},
                                          CDriverCase{"PSCRIPT", ".ps", 20000}),
                          [](const testing::TestParamInfo<CDriverCase>& info) {
                              return std::string(info.param.driver);

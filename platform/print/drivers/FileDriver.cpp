@@ -1,6 +1,7 @@
 #include "platform/print/drivers/FileDriver.h"
 
 #include "platform/print/internal/FolderSink.h"
+#include "platform/print/internal/PdfDevice.h"
 
 CDriverSettings CFileDriver::CurrentSettings(const char* device) const {
     CDriverSettings settings = DefaultDriverSettings(device);
@@ -41,5 +42,8 @@ std::unique_ptr<CDeviceContext> CFileDriver::CreateContext(const char* device, c
     auto sink = std::make_unique<CFolderSink>(port ? port : "", m_kind.extension);
     if (!sink->PrepareFolder())
         return nullptr;
+    // PDF documents are written by our own writer, PostScript ones by cairo.
+    if (m_kind.format == CDocumentFormat::Pdf)
+        return std::make_unique<CPdfDevice>(page, std::move(sink));
     return std::make_unique<CCairoDevice>(page, m_kind.format, std::move(sink));
 }

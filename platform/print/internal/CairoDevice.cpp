@@ -1,6 +1,7 @@
 #include "platform/print/internal/CairoDevice.h"
 
 #include "platform/core/Unicode.h"
+#include "platform/print/internal/PrinterContext.h"
 #include "platform/print/internal/PrinterFonts.h"
 
 #include <cairo-pdf.h>
@@ -12,8 +13,6 @@
 
 namespace {
 
-constexpr const char* INITIAL_FACE = "Courier New";
-constexpr int INITIAL_POINTS = 10;
 constexpr const char* CREATOR = "Quorvel";
 constexpr size_t TITLE_LIMIT = 200;
 constexpr COLORREF PAPER_WHITE = RGB(255, 255, 255);
@@ -38,11 +37,7 @@ std::string DscTitle(const std::string& name) {
 } // namespace
 
 CCairoDevice::CCairoDevice(const CPageGeometry& page) : m_page(page) {
-    LOGFONT& initial = m_initialFont.logFont;
-    initial.lfHeight = int16_t(-MulDiv(INITIAL_POINTS, page.resolution, 72));
-    initial.lfWeight = FW_NORMAL;
-    initial.lfPitchAndFamily = FIXED_PITCH;
-    std::strncpy(initial.lfFaceName, INITIAL_FACE, LF_FACESIZE - 1);
+    m_initialFont.logFont = InitialPrinterFont(page.resolution);
 }
 
 CCairoDevice::CCairoDevice(const CPageGeometry& page, CDocumentFormat format,
@@ -55,28 +50,10 @@ CCairoDevice::CCairoDevice(const CPageGeometry& page, CDocumentFormat format,
 CCairoDevice::~CCairoDevice() {
     if (m_docOpen)
         DropDocument();
-    if (m_appliedFace)
-        cairo_font_face_destroy(m_appliedFace);
 }
 
 int16_t CCairoDevice::GetDeviceCaps(int16_t index) const {
-    switch (index) {
-    case HORZSIZE:
-        return m_page.widthMm;
-    case VERTSIZE:
-        return m_page.heightMm;
-    case HORZRES:
-    case PHYSICALWIDTH:
-        return m_page.width;
-    case VERTRES:
-    case PHYSICALHEIGHT:
-        return m_page.height;
-    case LOGPIXELSX:
-    case LOGPIXELSY:
-        return m_page.resolution;
-    default:
-        return 0; // PHYSICALOFFSETX and Y: the printable area is the whole sheet
-    }
+    return PrinterDeviceCaps(m_page, index);
 }
 
 // --- documents and pages -----------------------------------------------------------
@@ -123,8 +100,14 @@ int16_t CCairoDevice::EndPage() {
         return m_error;
     }
     FlushText();
-    cairo_show_page(m_cr);
+    cairo_show_page(m_cr.get());
     ++m_pages;
+    // What the sheet gave the sink is stored now, so that a full disk shows at its end.
+    if (!m_writeError && !m_discarding) {
+        int16_t flushed = m_sink->Flush();
+        if (flushed < 0)
+            m_writeError = flushed;
+    }
     m_error = OutputFailure();
     return m_error ? m_error : 1;
 }
@@ -140,9 +123,8 @@ int16_t CCairoDevice::EndDoc() {
         DropDocument();
         return code ? code : 1;
     }
-    cairo_destroy(m_cr);
-    m_cr = nullptr;
-    cairo_surface_finish(m_surface);
+    m_cr.reset();
+    cairo_surface_finish(m_surface.get());
     int16_t code = OutputFailure();
     if (code) {
         DropDocument();
@@ -178,49 +160,39 @@ cairo_status_t CCairoDevice::WriteToSink(void* closure, const unsigned char* dat
 
 bool CCairoDevice::CreateSurface(const std::string& title) {
     if (m_format == CDocumentFormat::Pdf) {
-        m_surface = cairo_pdf_surface_create_for_stream(&WriteToSink, this, m_page.widthPoints,
-                                                        m_page.heightPoints);
-        if (cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS) {
-            cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_TITLE,
+        m_surface.reset(cairo_pdf_surface_create_for_stream(&WriteToSink, this, m_page.widthPoints,
+                                                            m_page.heightPoints));
+        if (cairo_surface_status(m_surface.get()) == CAIRO_STATUS_SUCCESS) {
+            cairo_pdf_surface_set_metadata(m_surface.get(), CAIRO_PDF_METADATA_TITLE,
                                            NameAsPlainUtf8(title).c_str());
-            cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_CREATOR, CREATOR);
+            cairo_pdf_surface_set_metadata(m_surface.get(), CAIRO_PDF_METADATA_CREATOR, CREATOR);
         }
     } else {
-        m_surface = cairo_ps_surface_create_for_stream(&WriteToSink, this, m_page.widthPoints,
-                                                       m_page.heightPoints);
-        if (cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS)
-            cairo_ps_surface_dsc_comment(m_surface, DscTitle(title).c_str());
+        m_surface.reset(cairo_ps_surface_create_for_stream(&WriteToSink, this, m_page.widthPoints,
+                                                           m_page.heightPoints));
+        if (cairo_surface_status(m_surface.get()) == CAIRO_STATUS_SUCCESS)
+            cairo_ps_surface_dsc_comment(m_surface.get(), DscTitle(title).c_str());
     }
-    if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS)
+    if (cairo_surface_status(m_surface.get()) != CAIRO_STATUS_SUCCESS)
         return false;
-    m_cr = cairo_create(m_surface);
-    if (cairo_status(m_cr) != CAIRO_STATUS_SUCCESS)
+    m_cr.reset(cairo_create(m_surface.get()));
+    if (cairo_status(m_cr.get()) != CAIRO_STATUS_SUCCESS)
         return false;
     // Device units from here on: 1/resolution inch both ways, from the sheet's top left.
-    cairo_scale(m_cr, 72.0 / m_page.resolution, 72.0 / m_page.resolution);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(m_cr, options);
-    cairo_font_options_destroy(options);
-    if (m_appliedFace) {
-        cairo_font_face_destroy(m_appliedFace);
-        m_appliedFace = nullptr;
-    }
+    cairo_scale(m_cr.get(), 72.0 / m_page.resolution, 72.0 / m_page.resolution);
+    CCairoFontOptions options(cairo_font_options_create());
+    cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(m_cr.get(), options.get());
+    m_appliedFace.reset();
     m_clipApplied = false;
     return true;
 }
 
 void CCairoDevice::DestroySurface() {
     DropPendingText();
-    if (m_cr) {
-        cairo_destroy(m_cr);
-        m_cr = nullptr;
-    }
-    if (m_surface) {
-        cairo_surface_destroy(m_surface);
-        m_surface = nullptr;
-    }
+    m_cr.reset();
+    m_surface.reset();
 }
 
 void CCairoDevice::DropDocument() {
@@ -237,9 +209,9 @@ void CCairoDevice::DropDocument() {
 int16_t CCairoDevice::OutputFailure() const {
     if (m_writeError)
         return m_writeError;
-    cairo_status_t status = m_cr ? cairo_status(m_cr) : CAIRO_STATUS_SUCCESS;
+    cairo_status_t status = m_cr ? cairo_status(m_cr.get()) : CAIRO_STATUS_SUCCESS;
     if (status == CAIRO_STATUS_SUCCESS && m_surface)
-        status = cairo_surface_status(m_surface);
+        status = cairo_surface_status(m_surface.get());
     if (status == CAIRO_STATUS_SUCCESS)
         return 0;
     return status == CAIRO_STATUS_NO_MEMORY ? SP_OUTOFMEMORY : SP_ERROR;
@@ -247,26 +219,14 @@ int16_t CCairoDevice::OutputFailure() const {
 
 // --- text ----------------------------------------------------------------------------
 
-CPrinterFont* CCairoDevice::Realize(CFontObject* font) {
-    auto* realized = dynamic_cast<CPrinterFont*>(font->realization.get());
-    if (realized && realized->Serves(m_page.resolution))
-        return realized;
-    std::unique_ptr<CPrinterFont> made = CPrinterFont::Create(font->logFont, m_page.resolution);
-    if (!made)
-        return nullptr;
-    realized = made.get();
-    font->realization = std::move(made);
-    return realized;
-}
-
 // The selected font, or the context's initial font when there is none or it cannot be
 // made.
 CPrinterFont* CCairoDevice::SelectedFont() {
     if (m_font) {
-        if (CPrinterFont* font = Realize(m_font))
+        if (CPrinterFont* font = RealizePrinterFont(m_font, m_page.resolution))
             return font;
     }
-    return Realize(&m_initialFont);
+    return RealizePrinterFont(&m_initialFont, m_page.resolution);
 }
 
 void CCairoDevice::ApplyFont(const CPrinterFont& font) {
@@ -274,47 +234,19 @@ void CCairoDevice::ApplyFont(const CPrinterFont& font) {
 }
 
 void CCairoDevice::ApplyFace(const CScaledFace& face) {
-    if (m_appliedFace == face.face && m_appliedScaleX == face.scaleX &&
+    if (m_appliedFace.get() == face.face && m_appliedScaleX == face.scaleX &&
         m_appliedScaleY == face.scaleY && m_appliedShearX == face.shearX)
         return;
     FlushText();
-    cairo_set_font_face(m_cr, face.face);
+    cairo_set_font_face(m_cr.get(), face.face);
     cairo_matrix_t matrix;
     cairo_matrix_init(&matrix, face.scaleX, 0, face.shearX, face.scaleY, 0, 0);
-    cairo_set_font_matrix(m_cr, &matrix);
+    cairo_set_font_matrix(m_cr.get(), &matrix);
     // Held, so that the comparison above cannot meet a new face at a freed address.
-    cairo_font_face_reference(face.face);
-    if (m_appliedFace)
-        cairo_font_face_destroy(m_appliedFace);
-    m_appliedFace = face.face;
+    m_appliedFace.reset(cairo_font_face_reference(face.face));
     m_appliedScaleX = face.scaleX;
     m_appliedScaleY = face.scaleY;
     m_appliedShearX = face.shearX;
-}
-
-// Where a run of text puts ink: the union of its glyphs' boxes; false when it has none.
-bool CCairoDevice::RunInk(const CPrinterFont& font, const char* text, size_t length, double x,
-                          double baseline, CInkBox* ink) const {
-    bool inked = false;
-    double pen = x;
-    for (size_t i = 0; i < length; ++i) {
-        BYTE c = static_cast<unsigned char>(text[i]);
-        const CGlyphInk& glyph = font.Ink(c);
-        if (glyph.inked) {
-            if (!inked) {
-                *ink = {pen + glyph.left, baseline + glyph.top, pen + glyph.right,
-                        baseline + glyph.bottom};
-            } else {
-                ink->left = std::min(ink->left, pen + glyph.left);
-                ink->top = std::min(ink->top, baseline + glyph.top);
-                ink->right = std::max(ink->right, pen + glyph.right);
-                ink->bottom = std::max(ink->bottom, baseline + glyph.bottom);
-            }
-            inked = true;
-        }
-        pen += PenAdvance(font, c);
-    }
-    return inked;
 }
 
 double CCairoDevice::PenAdvance(const CPrinterFont& font, BYTE c) const {
@@ -345,7 +277,7 @@ void CCairoDevice::FlushText() {
     if (m_glyphs.empty())
         return;
     SetColour(m_pendingColour);
-    cairo_show_text_glyphs(m_cr, m_utf8.data(), int(m_utf8.size()), m_glyphs.data(),
+    cairo_show_text_glyphs(m_cr.get(), m_utf8.data(), int(m_utf8.size()), m_glyphs.data(),
                            int(m_glyphs.size()), m_clusters.data(), int(m_clusters.size()),
                            cairo_text_cluster_flags_t(0));
     DropPendingText();
@@ -357,11 +289,6 @@ void CCairoDevice::DropPendingText() {
     m_utf8.clear();
 }
 
-bool CCairoDevice::IsOnPage(const CInkBox& box) const {
-    return box.left >= 0 && box.top >= 0 && box.right <= m_page.width &&
-           box.bottom <= m_page.height;
-}
-
 // Paper white: left out where nothing has been drawn yet, since it would change no pixel;
 // the margin keeps it from the edges of ink that a reader smooths into neighbouring pixels.
 void CCairoDevice::PaintPaper(double left, double top, double right, double bottom, bool always) {
@@ -371,8 +298,8 @@ void CCairoDevice::PaintPaper(double left, double top, double right, double bott
         return;
     FlushText();
     SetColour(PAPER_WHITE);
-    cairo_rectangle(m_cr, left, top, right - left, bottom - top);
-    cairo_fill(m_cr);
+    cairo_rectangle(m_cr.get(), left, top, right - left, bottom - top);
+    cairo_fill(m_cr.get());
 }
 
 int16_t CCairoDevice::DrawText(const char* text, size_t length, const RECT& rect, UINT format) {
@@ -383,34 +310,27 @@ int16_t CCairoDevice::DrawText(const char* text, size_t length, const RECT& rect
     if (!CanDraw())
         return ToInt16(height);
     const double width = font->TextWidth(text, length);
-    double x = rect.left;
-    if (format & DT_CENTER)
-        x = rect.left + (rect.right - rect.left - width) / 2;
-    else if (format & DT_RIGHT)
-        x = rect.right - width;
-    double y = rect.top;
-    if ((format & DT_SINGLELINE) && (format & DT_VCENTER))
-        y = rect.top + (rect.bottom - rect.top - height) / 2;
-    else if ((format & DT_SINGLELINE) && (format & DT_BOTTOM))
-        y = rect.bottom - height;
-
-    const double baseline = y + font->Ascent();
+    const CRunPlace place = PlaceRun(*font, width, rect, format);
+    const double x = place.x, y = place.top, baseline = place.baseline;
     CInkBox ink;
-    const bool inked = RunInk(*font, text, length, x, baseline, &ink);
+    const bool inked =
+        RunInk(*font, text, length, x, baseline, IsLean() ? &font->PdfWidthShortfalls() : nullptr,
+               &ink);
     const bool clipped = !(format & DT_NOCLIP);
     // Runs that follow each other in one font, colour and clip are shown together, which
     // saves the output surface most of its work per line. A run that the surface might
     // treat differently on its own (clipped, partly off the page, without ink) is shown
     // by itself, as it comes.
-    const bool joined = IsLean() && !clipped && !m_clip && inked && IsOnPage(ink);
+    const bool joined =
+        IsLean() && !clipped && !m_clip && inked && IsOnPage(ink, m_page.width, m_page.height);
     if (!joined || m_pendingColour != m_textColour)
         FlushText();
     ApplyClip();
     ApplyFont(*font);
     if (clipped) {
-        cairo_save(m_cr);
-        cairo_rectangle(m_cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-        cairo_clip(m_cr);
+        cairo_save(m_cr.get());
+        cairo_rectangle(m_cr.get(), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+        cairo_clip(m_cr.get());
     }
     // The background of the text's own cell. Only a run that continues the column of the
     // run before (the same left edge, another baseline) may go without it on blank paper:
@@ -431,7 +351,7 @@ int16_t CCairoDevice::DrawText(const char* text, size_t length, const RECT& rect
     if (inked)
         m_ink.Add(ink);
     if (clipped)
-        cairo_restore(m_cr);
+        cairo_restore(m_cr.get());
     return ToInt16(height);
 }
 
@@ -464,48 +384,19 @@ int16_t CCairoDevice::DrawTextW(const wchar_t* text, size_t length, const RECT& 
     if (!CanDraw())
         return ToInt16(height);
     const double width = ChooseGlyphs(*font, text, length);
-    double x = rect.left;
-    if (format & DT_CENTER)
-        x = rect.left + (rect.right - rect.left - width) / 2;
-    else if (format & DT_RIGHT)
-        x = rect.right - width;
-    double y = rect.top;
-    if ((format & DT_SINGLELINE) && (format & DT_VCENTER))
-        y = rect.top + (rect.bottom - rect.top - height) / 2;
-    else if ((format & DT_SINGLELINE) && (format & DT_BOTTOM))
-        y = rect.bottom - height;
-    const double baseline = y + font->Ascent();
+    const CRunPlace place = PlaceRun(*font, width, rect, format);
+    const double x = place.x, y = place.top, baseline = place.baseline;
     const bool pdf = m_format == CDocumentFormat::Pdf;
-
     CInkBox ink;
-    bool inked = false;
-    double pen = x;
-    for (const CGlyphChoice* choice : m_choices) {
-        const CGlyphInk& glyph = choice->ink;
-        if (choice->face && glyph.inked) {
-            const double at = pen + choice->offset;
-            const CInkBox box{at + glyph.left, baseline + glyph.top, at + glyph.right,
-                              baseline + glyph.bottom};
-            if (!inked) {
-                ink = box;
-            } else {
-                ink.left = std::min(ink.left, box.left);
-                ink.top = std::min(ink.top, box.top);
-                ink.right = std::max(ink.right, box.right);
-                ink.bottom = std::max(ink.bottom, box.bottom);
-            }
-            inked = true;
-        }
-        pen += choice->advance + (pdf ? choice->pdfShortfall : 0);
-    }
+    const bool inked = ChoicesInk(m_choices, x, baseline, pdf, &ink);
 
     FlushText();
     ApplyClip();
     const bool clipped = !(format & DT_NOCLIP);
     if (clipped) {
-        cairo_save(m_cr);
-        cairo_rectangle(m_cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-        cairo_clip(m_cr);
+        cairo_save(m_cr.get());
+        cairo_rectangle(m_cr.get(), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+        cairo_clip(m_cr.get());
     }
     const bool continuesColumn = x == m_lastRunX && baseline != m_lastBaseline;
     if (m_bkMode == OPAQUE && length > 0)
@@ -513,7 +404,7 @@ int16_t CCairoDevice::DrawTextW(const wchar_t* text, size_t length, const RECT& 
     m_lastRunX = x;
     m_lastBaseline = baseline;
     m_pendingColour = m_textColour;
-    pen = x;
+    double pen = x;
     for (size_t i = 0; i < m_choices.size(); ++i) {
         const CGlyphChoice& choice = *m_choices[i];
         if (choice.face) {
@@ -537,7 +428,7 @@ int16_t CCairoDevice::DrawTextW(const wchar_t* text, size_t length, const RECT& 
     if (inked)
         m_ink.Add(ink);
     if (clipped)
-        cairo_restore(m_cr);
+        cairo_restore(m_cr.get());
     return ToInt16(height);
 }
 
@@ -551,7 +442,7 @@ POINT CCairoDevice::TextExtentW(const wchar_t* text, size_t length) {
 // --- rectangles and clipping ---------------------------------------------------------
 
 void CCairoDevice::SetColour(COLORREF colour) {
-    cairo_set_source_rgb(m_cr, GetRValue(colour) / 255.0, GetGValue(colour) / 255.0,
+    cairo_set_source_rgb(m_cr.get(), GetRValue(colour) / 255.0, GetGValue(colour) / 255.0,
                          GetBValue(colour) / 255.0);
 }
 
@@ -566,8 +457,8 @@ void CCairoDevice::FillRect(const RECT& rect, COLORREF colour) {
     }
     FlushText();
     SetColour(colour);
-    cairo_rectangle(m_cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-    cairo_fill(m_cr);
+    cairo_rectangle(m_cr.get(), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    cairo_fill(m_cr.get());
     m_ink.Add({double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)});
 }
 
@@ -601,11 +492,11 @@ void CCairoDevice::ApplyClip() {
     if (m_clipApplied)
         return;
     FlushText();
-    cairo_reset_clip(m_cr);
+    cairo_reset_clip(m_cr.get());
     if (m_clip) {
-        cairo_rectangle(m_cr, m_clip->left, m_clip->top, m_clip->right - m_clip->left,
+        cairo_rectangle(m_cr.get(), m_clip->left, m_clip->top, m_clip->right - m_clip->left,
                         m_clip->bottom - m_clip->top);
-        cairo_clip(m_cr);
+        cairo_clip(m_cr.get());
     }
     m_clipApplied = true;
 }

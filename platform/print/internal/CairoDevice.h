@@ -6,6 +6,7 @@
 #include "platform/print/DeviceContext.h"
 #include "platform/print/internal/DriverSettings.h"
 #include "platform/print/internal/OutputSink.h"
+#include "platform/print/internal/CairoHandles.h"
 #include "platform/print/internal/PageInk.h"
 
 #include <cairo.h>
@@ -61,7 +62,6 @@ private:
     // A PostScript interpreter places text that follows other text by relative moves in
     // its own precision, so PostScript documents keep every line on its own.
     bool IsLean() const { return m_format == CDocumentFormat::Pdf; }
-    CPrinterFont* Realize(CFontObject* font);
     CPrinterFont* SelectedFont();
     void ApplyFont(const CPrinterFont& font);
     void ApplyFace(const CScaledFace& face);
@@ -70,20 +70,17 @@ private:
     void ApplyClip();
     void SetColour(COLORREF colour);
     double PenAdvance(const CPrinterFont& font, BYTE c) const;
-    bool RunInk(const CPrinterFont& font, const char* text, size_t length, double x,
-                double baseline, CInkBox* ink) const;
     void AppendRun(const CPrinterFont& font, const char* text, size_t length, double x,
                    double baseline);
     void FlushText();
     void DropPendingText();
-    bool IsOnPage(const CInkBox& box) const;
     void PaintPaper(double left, double top, double right, double bottom, bool always);
 
     CPageGeometry m_page;
     CDocumentFormat m_format = CDocumentFormat::Pdf;
     std::unique_ptr<COutputSink> m_sink;
-    cairo_surface_t* m_surface = nullptr;
-    cairo_t* m_cr = nullptr;
+    CCairoSurface m_surface;
+    CCairoContext m_cr;
     bool m_docOpen = false;
     bool m_pageOpen = false;
     bool m_discarding = false; // the document is being dropped: its bytes go nowhere
@@ -92,7 +89,7 @@ private:
     int16_t m_writeError = 0; // the sink's, when a write failed
 
     CFontObject m_initialFont;
-    cairo_font_face_t* m_appliedFace = nullptr; // referenced while applied
+    CCairoFontFace m_appliedFace; // referenced while applied
     double m_appliedScaleX = 0;
     double m_appliedScaleY = 0;
     double m_appliedShearX = 0;

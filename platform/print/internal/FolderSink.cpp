@@ -27,6 +27,7 @@ constexpr int MAX_NUMBER = 9999;
 // A document is written as ".quorvel-PID-RANDOM.part" until it is complete.
 constexpr const char* TEMP_PREFIX = ".quorvel-";
 constexpr const char* TEMP_SUFFIX = ".part";
+constexpr size_t WRITE_SIZE = 64 * 1024; // bytes gathered for one write
 
 int16_t ErrorCodeOf(int error) {
     switch (error) {
@@ -121,8 +122,11 @@ int16_t CFolderSink::OpenDocument(const std::string& name) {
         m_tempName = TempFileName(TEMP_PREFIX, RandomSuffix(), TEMP_SUFFIX);
         m_fd =
             openat(m_folderFd, m_tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_fd >= 0)
+        if (m_fd >= 0) {
+            m_writeError = 0;
+            m_pending.reserve(WRITE_SIZE);
             return 1;
+        }
         if (errno != EEXIST)
             break;
     }
@@ -135,15 +139,45 @@ int16_t CFolderSink::OpenDocument(const std::string& name) {
 int16_t CFolderSink::Write(const unsigned char* data, size_t length) {
     if (m_fd < 0)
         return SP_ERROR;
+    if (m_writeError)
+        return m_writeError;
+    if (m_pending.size() + length < WRITE_SIZE) {
+        m_pending.append(reinterpret_cast<const char*>(data), length);
+        return 1;
+    }
+    int16_t flushed = Flush();
+    if (flushed < 0)
+        return flushed;
+    if (length >= WRITE_SIZE)
+        return WriteOut(data, length);
+    m_pending.append(reinterpret_cast<const char*>(data), length);
+    return 1;
+}
+
+int16_t CFolderSink::Flush() {
+    if (m_fd < 0)
+        return SP_ERROR;
+    if (m_writeError)
+        return m_writeError;
+    int16_t written =
+        WriteOut(reinterpret_cast<const unsigned char*>(m_pending.data()), m_pending.size());
+    m_pending.clear();
+    return written;
+}
+
+int16_t CFolderSink::WriteOut(const unsigned char* data, size_t length) {
     while (length > 0) {
         ssize_t written = write(m_fd, data, length);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            return ErrorCodeOf(errno);
+            m_writeError = ErrorCodeOf(errno);
+            return m_writeError;
         }
-        if (written == 0)
-            return SP_ERROR;
+        if (written == 0) {
+            m_writeError = SP_ERROR;
+            return m_writeError;
+        }
         data += written;
         length -= size_t(written);
     }
@@ -153,6 +187,11 @@ int16_t CFolderSink::Write(const unsigned char* data, size_t length) {
 int16_t CFolderSink::CloseDocument() {
     if (m_fd < 0)
         return SP_ERROR;
+    int16_t flushed = Flush();
+    if (flushed < 0) {
+        DiscardDocument();
+        return flushed;
+    }
     // The data must be on the disk before the file takes its name.
     if (fsync(m_fd) != 0 && errno != EINVAL) {
         int16_t code = ErrorCodeOf(errno);
@@ -207,6 +246,9 @@ int16_t CFolderSink::Publish() {
 }
 
 void CFolderSink::DiscardDocument() {
+    m_pending.clear();
+    m_pending.shrink_to_fit();
+    m_writeError = 0;
     if (m_fd >= 0) {
         close(m_fd);
         m_fd = -1;

@@ -1,10 +1,12 @@
 // Documents as files in a folder: each is written under a hidden temporary name that carries
 // the writer's process id (what a killed run left is removed by the next), and takes
-// its final name only when it is complete, never replacing an existing file.
+// its final name only when it is complete, never replacing an existing file. Writes
+// are gathered into large pieces.
 #pragma once
 
 #include "platform/print/internal/OutputSink.h"
 
+#include <cstdint>
 #include <string>
 
 // The file name a document is saved under, without the extension: the printed file's
@@ -27,11 +29,13 @@ public:
 
     int16_t OpenDocument(const std::string& name) override;
     int16_t Write(const unsigned char* data, size_t length) override;
+    int16_t Flush() override;
     int16_t CloseDocument() override;
     void DiscardDocument() override;
 
 private:
     int16_t Publish();
+    int16_t WriteOut(const unsigned char* data, size_t length);
 
     std::string m_folder;
     std::string m_extension;
@@ -39,4 +43,6 @@ private:
     int m_fd = -1;
     std::string m_tempName;
     std::string m_baseName;
+    std::string m_pending; // written, not yet passed to the file
+    int16_t m_writeError = 0;
 };

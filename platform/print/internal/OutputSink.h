@@ -16,6 +16,9 @@ public:
     // Appends bytes to the open document. 1 on success, else a printing error code
     // (SP_OUTOFDISK when the disk is full); the document is then unusable.
     virtual int16_t Write(const unsigned char* data, size_t length) = 0;
+    // Passes on what the sink holds back of the document, so that a failure to store it
+    // shows now. 1 on success, else a printing error code as Write's.
+    virtual int16_t Flush() { return 1; }
     // Delivers the document. Positive on success, else a printing error code, and then
     // nothing of the document is left.
     virtual int16_t CloseDocument() = 0;

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -225,7 +227,7 @@ double FontUnitsAdvance(FT_Face face, unsigned long glyph) {
 // cairo's face for a file, with the bold a face lacks asked for in the pattern: cairo
 // shares one face among patterns that ask for the same rendering, so it is never set on a
 // face others may hold.
-cairo_font_face_t* CairoFace(const std::string& file, int index, bool embolden) {
+CCairoFontFace CairoFace(const std::string& file, int index, bool embolden) {
     CPattern source(FcPatternCreate());
     if (!source)
         return nullptr;
@@ -233,11 +235,9 @@ cairo_font_face_t* CairoFace(const std::string& file, int index, bool embolden) 
     FcPatternAddInteger(source.get(), FC_INDEX, index);
     if (embolden)
         FcPatternAddBool(source.get(), FC_EMBOLDEN, FcTrue);
-    cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(source.get());
-    if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
-        cairo_font_face_destroy(face);
+    CCairoFontFace face(cairo_ft_font_face_create_for_pattern(source.get()));
+    if (cairo_font_face_status(face.get()) != CAIRO_STATUS_SUCCESS)
         return nullptr;
-    }
     return face;
 }
 
@@ -359,11 +359,13 @@ std::unique_ptr<CPrinterFont> CPrinterFont::Create(const LOGFONT& font, int16_t 
         made->m_ink[c] = MeasureInk(face.get(), made->m_glyphs[c], scale);
 
     // cairo opens the same file itself; the glyph numbers are the same.
-    made->m_face = CairoFace(made->m_match.file, made->m_match.index, made->m_match.syntheticBold);
-    if (!made->m_face)
+    made->m_cairoFace =
+        CairoFace(made->m_match.file, made->m_match.index, made->m_match.syntheticBold);
+    if (!made->m_cairoFace)
         return nullptr;
     made->m_logFont = font;
-    made->m_own = {made->m_match, made->m_face, made->m_scaleX, made->m_scaleY, made->m_shearX};
+    made->m_own = {made->m_match, made->m_cairoFace.get(), made->m_scaleX, made->m_scaleY,
+                   made->m_shearX};
     made->m_ftFace = face.release();
     return made;
 }
@@ -372,12 +374,11 @@ std::unique_ptr<CPrinterFont> CPrinterFont::Create(const LOGFONT& font, int16_t 
 struct CPrinterFont::CFallback {
     FT_Face ftFace = nullptr;
     CScaledFace scaled;
+    CCairoFontFace cairoFace; // scaled.face
     double unitsPerColumn = 0; // font units a column holds
     double embolden = 0;
 
     ~CFallback() {
-        if (scaled.face)
-            cairo_font_face_destroy(scaled.face);
         if (ftFace)
             FT_Done_Face(ftFace);
     }
@@ -389,8 +390,6 @@ CPrinterFont::~CPrinterFont() {
         FcFontSetDestroy(m_fallbackSet);
     if (m_ftFace)
         FT_Done_Face(m_ftFace);
-    if (m_face)
-        cairo_font_face_destroy(m_face);
 }
 
 const CGlyphChoice& CPrinterFont::GlyphFor(char32_t c) {
@@ -521,7 +520,8 @@ CPrinterFont::CFallback* CPrinterFont::OpenFallback(const std::string& file, int
                                    : scaled.scaleY * m_scaleX / m_scaleY;
     if (match.syntheticItalic)
         scaled.shearX = -SYNTHETIC_SLANT * scaled.scaleY;
-    scaled.face = CairoFace(file, index, match.syntheticBold);
+    fallback->cairoFace = CairoFace(file, index, match.syntheticBold);
+    scaled.face = fallback->cairoFace.get();
     if (!scaled.face)
         return nullptr;
     m_fallbacks.push_back(std::move(fallback));
@@ -539,4 +539,38 @@ double CPrinterFont::TextWidth(const char* text, size_t length) const {
     for (size_t i = 0; i < length; ++i)
         width += m_advances[static_cast<unsigned char>(text[i])];
     return width;
+}
+
+// --- faces as documents embed them -------------------------------------------------------
+
+CFontFace* CFontFace::Open(const std::string& file, int index) {
+    // Faces stay open for the life of the process: a handful at most are ever used.
+    static std::map<std::pair<std::string, int>, std::unique_ptr<CFontFace>> faces;
+    auto key = std::make_pair(file, index);
+    auto found = faces.find(key);
+    if (found != faces.end())
+        return found->second.get();
+    FT_Face opened = nullptr;
+    if (!MeasuringLibrary() || FT_New_Face(MeasuringLibrary(), file.c_str(), index, &opened) != 0)
+        return nullptr;
+    std::unique_ptr<CFontFace> face(new CFontFace);
+    face->m_face = opened;
+    face->m_file = file;
+    face->m_index = index;
+    face->m_unitsPerEm = opened->units_per_EM > 0 ? opened->units_per_EM : 1000;
+    face->m_sfnt = FT_IS_SFNT(opened) && FT_IS_SCALABLE(opened);
+    CFontFace* result = face.get();
+    faces.emplace(key, std::move(face));
+    return result;
+}
+
+CFontFace::~CFontFace() {
+    if (m_face)
+        FT_Done_Face(m_face);
+}
+
+double CFontFace::AdvanceOf(uint32_t glyph) const {
+    FT_Fixed advance = 0;
+    FT_Get_Advance(m_face, FT_UInt(glyph), FT_LOAD_NO_SCALE, &advance);
+    return double(advance);
 }

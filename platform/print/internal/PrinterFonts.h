@@ -5,18 +5,49 @@
 #pragma once
 
 #include "platform/print/DeviceContext.h"
+#include "platform/print/internal/CairoHandles.h"
 #include "platform/core/WinTypes.h"
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-typedef struct _cairo_font_face cairo_font_face_t;
 typedef struct FT_FaceRec_* FT_Face;
 typedef struct _FcFontSet FcFontSet;
+
+// One face of a font file as a document embeds it, opened once for the life of the
+// process: the PDF writer embeds one font per face a document uses.
+class CFontFace {
+public:
+    // The face, opened on first use; null when FreeType cannot open it.
+    static CFontFace* Open(const std::string& file, int index);
+    ~CFontFace();
+    CFontFace(const CFontFace&) = delete;
+    CFontFace& operator=(const CFontFace&) = delete;
+
+    const std::string& File() const { return m_file; }
+    int Index() const { return m_index; }
+    // TrueType or OpenType, which a PDF can embed as it is; Type 1 faces are not.
+    bool IsSfnt() const { return m_sfnt; }
+    double UnitsPerEm() const { return m_unitsPerEm; }
+    // The glyph's advance in font units.
+    double AdvanceOf(uint32_t glyph) const;
+    // For whoever reads the face's tables (FreeType's handle, owned by the face).
+    FT_Face Handle() const { return m_face; }
+
+private:
+    CFontFace() = default;
+
+    std::string m_file;
+    int m_index = 0;
+    bool m_sfnt = false;
+    double m_unitsPerEm = 0;
+    FT_Face m_face = nullptr;
+};
 
 // The face fontconfig gives a logical font.
 struct CFontMatch {
@@ -84,7 +115,7 @@ public:
     // depends on it).
     bool Serves(int16_t unitsPerInch) const;
 
-    cairo_font_face_t* Face() const { return m_face; }
+    cairo_font_face_t* Face() const { return m_cairoFace.get(); }
     // The font matrix in device units: horizontal and vertical scale of the em square,
     // and the slant of a synthetic italic.
     double ScaleX() const { return m_scaleX; }
@@ -115,6 +146,7 @@ public:
     // cut off, while it positions the glyphs by their exact widths. A line is drawn with
     // this added up, so that every character lands on its column in the reader too.
     double PdfWidthShortfall(BYTE c) const { return m_pdfShortfall[c]; }
+    const std::array<double, 256>& PdfWidthShortfalls() const { return m_pdfShortfall; }
 
     // The face and glyph that draw a Unicode character: the font's own face where it has
     // the glyph, else the face fontconfig chooses for the character among those that
@@ -144,7 +176,7 @@ private:
     CFontMatch m_match;
     bool m_sizeFromDevice = false;
     int16_t m_unitsPerInch = 0;
-    cairo_font_face_t* m_face = nullptr;
+    CCairoFontFace m_cairoFace;
     double m_scaleX = 0;
     double m_scaleY = 0;
     double m_shearX = 0;

@@ -1,0 +1,84 @@
+// The bytes of one PDF document on their way to an output sink: PDF syntax written into a
+// buffer that goes to the sink in large pieces, numbered objects with their offsets, and
+// the cross-reference table and trailer that end the file.
+#pragma once
+
+#include "platform/print/internal/OutputSink.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct libdeflate_compressor;
+
+namespace pdf {
+
+// Numbers as PDF writes them: integers, and reals with at most `decimals` digits after
+// the point, without trailing zeros or exponents.
+void AppendInt(std::string& out, long long value);
+void AppendReal(std::string& out, double value, int decimals);
+// A literal string of bytes, (...), with the characters that would end or change it
+// escaped.
+void AppendLiteral(std::string& out, const char* bytes, size_t length);
+// A text string (of the document information): literal when it is printable ASCII, else
+// UTF-16BE with its byte-order mark, from UTF-8.
+void AppendTextString(std::string& out, const std::string& utf8);
+// A name object, /Name, with the characters a name cannot hold written as #xx.
+void AppendName(std::string& out, std::string_view name);
+
+// Deflate (zlib format, for /FlateDecode) in one call per stream.
+class CDeflater {
+public:
+    CDeflater();
+    ~CDeflater();
+    CDeflater(const CDeflater&) = delete;
+    CDeflater& operator=(const CDeflater&) = delete;
+    // Replaces out with the compressed data; false when that cannot be made.
+    bool Compress(std::string_view data, std::string* out);
+
+private:
+    struct CFree {
+        void operator()(libdeflate_compressor* compressor) const;
+    };
+    std::unique_ptr<libdeflate_compressor, CFree> m_compressor;
+};
+
+class COutput {
+public:
+    // Bytes reach the sink once this many are waiting (and at the end).
+    static constexpr size_t BUFFER_SIZE = 64 * 1024;
+
+    explicit COutput(COutputSink* sink) : m_sink(sink) {}
+
+    // A new document: nothing written, no objects.
+    void Reset();
+    void Append(std::string_view bytes);
+    // The next object number, for an object written later.
+    int Reserve();
+    // Starts an object that has a number ("n 0 obj"); EndObject ends it.
+    void BeginObject(int number);
+    void EndObject();
+    // An object that is a stream: dictionary entries (without << >>), then the data.
+    void WriteStream(int number, std::string_view entries, std::string_view data);
+    // The cross-reference table and the trailer, then everything to the sink.
+    void Finish(int catalog, int info);
+    // Passes everything written so far to the sink, and the sink passes it on.
+    void Flush();
+    // The sink's first failure (a printing error code), 0 while all is well.
+    int16_t Error() const { return m_error; }
+    size_t ObjectCount() const { return m_offsets.size(); }
+
+private:
+    void Pass();
+
+    COutputSink* m_sink;
+    std::string m_buffer;
+    uint64_t m_flushed = 0; // bytes already given to the sink
+    std::vector<uint64_t> m_offsets; // of objects 1, 2, ...; 0 while not yet written
+    int16_t m_error = 0;
+};
+
+} // namespace pdf

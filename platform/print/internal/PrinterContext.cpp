@@ -1,0 +1,124 @@
+#include "platform/print/internal/PrinterContext.h"
+
+#include "platform/print/internal/PrinterFonts.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr const char* INITIAL_FACE = "Courier New";
+constexpr int INITIAL_POINTS = 10;
+
+} // namespace
+
+int16_t PrinterDeviceCaps(const CPageGeometry& page, int16_t index) {
+    switch (index) {
+    case HORZSIZE:
+        return page.widthMm;
+    case VERTSIZE:
+        return page.heightMm;
+    case HORZRES:
+    case PHYSICALWIDTH:
+        return page.width;
+    case VERTRES:
+    case PHYSICALHEIGHT:
+        return page.height;
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+        return page.resolution;
+    default:
+        return 0; // PHYSICALOFFSETX and Y: the printable area is the whole sheet
+    }
+}
+
+LOGFONT InitialPrinterFont(int16_t unitsPerInch) {
+    LOGFONT initial{};
+    initial.lfHeight = int16_t(-MulDiv(INITIAL_POINTS, unitsPerInch, 72));
+    initial.lfWeight = FW_NORMAL;
+    initial.lfPitchAndFamily = FIXED_PITCH;
+    std::strncpy(initial.lfFaceName, INITIAL_FACE, LF_FACESIZE - 1);
+    return initial;
+}
+
+CPrinterFont* RealizePrinterFont(CFontObject* font, int16_t unitsPerInch) {
+    auto* realized = dynamic_cast<CPrinterFont*>(font->realization.get());
+    if (realized && realized->Serves(unitsPerInch))
+        return realized;
+    std::unique_ptr<CPrinterFont> made = CPrinterFont::Create(font->logFont, unitsPerInch);
+    if (!made)
+        return nullptr;
+    realized = made.get();
+    font->realization = std::move(made);
+    return realized;
+}
+
+CRunPlace PlaceRun(const CPrinterFont& font, double width, const RECT& rect, UINT format) {
+    const double height = font.Height();
+    CRunPlace place;
+    place.x = rect.left;
+    if (format & DT_CENTER)
+        place.x = rect.left + (rect.right - rect.left - width) / 2;
+    else if (format & DT_RIGHT)
+        place.x = rect.right - width;
+    place.top = rect.top;
+    if ((format & DT_SINGLELINE) && (format & DT_VCENTER))
+        place.top = rect.top + (rect.bottom - rect.top - height) / 2;
+    else if ((format & DT_SINGLELINE) && (format & DT_BOTTOM))
+        place.top = rect.bottom - height;
+    place.baseline = place.top + font.Ascent();
+    return place;
+}
+
+bool RunInk(const CPrinterFont& font, const char* text, size_t length, double x, double baseline,
+            const std::array<double, 256>* extra, CInkBox* ink) {
+    bool inked = false;
+    double pen = x;
+    for (size_t i = 0; i < length; ++i) {
+        BYTE c = static_cast<unsigned char>(text[i]);
+        const CGlyphInk& glyph = font.Ink(c);
+        if (glyph.inked) {
+            if (!inked) {
+                *ink = {pen + glyph.left, baseline + glyph.top, pen + glyph.right,
+                        baseline + glyph.bottom};
+            } else {
+                ink->left = std::min(ink->left, pen + glyph.left);
+                ink->top = std::min(ink->top, baseline + glyph.top);
+                ink->right = std::max(ink->right, pen + glyph.right);
+                ink->bottom = std::max(ink->bottom, baseline + glyph.bottom);
+            }
+            inked = true;
+        }
+        pen += extra ? font.Advance(c) + (*extra)[c] : font.Advance(c);
+    }
+    return inked;
+}
+
+bool ChoicesInk(const std::vector<const CGlyphChoice*>& choices, double x, double baseline,
+                bool withShortfalls, CInkBox* ink) {
+    bool inked = false;
+    double pen = x;
+    for (const CGlyphChoice* choice : choices) {
+        const CGlyphInk& glyph = choice->ink;
+        if (choice->face && glyph.inked) {
+            const double at = pen + choice->offset;
+            const CInkBox box{at + glyph.left, baseline + glyph.top, at + glyph.right,
+                              baseline + glyph.bottom};
+            if (!inked) {
+                *ink = box;
+            } else {
+                ink->left = std::min(ink->left, box.left);
+                ink->top = std::min(ink->top, box.top);
+                ink->right = std::max(ink->right, box.right);
+                ink->bottom = std::max(ink->bottom, box.bottom);
+            }
+            inked = true;
+        }
+        pen += choice->advance + (withShortfalls ? choice->pdfShortfall : 0);
+    }
+    return inked;
+}
+
+bool IsOnPage(const CInkBox& box, double width, double height) {
+    return box.left >= 0 && box.top >= 0 && box.right <= width && box.bottom <= height;
+}

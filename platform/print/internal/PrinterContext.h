@@ -1,0 +1,47 @@
+// What every printer context does alike, whatever writes its documents: the metrics of
+// its sheet, and with a line of text, the logical font realized, the run placed in its
+// rectangle and the ink it puts down.
+#pragma once
+
+#include "platform/print/DeviceContext.h"
+#include "platform/print/internal/DriverSettings.h"
+#include "platform/print/internal/PageInk.h"
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+class CPrinterFont;
+struct CGlyphChoice;
+
+// GetDeviceCaps of a printer context on that sheet.
+int16_t PrinterDeviceCaps(const CPageGeometry& page, int16_t index);
+
+// The font a printer context draws in before any is selected: Courier New at 10 points.
+LOGFONT InitialPrinterFont(int16_t unitsPerInch);
+
+// The font's realization for a context of that resolution, made on first use and kept in
+// the font object; null when no face can be had for it.
+CPrinterFont* RealizePrinterFont(CFontObject* font, int16_t unitsPerInch);
+
+// Where a run of that width starts and where its baseline lies, aligned in rect as format
+// says (left, centred or right; top, or vertically centred or at the bottom on one line).
+struct CRunPlace {
+    double x = 0;
+    double top = 0;
+    double baseline = 0;
+};
+CRunPlace PlaceRun(const CPrinterFont& font, double width, const RECT& rect, UINT format);
+
+// Where a run of ANSI text puts ink: the union of its glyphs' boxes; false when it has
+// none. extra, when given, is added to each byte's advance.
+bool RunInk(const CPrinterFont& font, const char* text, size_t length, double x, double baseline,
+            const std::array<double, 256>* extra, CInkBox* ink);
+
+// The same for Unicode text, its characters' glyph choices one after the other (with
+// their PDF width shortfalls added when asked).
+bool ChoicesInk(const std::vector<const CGlyphChoice*>& choices, double x, double baseline,
+                bool withShortfalls, CInkBox* ink);
+
+// Whether the box lies on a page of that size in device units.
+bool IsOnPage(const CInkBox& box, double width, double height);
