@@ -182,7 +182,20 @@ BOOL CMainDialog::StepQueue() {
     return more;
 }
 
+// A path cut to fit would name another file, or none: it is refused with a message.
+void CMainDialog::RefuseLongPath(const std::string& path) {
+    std::string message = FormatText("File name too long: %s", path.c_str());
+    MessageBox(message.c_str(), nullptr, MB_OK);
+}
+
 void CMainDialog::QueueFile() {
+    const int length = ::GetWindowTextLength(GetDlgItem(IDC_FILE));
+    if (length >= kPathBufferSize) {
+        std::string path(size_t(length) + 1, '\0');
+        path.resize(size_t(GetDlgItemText(IDC_FILE, path.data(), length + 1)));
+        RefuseLongPath(path);
+        return;
+    }
     auto job = std::make_unique<CPrintJob>();
     std::string path(kPathBufferSize, '\0');
     path.resize(size_t(GetDlgItemText(IDC_FILE, path.data(), kPathBufferSize)));
@@ -366,6 +379,12 @@ void CMainDialog::OnDropFiles(HDROP drop) {
     UINT count = DragQueryFile(drop, 0xFFFF, nullptr, 0);
     std::string path;
     for (UINT i = 0; i < count; ++i) {
+        if (DragQueryFile(drop, i, nullptr, 0) >= UINT(kPathBufferSize)) {
+            path.assign(DragQueryFile(drop, i, nullptr, 0) + 1, '\0');
+            path.resize(DragQueryFile(drop, i, path.data(), UINT(path.size())));
+            RefuseLongPath(path);
+            continue;
+        }
         path.assign(kPathBufferSize, '\0');
         path.resize(DragQueryFile(drop, i, path.data(), kPathBufferSize));
         SetDlgItemText(IDC_FILE, path.c_str());

@@ -61,6 +61,7 @@ protected:
     HICON OnQueryDragIcon() override;
 
 private:
+    void RefuseLongPath(const std::string& path);
     void OnSettings();
     void OnDelete();
     void SelectSetupName(const char* name);

@@ -9,6 +9,8 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -234,6 +236,39 @@ void SimulateFileDrop(HWND window, const std::vector<std::string>& urls) {
     QCoreApplication::sendEvent(widget, &enter);
     QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &drop);
+}
+
+namespace {
+
+std::string Readable(const QString& text) {
+    QString shown;
+    for (char32_t c : text.toUcs4())
+        if (c < 0xE0100 || c > 0xE017F)
+            shown += QString::fromUcs4(&c, 1);
+    return shown.toStdString();
+}
+
+} // namespace
+
+std::string GetShownText(HWND control) {
+    QWidget* widget = WidgetOf(control);
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return Readable(label->text());
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        return Readable(edit->text());
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return Readable(button->text());
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return Readable(combo->currentText());
+    return {};
+}
+
+std::vector<std::string> GetShownEntries(HWND list) {
+    std::vector<std::string> entries;
+    if (auto* widget = qobject_cast<QListWidget*>(WidgetOf(list)))
+        for (int i = 0; i < widget->count(); ++i)
+            entries.push_back(Readable(widget->item(i)->text()));
+    return entries;
 }
 
 bool IsMessageBoxOpen() {

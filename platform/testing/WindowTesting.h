@@ -53,6 +53,12 @@ void SimulateListClick(HWND control, int index);
 // A drop of URLs ("file:///...", "http://...") on the window.
 void SimulateFileDrop(HWND window, const std::vector<std::string>& urls);
 
+// What a person reads in a label, button, edit field or combo box, and in the entries of
+// a list box: the text the control shows, in UTF-8 (the invisible marks that keep bytes
+// beyond UTF-8 left out).
+std::string GetShownText(HWND control);
+std::vector<std::string> GetShownEntries(HWND list);
+
 // The message box open now (MessageBoxMode::Modal): its text, and pressing its button id.
 bool IsMessageBoxOpen();
 std::string GetMessageBoxText();

@@ -22,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 using namespace uitest;
 
@@ -375,6 +377,83 @@ TEST_F(DialogTest, GetDlgItemTextCutsToTheBufferOnACharacterBoundary) {
     char untouched = 'X';
     EXPECT_EQ(GetDlgItemText(Dialog(), kNameEdit, &untouched, 0), 0);
     EXPECT_EQ(untouched, 'X');
+}
+
+// What a person reads in the control: its text without the invisible marks that keep
+// bytes beyond UTF-8.
+std::string Shown(const QString& text) {
+    QString visible;
+    for (char32_t c : text.toUcs4())
+        if (c < 0xE0100 || c > 0xE017F)
+            visible += QString::fromUcs4(&c, 1);
+    return visible.toStdString();
+}
+
+struct CBytesCase {
+    const char* bytes;
+    const char* shown; // UTF-8
+};
+
+TEST_F(DialogTest, TextsKeepTheirBytesAndShowNamesInOtherEncodingsAsAnsi) {
+    Create();
+    const CBytesCase cases[] = {
+        {"plain.txt", "plain.txt"},
+        {"caf\xC3\xA9.txt", "caf\xC3\xA9.txt"},           // UTF-8: its characters
+        {"caf\xE9.txt", "caf\xC3\xA9.txt"},                // Windows-1252: the same look
+        {"\xFF.txt", "\xC3\xBF.txt"},                      // never the replacement character
+        {"\xEF\xBF\xBD.txt", "\xEF\xBF\xBD.txt"},           // which is a name of its own
+        {"\xC3\xA9\xFF", "\xC3\x83\xC2\xA9\xC3\xBF"},        // not UTF-8 as a whole: all ANSI
+        {"\x80\x81\x9F", "\xE2\x82\xAC\xC2\x81\xC5\xB8"},     // the euro sign, an undefined code
+        {"a\xF3\xA0\x84\x80" "b", "a\xC3\xB3\xC2\xA0\xE2\x80\x9E\xE2\x82\xAC" "b"}, // a mark of its own
+    };
+    QLineEdit* edit = qobject_cast<QLineEdit*>(Widget(kNameEdit));
+    QLabel* label = qobject_cast<QLabel*>(Widget(kNameLabel));
+    ASSERT_TRUE(edit && label);
+    for (const CBytesCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        const std::string bytes = c.bytes;
+        SetDlgItemText(Dialog(), kNameEdit, c.bytes);
+        EXPECT_EQ(Shown(edit->text()), c.shown);
+        EXPECT_EQ(GetWindowTextLength(Item(kNameEdit)), int(bytes.size()));
+        char buffer[64];
+        EXPECT_EQ(GetDlgItemText(Dialog(), kNameEdit, buffer, sizeof buffer), int(bytes.size()));
+        EXPECT_EQ(std::string(buffer), bytes);
+
+        SetDlgItemText(Dialog(), kNameLabel, c.bytes);
+        EXPECT_EQ(Shown(label->text()), c.shown);
+        GetDlgItemText(Dialog(), kNameLabel, buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer), bytes);
+
+        SendDlgItemMessage(Dialog(), kPlainList, LB_RESETCONTENT);
+        SendDlgItemMessage(Dialog(), kPlainList, LB_ADDSTRING, 0, LPARAM(c.bytes));
+        EXPECT_EQ(SendDlgItemMessage(Dialog(), kPlainList, LB_GETTEXTLEN, 0),
+                  LRESULT(bytes.size()));
+        SendDlgItemMessage(Dialog(), kPlainList, LB_GETTEXT, 0, LPARAM(buffer));
+        EXPECT_EQ(std::string(buffer), bytes);
+        EXPECT_EQ(SendDlgItemMessage(Dialog(), kPlainList, LB_FINDSTRINGEXACT, WPARAM(-1),
+                                     LPARAM(c.bytes)),
+                  0);
+    }
+
+    // Any bytes at all come back as they went in.
+    std::srand(15);
+    for (int round = 0; round < 500; ++round) {
+        std::string bytes;
+        for (int i = std::rand() % 24; i >= 0; --i)
+            bytes += char(1 + std::rand() % 255);
+        SetDlgItemText(Dialog(), kNameEdit, bytes.c_str());
+        char buffer[64];
+        GetDlgItemText(Dialog(), kNameEdit, buffer, sizeof buffer);
+        ASSERT_EQ(std::string(buffer), bytes) << testing::PrintToString(bytes);
+    }
+
+    // What the user types next to kept bytes is kept as UTF-8 beside them.
+    SetDlgItemText(Dialog(), kNameEdit, "caf\xE9");
+    edit->end(false);
+    edit->insert(QString::fromUtf8("\xC3\xA9"));
+    char buffer[64];
+    GetDlgItemText(Dialog(), kNameEdit, buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer), "caf\xE9\xC3\xA9");
 }
 
 struct CIntCase {

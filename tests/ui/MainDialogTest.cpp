@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -468,6 +469,103 @@ TEST_F(MainDialogTest, ThreeDroppedFilesAreQueuedInOrder) {
     EXPECT_EQ(ListEntries(IDC_COMPLETED), (std::vector<std::string>{"a.txt\tCompleted (1 pages)",
                                                                     "b b.txt\tCompleted (1 pages)",
                                                                     "c.txt\tCompleted (1 pages)"}));
+}
+
+// --- file names carried exactly ------------------------------------------------------------
+
+TEST_F(MainDialogTest, NamesThatAreNotUtf8AreQueuedShownAndPrintedExactly) {
+    const std::string right = MakeFile("\xFF.txt", "the right file\n");
+    // What the name would become if its byte were replaced by U+FFFD.
+    MakeFile("\xEF\xBF\xBD.txt", "the wrong file\n");
+    const std::string latin = MakeFile("caf\xE9.txt", "Latin-1 name\n");
+    Start();
+    SimulateFileDrop(Handle(), {"file://" + m_home.Path() + "/%FF.txt",
+                                "file://" + m_home.Path() + "/caf%E9.txt"});
+    EXPECT_EQ(ListEntries(IDC_QUEUE), (std::vector<std::string>{right, latin}));
+    EXPECT_EQ(ItemText(IDC_FILE), latin);
+    // Shown as their ANSI characters.
+    EXPECT_EQ(GetShownEntries(GetDlgItem(Handle(), IDC_QUEUE)),
+              (std::vector<std::string>{m_home.Path() + "/\xC3\xBF.txt",
+                                        m_home.Path() + "/caf\xC3\xA9.txt"}));
+    EXPECT_EQ(GetShownText(GetDlgItem(Handle(), IDC_FILE)), m_home.Path() + "/caf\xC3\xA9.txt");
+    Idle();
+    EXPECT_EQ(ItemText(IDC_CURRENT_FILE), "\xFF.txt");
+    EXPECT_EQ(GetShownText(GetDlgItem(Handle(), IDC_CURRENT_FILE)), "\xC3\xBF.txt");
+    if (const char* shot = std::getenv("QUORVEL_SCREENSHOT_DIR"))
+        SaveWindowImage(Handle(), (std::string(shot) + "/not-utf8-names.png").c_str());
+
+    ASSERT_TRUE(IdleUntilDone());
+    EXPECT_EQ(ListEntries(IDC_COMPLETED),
+              (std::vector<std::string>{"\xFF.txt\tCompleted (1 pages)",
+                                        "caf\xE9.txt\tCompleted (1 pages)"}));
+    EXPECT_EQ(GetShownEntries(GetDlgItem(Handle(), IDC_COMPLETED)),
+              (std::vector<std::string>{"\xC3\xBF.txt\tCompleted (1 pages)",
+                                        "caf\xC3\xA9.txt\tCompleted (1 pages)"}));
+    const std::vector<std::string> printed = Printed(Out());
+    ASSERT_EQ(printed.size(), 2u);
+    std::string texts;
+    for (const std::string& pdf : printed)
+        texts += PdfText(Out() + "/" + pdf);
+    EXPECT_NE(texts.find("the right file"), std::string::npos);
+    EXPECT_NE(texts.find("Latin-1 name"), std::string::npos);
+    EXPECT_EQ(texts.find("the wrong file"), std::string::npos);
+}
+
+TEST_F(MainDialogTest, ANameThatIsNotUtf8OnTheCommandLinePrintsThatFile) {
+    const std::string right = MakeFile("\xFF.txt", "the right file\n");
+    MakeFile("\xEF\xBF\xBD.txt", "the wrong file\n");
+    Start({right});
+    ASSERT_TRUE(IsOpen());
+    EXPECT_EQ(ListEntries(IDC_QUEUE), std::vector<std::string>{right});
+    EXPECT_EQ(RunProgram(), 0);
+    const std::vector<std::string> printed = Printed(Out());
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_NE(PdfText(Out() + "/" + printed[0]).find("the right file"), std::string::npos);
+}
+
+// "./" repeated until the path has length bytes, then name.
+std::string PaddedPath(const std::string& folder, const std::string& name, size_t length) {
+    std::string path = folder + "/";
+    while (path.size() + name.size() + 2 <= length)
+        path += "./";
+    path += name;
+    if (path.size() < length)
+        path.insert(folder.size() + 1, "/");
+    return path;
+}
+
+TEST_F(MainDialogTest, APathLongerThanTheFieldsBufferIsRefusedNeverCut) {
+    MakeFile("a.txt", "the short name\n");
+    MakeFile("a.txt.bak", "the long name\n");
+    // 4096 bytes do not fit the buffer with its NUL; cut, the path would name a.txt.
+    const std::string tooLong = PaddedPath(m_home.Path(), "a.txt.bak", 4096);
+    ASSERT_EQ(tooLong.size(), 4096u);
+    ASSERT_EQ(tooLong.substr(0, 4095).substr(tooLong.size() - 9 - 1), "/a.txt.ba");
+    const std::string fits = PaddedPath(m_home.Path(), "a.txt.bak", 4095);
+    ASSERT_EQ(fits.size(), 4095u);
+
+    SetMessageBoxMode(MessageBoxMode::Modal);
+    std::vector<std::string> messages;
+    // Answers the next message box from inside its own loop.
+    auto answerNextBox = [&messages] {
+        RunLater(0, [&messages] {
+            messages.push_back(GetMessageBoxText());
+            AnswerMessageBox(IDOK);
+        });
+    };
+    Start();
+    SetDlgItemText(Handle(), IDC_FILE, tooLong.c_str());
+    answerNextBox();
+    Click(IDC_PRINT);
+    answerNextBox();
+    SimulateFileDrop(Handle(), {"file://" + tooLong, "file://" + fits});
+    EXPECT_EQ(ListEntries(IDC_QUEUE), std::vector<std::string>{fits});
+    ASSERT_EQ(messages.size(), 2u);
+    for (const std::string& message : messages)
+        EXPECT_EQ(message, "File name too long: " + tooLong.substr(0, 255 - 20));
+    ASSERT_TRUE(IdleUntilDone());
+    ASSERT_EQ(Printed(Out()), std::vector<std::string>{"a.txt.bak.pdf"});
+    EXPECT_NE(PdfText(Out() + "/a.txt.bak.pdf").find("the long name"), std::string::npos);
 }
 
 // --- the default printer ------------------------------------------------------------------

@@ -2,15 +2,77 @@
 #include "platform/ui/internal/TextConversion.h"
 #include "platform/core/Unicode.h"
 
+#include "platform/core/Unicode.h"
+
+#include <QList>
+
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr char32_t kFirstByteMark = 0xE0100; // marks the byte 0x80
+constexpr char32_t kLastByteMark = kFirstByteMark + 0x7F;
+
+bool IsByteMark(char32_t c) {
+    return c >= kFirstByteMark && c <= kLastByteMark;
+}
+
+// Well-formed UTF-8 that holds no byte mark of its own.
+bool IsPlainUtf8(std::string_view text) {
+    if (!IsValidUtf8(text))
+        return false;
+    // The marks are the only characters that start F3 A0 84..85 in UTF-8.
+    for (size_t at = text.find('\xF3'); at != std::string_view::npos;
+         at = text.find('\xF3', at + 1)) {
+        if (at + 2 < text.size() && text[at + 1] == '\xA0' &&
+            (text[at + 2] == '\x84' || text[at + 2] == '\x85'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 std::string ToUtf8(const QString& text) {
-    return text.toUtf8().toStdString();
+    const QList<uint> characters = text.toUcs4();
+    std::string bytes;
+    bytes.reserve(size_t(characters.size()));
+    char encoded[4];
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        const char32_t c = characters[i];
+        if (i + 1 < characters.size() && IsByteMark(characters[i + 1])) {
+            const auto byte = BYTE(0x80 + (characters[i + 1] - kFirstByteMark));
+            if (AnsiCharToUnicode(byte) == c) {
+                bytes.push_back(char(byte));
+                ++i;
+                continue;
+            }
+        }
+        bytes.append(encoded, size_t(EncodeUtf8(c, encoded)));
+    }
+    return bytes;
 }
 
 QString FromUtf8(const char* text) {
-    return text ? QString::fromUtf8(text) : QString();
+    if (!text)
+        return QString();
+    const std::string_view bytes(text);
+    if (IsPlainUtf8(bytes))
+        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    std::u32string characters;
+    characters.reserve(bytes.size());
+    for (char byte : bytes) {
+        const auto b = BYTE(byte);
+        if (b < 0x80) {
+            characters.push_back(b);
+            continue;
+        }
+        characters.push_back(AnsiCharToUnicode(b));
+        characters.push_back(kFirstByteMark + (b - 0x80));
+    }
+    return QString::fromUcs4(characters.data(), qsizetype(characters.size()));
 }
 
 int CopyText(const std::string& text, char* buffer, int size) {
