@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -232,29 +235,50 @@ bool PrepareFolder(const CProfileLocation& location) {
     return IsDirectory(ParentDirectory(location.path));
 }
 
-CIniFile LoadProfile(const std::optional<CProfileLocation>& location) {
+// The files parsed last, kept with their bytes: reading the same bytes again (the many
+// reads of a setup, of a long list of names) does not parse them again. The file itself
+// is read every time, so that what any writer wrote is seen at once.
+std::shared_ptr<const CIniFile> Parsed(std::string bytes) {
+    struct CEntry {
+        std::string bytes;
+        std::shared_ptr<const CIniFile> profile;
+    };
+    static std::mutex mutex;
+    static CEntry entries[4]; // WIN.INI and quorvel.ini at least
+    static size_t next = 0;
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const CEntry& entry : entries)
+        if (entry.profile && entry.bytes == bytes)
+            return entry.profile;
+    auto profile = std::make_shared<const CIniFile>(bytes);
+    entries[next] = CEntry{std::move(bytes), profile};
+    next = (next + 1) % std::size(entries);
+    return profile;
+}
+
+std::shared_ptr<const CIniFile> LoadProfile(const std::optional<CProfileLocation>& location) {
     if (!location)
-        return CIniFile();
+        return Parsed("");
     std::string bytes;
     ReadResult result = ReadFileBytes(location->path, bytes);
     if (result == ReadResult::Read)
-        return CIniFile(bytes);
+        return Parsed(std::move(bytes));
     if (result == ReadResult::Failed || !location->system)
-        return CIniFile();
+        return Parsed("");
     // First run: WIN.INI is created with the default printer. Should that fail, the
     // default printer is still known for this read.
     std::string defaults = DefaultSystemProfile();
     if (!PrepareFolder(*location))
-        return CIniFile(defaults);
+        return Parsed(std::move(defaults));
     CProfileLock lock(location->path);
     if (!lock.Held())
-        return CIniFile(defaults);
+        return Parsed(std::move(defaults));
     result = ReadFileBytes(location->path, bytes);
     if (result == ReadResult::Read)
-        return CIniFile(bytes);
+        return Parsed(std::move(bytes));
     if (result == ReadResult::Missing && !defaults.empty())
         ReplaceFile(location->path, defaults);
-    return CIniFile(defaults);
+    return Parsed(std::move(defaults));
 }
 
 // Applies the changes in order to the file as one rewrite. A change the profile refuses
@@ -337,12 +361,12 @@ int ReadString(const std::optional<CProfileLocation>& location, const char* sect
                const char* key, const char* defaultValue, char* buffer, int size) {
     if (!buffer || size <= 0)
         return 0;
-    CIniFile profile = LoadProfile(location);
+    std::shared_ptr<const CIniFile> profile = LoadProfile(location);
     if (!section)
-        return CopyNameList(profile.SectionNames(), buffer, size);
+        return CopyNameList(profile->SectionNames(), buffer, size);
     if (!key)
-        return CopyNameList(profile.KeyNames(section), buffer, size);
-    std::optional<std::string> value = profile.FindValue(section, key);
+        return CopyNameList(profile->KeyNames(section), buffer, size);
+    std::optional<std::string> value = profile->FindValue(section, key);
     return CopyValue(value ? *value : std::string(defaultValue ? defaultValue : ""), buffer, size);
 }
 
@@ -365,7 +389,7 @@ int16_t ReadInt(const std::optional<CProfileLocation>& location, const char* sec
                 const char* key, int16_t defaultValue) {
     if (!section || !key)
         return defaultValue;
-    std::optional<std::string> value = LoadProfile(location).FindValue(section, key);
+    std::optional<std::string> value = LoadProfile(location)->FindValue(section, key);
     return value ? ParseProfileInt(*value) : defaultValue;
 }
 

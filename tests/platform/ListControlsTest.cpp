@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +72,23 @@ TEST_F(ListControlsTest, SortedListBoxInsertsInPlaceAndReturnsTheIndex) {
     // LB_INSERTSTRING never sorts.
     EXPECT_EQ(Send(kSortedList, LB_INSERTSTRING, 0, LPARAM("zebra")), 0);
     EXPECT_EQ(Entry(kSortedList, 0), "zebra");
+}
+
+TEST_F(ListControlsTest, ManyEntriesInAnyOrderComeOutSortedWithEqualOnesInTheOrderAdded) {
+    // Names that differ in case only keep the order they were added in.
+    Strings added;
+    for (int i = 0; i < 300; ++i) {
+        std::string name = "name " + std::to_string((i * 37) % 100);
+        if (i % 3 == 1)
+            name[0] = 'N';
+        added.push_back(name + (i >= 200 ? "" : " "));
+        Add(kSortedList, added.back().c_str());
+    }
+    Strings expected = added;
+    std::stable_sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+        return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
+    });
+    EXPECT_EQ(Entries(kSortedList), expected);
 }
 
 TEST_F(ListControlsTest, UnsortedListBoxKeepsTheOrderGiven) {

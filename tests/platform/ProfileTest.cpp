@@ -309,6 +309,19 @@ TEST_F(ProfileFunctionsTest, AWriteThatCannotCompleteLeavesTheOldFileWhole) {
     EXPECT_EQ(ListDir(m_dir.Path()), (std::vector<std::string>{"test.ini", "test.ini.lock"}));
 }
 
+TEST_F(ProfileFunctionsTest, AFileChangedInPlaceIsReadAgainAtOnce) {
+    // The same size, written within the same moment: only the bytes tell them apart.
+    for (const char* value : {"1", "2", "1", "3"}) {
+        SetFile(std::string("[S]\nk=") + value + "\n");
+        EXPECT_EQ(Get("S", "k"), value);
+    }
+    WriteFile(m_dir.File("other.ini"), "[S]\nk=other\n");
+    std::string buffer(32, '\0');
+    GetPrivateProfileString("S", "k", "", buffer.data(), 32, "other.ini");
+    EXPECT_STREQ(buffer.c_str(), "other");
+    EXPECT_EQ(Get("S", "k"), "3");
+}
+
 TEST_F(ProfileFunctionsTest, ABatchIsOneRewriteAndARefusedChangeWritesNoneOfIt) {
     SetFile("[Settings]\nOld=\n\n[_Old]\nk=1\n");
     struct stat before {};

@@ -200,13 +200,19 @@ int FindEntry(const CStringListOps& list, int start, const QString& text, bool e
     return -1;
 }
 
-// Where a sorted list takes text: after every entry that does not sort after it.
+// Where a sorted list takes text: after every entry that does not sort after it. Found by
+// halving, so that filling a sorted list of thousands of names is not quadratic.
 int SortedIndex(const CStringListOps& list, const QString& text) {
-    int count = list.Count();
-    for (int i = 0; i < count; ++i)
-        if (list.Text(i).compare(text, Qt::CaseInsensitive) > 0)
-            return i;
-    return count;
+    int low = 0;
+    int high = list.Count();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (list.Text(middle).compare(text, Qt::CaseInsensitive) > 0)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
 }
 
 LRESULT ListMessage(HWND window, CListOp op, bool sorted, WPARAM wParam, LPARAM lParam) {
