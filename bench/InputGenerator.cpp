@@ -33,6 +33,13 @@ constexpr std::array<std::string_view, 40> kWords = {
     "uint16_t", "column", "offset",  "value",   "(",        ")",        "{",       "}",
     "=",        "==",     "+",       "->",      ";",        ",",        "0",       "1"};
 
+constexpr std::array<std::string_view, 24> kUtf8Words = {
+    "Grüße", "München", "Straße",  "café",     "déjà",
+    "naïve", "Ελλάδα",  "λόγος",   "βήτα",     "Привет",
+    "мир",   "строка",  "日本語",  "テキスト", "印刷",
+    "漢字",  "€",       "—",       "±5",       "e\xCC\x81t\xC3\xA9",
+    "№",     "½",       "“quote”", "…"};
+
 struct CFileClose {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -68,20 +75,52 @@ void MakeLine(CRandom& random, std::string& line) {
     }
 }
 
-} // namespace
+// The same line with words beyond ASCII among the others.
+void MakeUtf8Line(CRandom& random, std::string& line) {
+    MakeLine(random, line);
+    if (line.empty() || random.Below(3) == 0)
+        return;
+    std::string mixed;
+    size_t wanted = line.size();
+    size_t i = line.find_first_not_of('\t');
+    mixed.assign(line, 0, i == std::string::npos ? line.size() : i);
+    while (mixed.size() < wanted) {
+        if (random.Below(3) == 0)
+            mixed += kUtf8Words[random.Below(uint32_t(kUtf8Words.size()))];
+        else
+            mixed += kWords[random.Below(uint32_t(kWords.size()))];
+        mixed += random.Below(5) == 0 ? '\t' : ' ';
+    }
+    line = std::move(mixed);
+}
 
-bool WriteSourceText(const std::string& path, uint64_t bytes) {
+bool WriteLines(const std::string& path, uint64_t bytes, uint64_t seed, bool utf8) {
     CFile file(std::fopen(path.c_str(), "wb"));
     if (!file)
         return false;
-    CRandom random(0x51756F7276656CULL);
+    CRandom random(seed);
     std::string line;
     uint64_t written = 0;
+    if (utf8 && bytes >= 3) {
+        if (std::fwrite("\xEF\xBB\xBF", 1, 3, file.get()) != 3)
+            return false;
+        written = 3;
+    }
     while (written < bytes) {
-        MakeLine(random, line);
+        if (utf8)
+            MakeUtf8Line(random, line);
+        else
+            MakeLine(random, line);
         line += '\n';
         if (written + line.size() > bytes) {
-            line.resize(size_t(bytes - written));
+            const size_t room = size_t(bytes - written);
+            size_t cut = room;
+            // Back to the start of a character, the rest made up with spaces.
+            while (cut > 0 && cut < line.size() &&
+                   (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+                --cut;
+            line.resize(cut);
+            line.append(room - cut, ' ');
             if (!line.empty())
                 line.back() = '\n';
         }
@@ -90,6 +129,16 @@ bool WriteSourceText(const std::string& path, uint64_t bytes) {
         written += line.size();
     }
     return std::fclose(file.release()) == 0;
+}
+
+} // namespace
+
+bool WriteUtf8Text(const std::string& path, uint64_t bytes) {
+    return WriteLines(path, bytes, 0x5554462D38ULL, true);
+}
+
+bool WriteSourceText(const std::string& path, uint64_t bytes) {
+    return WriteLines(path, bytes, 0x51756F7276656CULL, false);
 }
 
 bool WriteBinary(const std::string& path, uint64_t bytes) {

@@ -12,6 +12,12 @@ namespace bench {
 // the file cannot be written.
 bool WriteSourceText(const std::string& path, uint64_t bytes);
 
+// Writes bytes of UTF-8 text as people write it today: the same kind of lines, with
+// words in German, French, Greek, Russian and Japanese (wide characters) among the
+// ASCII ones, a combining accent now and then, and a byte-order mark first. Never cut
+// within a character.
+bool WriteUtf8Text(const std::string& path, uint64_t bytes);
+
 // Writes bytes of evenly spread byte values, control bytes and all.
 bool WriteBinary(const std::string& path, uint64_t bytes);
 

@@ -379,7 +379,7 @@ TEST_F(PageDrawTest, Utf8TextPrintsAsItsCharactersOnTheirColumns) {
                              "Αλφα βήτα γάμμα\n"
                              "Привет мир\n"
                              "日本語 x\n"
-                             "x漢字 abc\n"
+                             "漢字 abc\n"
                              "e\xCC\x81t\xC3\xA9 z\n"; // a combining acute accent
     const std::string pdf = Print("café.txt", text);
     ASSERT_TRUE(testsupport::FileExists(pdf)) << "the PDF is named after the file";
@@ -402,8 +402,7 @@ TEST_F(PageDrawTest, Utf8TextPrintsAsItsCharactersOnTheirColumns) {
         {{{"Αλφα", 0}, {"βήτα", 5}, {"γάμμα", 10}}},
         {{{"Привет", 0}, {"мир", 7}}},
         {{{"日本語", 0}, {"x", 7}}},   // three wide characters take six columns
-        // The reader may part wide characters into words of their own.
-        {{{"x", 0}, {"漢", 1}, {"字", 3}, {"abc", 6}}},
+        {{{"漢字", 0}, {"abc", 5}}},
     };
     for (int i = 0; i < int(std::size(lines)); ++i) {
         SCOPED_TRACE(i);

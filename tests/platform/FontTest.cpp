@@ -279,3 +279,76 @@ TEST(FontCache, EachLogicalFontIsMadeOnceAndKept) {
     EXPECT_EQ(font.Get()->realization.get(), made);
     page.Finish();
 }
+
+namespace {
+
+TEST(FontFallback, EachCharacterGetsAFaceThatHasItOnItsColumns) {
+    LOGFONT logical = Logical("Courier New");
+    logical.lfWidth = 40; // a cell 40 units wide, as the engine asks for
+    std::unique_ptr<CPrinterFont> font = CPrinterFont::Create(logical, 300);
+    ASSERT_TRUE(font);
+    ASSERT_EQ(font->Match().family, "Liberation Mono");
+
+    const CGlyphChoice& latin = font->GlyphFor(U'é');
+    EXPECT_EQ(latin.face, &font->OwnFace());
+    EXPECT_NE(latin.glyph, 0u);
+    EXPECT_EQ(latin.columns, 1);
+    EXPECT_DOUBLE_EQ(latin.advance, 40);
+
+    // Liberation Mono has no CJK: a fallback face from fontconfig, two columns wide and
+    // scaled to the same cell height.
+    const CGlyphChoice& wide = font->GlyphFor(U'漢');
+    ASSERT_TRUE(wide.face);
+    EXPECT_NE(wide.face, &font->OwnFace());
+    EXPECT_NE(wide.face->match.family.find("CJK"), std::string::npos) << wide.face->match.family;
+    EXPECT_NE(wide.glyph, 0u);
+    EXPECT_EQ(wide.columns, 2);
+    EXPECT_DOUBLE_EQ(wide.advance, 80);
+    EXPECT_TRUE(wide.ink.inked);
+    EXPECT_LE(wide.ink.bottom - wide.ink.top, font->Height() * 1.01);
+    EXPECT_EQ(&font->GlyphFor(U'漢'), &wide) << "chosen once";
+    EXPECT_EQ(font->GlyphFor(U'字').face, wide.face) << "one face for the script";
+
+    // A combining mark takes no column; a character in no face shows the missing-glyph box
+    // of the font's own face; one of no width in no face is left out.
+    const CGlyphChoice& accent = font->GlyphFor(0x0301);
+    EXPECT_EQ(accent.columns, 0);
+    EXPECT_DOUBLE_EQ(accent.advance, 0);
+    const CGlyphChoice& unassigned = font->GlyphFor(0x10FFFD); // private use, plane 16
+    EXPECT_EQ(unassigned.face, &font->OwnFace());
+    EXPECT_EQ(unassigned.glyph, 0u);
+    EXPECT_EQ(unassigned.columns, 1);
+    EXPECT_TRUE(unassigned.ink.inked);
+    // Control characters are spaces, as in ANSI text.
+    const CGlyphChoice& control = font->GlyphFor(U'\t');
+    EXPECT_EQ(control.glyph, font->Glyph(' '));
+    EXPECT_FALSE(control.ink.inked);
+}
+
+TEST(FontFallback, UnicodeTextPrintsItsCharactersWithTheFallbackFaceEmbedded) {
+    CPdfPage page;
+    LOGFONT logical = Logical("Courier New");
+    logical.lfWidth = 40;
+    CFont font(CreateFontIndirect(&logical));
+    SelectObject(page.Dc(), font.Get());
+    const std::wstring text = L"Ωμέγα Жук 日本 ok";
+    RECT rect{100, 100, 4000, 200};
+    DrawTextW(page.Dc(), text.c_str(), -1, &rect, DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX);
+    POINT size{};
+    ASSERT_TRUE(GetTextExtentPointW(page.Dc(), text.c_str(), -1, &size));
+    EXPECT_EQ(size.x, 40 * (15 + 2)) << "two wide characters";
+    std::string pdf = page.Finish();
+    EXPECT_NE(testsupport::PdfText(pdf).find("Ωμέγα Жук 日本 ok"), std::string::npos)
+        << testsupport::PdfText(pdf);
+    bool cjk = false;
+    for (const std::string& name : PdfFonts(pdf))
+        cjk = cjk || name.find("CJK") != std::string::npos;
+    EXPECT_TRUE(cjk);
+    std::vector<CWord> words = PdfWords(pdf);
+    ASSERT_FALSE(words.empty());
+    const double column = 40 * 72.0 / page.Resolution();
+    const double left = 100 * 72.0 / page.Resolution();
+    EXPECT_NEAR(words.back().xMin, left + 15 * column, column / 4) << words.back().text;
+}
+
+} // namespace

@@ -409,6 +409,23 @@ TEST_F(MainDialogTest, LongPathsAreQueuedWhole) {
     EXPECT_EQ(Printed(Out()), std::vector<std::string>{"deep.txt.pdf"});
 }
 
+TEST_F(MainDialogTest, AUtf8FileNameIsListedHeadedAndSavedAsItsCharacters) {
+    std::string path = MakeFile("café.txt", "Grüße aus München — 5 €\n");
+    Start();
+    SetWindowText(GetDlgItem(Handle(), IDC_FILE), path.c_str());
+    Click(IDC_PRINT);
+    EXPECT_EQ(ListEntries(IDC_QUEUE), std::vector<std::string>{path});
+    Idle();
+    EXPECT_EQ(ItemText(IDC_CURRENT_FILE), "café.txt");
+    ASSERT_TRUE(IdleUntilDone());
+    EXPECT_EQ(ListEntries(IDC_COMPLETED),
+              std::vector<std::string>{"café.txt\tCompleted (1 pages)"});
+    ASSERT_EQ(Printed(Out()), std::vector<std::string>{"café.txt.pdf"});
+    std::string text = PdfText(Out() + "/café.txt.pdf");
+    EXPECT_EQ(text.rfind("café.txt", 0), 0u) << text;
+    EXPECT_NE(text.find("Grüße aus München — 5 €"), std::string::npos) << text;
+}
+
 // --- typing, Enter and drops -------------------------------------------------------------
 
 // Records the buttons that reach the window.

@@ -410,7 +410,8 @@ int16_t CCairoDevice::DrawTextW(const wchar_t* text, size_t length, const RECT& 
         if (choice.face) {
             // A change of face shows what the face before drew.
             ApplyFace(*choice.face);
-            m_glyphs.push_back({choice.glyph, pen + choice.offset, baseline});
+            m_glyphs.push_back(
+                {choice.glyph, pen + choice.offset, baseline + choice.face->baselineShift});
             const char32_t c = char32_t(text[i]);
             char utf8[4];
             // Control characters copy out as the spaces they are drawn as.

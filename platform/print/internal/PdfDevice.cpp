@@ -542,6 +542,13 @@ void CPdfDevice::SetFont(const CScaledFace& face, pdf::CFont* font) {
         m_content += " Tz\n";
         m_graphics.scale = scale;
     }
+    // A fallback face laid lower or higher in the cell than the font's own.
+    const long long rise = Millis(-face.baselineShift);
+    if (m_graphics.rise != rise) {
+        AppendMillis(m_content, rise);
+        m_content += " Ts\n";
+        m_graphics.rise = rise;
+    }
     if (m_graphics.font != font || m_graphics.size != size) {
         m_content += '/';
         m_content += font->Name();

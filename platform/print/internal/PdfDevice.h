@@ -60,6 +60,7 @@ private:
         double size = 0;
         double scale = 100; // horizontal scaling, percent
         long long leading = 0; // thousandths of a device unit
+        long long rise = 0;    // likewise: the text rise of a face whose baseline is moved
         int render = 0;
     };
     // One drawing call of the first sheet, kept until the document's fonts are known to

@@ -102,8 +102,9 @@ bool ChoicesInk(const std::vector<const CGlyphChoice*>& choices, double x, doubl
         const CGlyphInk& glyph = choice->ink;
         if (choice->face && glyph.inked) {
             const double at = pen + choice->offset;
-            const CInkBox box{at + glyph.left, baseline + glyph.top, at + glyph.right,
-                              baseline + glyph.bottom};
+            const double base = baseline + choice->face->baselineShift;
+            const CInkBox box{at + glyph.left, base + glyph.top, at + glyph.right,
+                              base + glyph.bottom};
             if (!inked) {
                 *ink = box;
             } else {

@@ -475,14 +475,14 @@ CPrinterFont::CFallback* CPrinterFont::FallbackFor(char32_t c) {
             continue;
         const bool bold = IntegerOf(font, FC_WEIGHT, FC_WEIGHT_REGULAR) >= FC_WEIGHT_DEMIBOLD;
         const bool italic = IntegerOf(font, FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN;
-        if (CFallback* fallback = OpenFallback(file, index, bold, italic))
+        if (CFallback* fallback = OpenFallback(file, index, bold, italic, c))
             return fallback;
     }
     return nullptr;
 }
 
 CPrinterFont::CFallback* CPrinterFont::OpenFallback(const std::string& file, int index, bool bold,
-                                                     bool italic) {
+                                                     bool italic, char32_t opening) {
     for (const auto& open : m_fallbacks) {
         if (open->scaled.match.file == file && open->scaled.match.index == index)
             return open.get();
@@ -506,18 +506,50 @@ CPrinterFont::CFallback* CPrinterFont::OpenFallback(const std::string& file, int
     match.bold = bold;
     match.syntheticBold = m_logFont.lfWeight >= BOLD_FROM && !bold;
     match.syntheticItalic = m_logFont.lfItalic && !italic;
-    // The same cell as the font's own face: as high, and a column as wide, taking a digit
-    // (or half an em, in a face without one) as the face's column.
-    double column = unitsPerEm / 2;
-    if (unsigned long zero = FT_Get_Char_Index(face, '0'))
-        column = FontUnitsAdvance(face, zero);
+    // A column of the face: half the advance of a wide character that brings the face in
+    // (the ideographs of a face are all as wide), else a digit's advance, else half an em.
+    double column = 0;
+    if (CharColumns(opening) == 2) {
+        if (unsigned long glyph = FT_Get_Char_Index(face, FT_ULong(opening)))
+            column = FontUnitsAdvance(face, glyph) / 2;
+    }
+    if (column <= 0) {
+        if (unsigned long zero = FT_Get_Char_Index(face, '0'))
+            column = FontUnitsAdvance(face, zero);
+    }
     if (column <= 0)
         column = unitsPerEm / 2;
     fallback->unitsPerColumn = column;
+    // The face's own line, from its typographic ascender to its descender.
+    double lineAscent = face->ascender;
+    double lineDescent = -face->descender;
+    auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF && os2->sTypoAscender - os2->sTypoDescender > 0) {
+        lineAscent = os2->sTypoAscender;
+        lineDescent = -os2->sTypoDescender;
+    }
+    if (lineAscent + lineDescent <= 0) {
+        lineAscent = ascent;
+        lineDescent = descent;
+    }
+    // Across, a column of the face is a column of the font, so that a reader of the
+    // document finds every character where it is drawn; up and down the same scale,
+    // unless the face's line would not fit the font's cell: then the line fills the cell.
     CScaledFace& scaled = fallback->scaled;
-    scaled.scaleY = m_height * unitsPerEm / (ascent + descent);
-    scaled.scaleX = m_fixedAdvance ? m_advances[' '] * unitsPerEm / column
-                                   : scaled.scaleY * m_scaleX / m_scaleY;
+    const double fitting = m_height * unitsPerEm / (lineAscent + lineDescent);
+    if (m_fixedAdvance) {
+        scaled.scaleX = m_advances[' '] * unitsPerEm / column;
+        scaled.scaleY = std::min(scaled.scaleX, fitting);
+    } else {
+        scaled.scaleY = std::min(m_scaleY, fitting);
+        scaled.scaleX = scaled.scaleY * m_scaleX / m_scaleY;
+    }
+    const double above = lineAscent * scaled.scaleY / unitsPerEm;
+    const double below = lineDescent * scaled.scaleY / unitsPerEm;
+    if (above > m_ascent)
+        scaled.baselineShift = above - m_ascent;
+    else if (below > m_height - m_ascent)
+        scaled.baselineShift = (m_height - m_ascent) - below;
     if (match.syntheticItalic)
         scaled.shearX = -SYNTHETIC_SLANT * scaled.scaleY;
     fallback->cairoFace = CairoFace(file, index, match.syntheticBold);

@@ -86,6 +86,7 @@ struct CScaledFace {
     double scaleX = 0; // the font matrix in device units
     double scaleY = 0;
     double shearX = 0;
+    double baselineShift = 0; // device units the face's baseline lies below the font's
 };
 
 // How one character of Unicode text is drawn: with which face and glyph, how many columns
@@ -161,7 +162,10 @@ private:
     CPrinterFont() = default;
     CGlyphChoice Choose(char32_t c);
     CFallback* FallbackFor(char32_t c);
-    CFallback* OpenFallback(const std::string& file, int index, bool bold, bool italic);
+    // Opens a face for the characters the font's own face lacks; opening is the character
+    // that brings it in.
+    CFallback* OpenFallback(const std::string& file, int index, bool bold, bool italic,
+                            char32_t opening);
     CGlyphChoice ChoiceIn(FT_Face face, const CScaledFace& scaled, double unitsPerColumn,
                           unsigned long glyph, int columns) const;
 
