@@ -352,3 +352,29 @@ TEST(FontFallback, UnicodeTextPrintsItsCharactersWithTheFallbackFaceEmbedded) {
 }
 
 } // namespace
+
+namespace {
+
+// Readers leave glyph 0 out; the box must show all the same, and the character copy out.
+TEST(FontFallback, ACharacterNoFaceHasShowsTheMissingGlyphBox) {
+    CPdfPage page;
+    LOGFONT logical = Logical("Courier New");
+    logical.lfWidth = 40;
+    CFont font(CreateFontIndirect(&logical));
+    SelectObject(page.Dc(), font.Get());
+    const std::wstring text = L"a\U0010FFFDb";
+    RECT rect{600, 600, 4000, 700};
+    DrawTextW(page.Dc(), text.c_str(), -1, &rect, DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX);
+    std::string pdf = page.Finish();
+    EXPECT_NE(testsupport::PdfText(pdf).find("a\U0010FFFDb"), std::string::npos);
+    // At 600 units per inch and 150 dpi a device unit is a quarter pixel: the cell of each
+    // character is 10 pixels wide, from pixel 150.
+    CGreyImage image;
+    ASSERT_TRUE(RenderPdf(pdf, 150, 150, 130, 60, 60, &image));
+    const int column = 10;
+    EXPECT_GT(image.DarkPixels(0, 0, column, image.height), 10) << "a";
+    EXPECT_GT(image.DarkPixels(column, 0, 2 * column, image.height), 10) << "the box";
+    EXPECT_GT(image.DarkPixels(2 * column, 0, 3 * column, image.height), 10) << "b";
+}
+
+} // namespace

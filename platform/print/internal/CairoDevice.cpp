@@ -426,6 +426,19 @@ int16_t CCairoDevice::DrawTextW(const wchar_t* text, size_t length, const RECT& 
         pen += choice.advance + (pdf ? choice.pdfShortfall : 0);
     }
     FlushText();
+    // Readers commonly leave the missing glyph out: its outline is filled as well.
+    pen = x;
+    for (const CGlyphChoice* choice : m_choices) {
+        if (choice->missing) {
+            ApplyFace(font->OwnFace());
+            const cairo_glyph_t box{0, pen + choice->offset, baseline};
+            cairo_new_path(m_cr.get());
+            cairo_glyph_path(m_cr.get(), &box, 1);
+            SetColour(m_textColour);
+            cairo_fill(m_cr.get());
+        }
+        pen += choice->advance + (pdf ? choice->pdfShortfall : 0);
+    }
     if (inked)
         m_ink.Add(ink);
     if (clipped)

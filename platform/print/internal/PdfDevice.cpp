@@ -670,6 +670,35 @@ void CPdfDevice::ShowPlaced(double baseline) {
     finishSegment();
 }
 
+void CPdfDevice::DrawMissingGlyphs(CPrinterFont& font, double baseline) {
+    if (m_missing.empty())
+        return;
+    const std::vector<COutlineStep>& outline = font.MissingGlyphOutline();
+    if (outline.empty())
+        return;
+    EndText();
+    SetFill(m_textColour);
+    auto point = [&](double x, double y) {
+        pdf::AppendReal(m_content, x, POSITION_DECIMALS);
+        m_content += ' ';
+        pdf::AppendReal(m_content, m_top - y, POSITION_DECIMALS);
+        m_content += ' ';
+    };
+    for (double x : m_missing) {
+        for (const COutlineStep& step : outline) {
+            if (step.kind == COutlineStep::Kind::Move && &step != &outline.front())
+                m_content += "h ";
+            const int points = step.kind == COutlineStep::Kind::Cubic ? 3 : 1;
+            for (int i = 0; i < points; ++i)
+                point(x + step.x[i], baseline + step.y[i]);
+            m_content += step.kind == COutlineStep::Kind::Move   ? "m\n"
+                         : step.kind == COutlineStep::Kind::Line ? "l\n"
+                                                                 : "c\n";
+        }
+        m_content += "h f\n";
+    }
+}
+
 // Draws the run in m_placed as DrawText draws a line: in the rectangle's clip unless
 // DT_NOCLIP, on its own cell of paper white in the opaque mode.
 int16_t CPdfDevice::DrawPlaced(CPrinterFont& font, const RECT& rect, UINT format, double width,
@@ -687,6 +716,7 @@ int16_t CPdfDevice::DrawPlaced(CPrinterFont& font, const RECT& rect, UINT format
     if (m_bkMode == OPAQUE && !m_placed.empty())
         PaintPaper(x, top, x + width, top + font.Height());
     ShowPlaced(baseline);
+    DrawMissingGlyphs(font, baseline);
     if (inked)
         m_ink.Add(ink);
     if (clipped) {
@@ -716,6 +746,7 @@ int16_t CPdfDevice::DrawText(const char* text, size_t length, const RECT& rect, 
     const std::array<char32_t, 256>& characters = AnsiCharacters();
     const CScaledFace* face = &font->OwnFace();
     m_placed.clear();
+    m_missing.clear();
     double pen = place.x;
     for (size_t i = 0; i < length; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -770,9 +801,12 @@ int16_t CPdfDevice::DrawTextW(const wchar_t* text, size_t length, const RECT& re
     CInkBox ink;
     const bool inked = ChoicesInk(m_choices, place.x, place.baseline, false, &ink);
     m_placed.clear();
+    m_missing.clear();
     double pen = place.x;
     for (size_t i = 0; i < m_choices.size(); ++i) {
         const CGlyphChoice& choice = *m_choices[i];
+        if (choice.missing)
+            m_missing.push_back(pen + choice.offset);
         if (choice.face) {
             char32_t c = char32_t(text[i]);
             // Control characters copy out as the spaces they are drawn as.

@@ -98,6 +98,7 @@ private:
     void SetFont(const CScaledFace& face, pdf::CFont* font);
     int16_t DrawPlaced(CPrinterFont& font, const RECT& rect, UINT format, double width,
                        bool inked, const CInkBox& ink, double x, double top, double baseline);
+    void DrawMissingGlyphs(CPrinterFont& font, double baseline);
     void BeginText();
     void EndText();
     void SetFill(COLORREF colour);
@@ -135,6 +136,9 @@ private:
     CPageInk m_ink;
     std::string m_run;             // a run's glyphs, reused
     std::vector<CPlaced> m_placed; // the run being drawn
+    // Where the run's missing-glyph boxes stand (pen positions on its baseline): their
+    // outlines are drawn as paths, which every reader shows.
+    std::vector<double> m_missing;
     std::vector<const CGlyphChoice*> m_choices;
 
     std::optional<RECT> m_clip;

@@ -8,6 +8,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
+#include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
@@ -442,7 +443,75 @@ CGlyphChoice CPrinterFont::Choose(char32_t c) {
     // No face has it: a character of no width is left out, any other shows the box.
     if (columns == 0)
         return {};
-    return ChoiceIn(m_ftFace, m_own, 0, 0, columns);
+    CGlyphChoice box = ChoiceIn(m_ftFace, m_own, 0, 0, columns);
+    box.missing = true;
+    return box;
+}
+
+namespace {
+
+// Gathers an outline from FreeType's decomposition, through the font matrix.
+struct COutlineSink {
+    std::vector<COutlineStep>* steps;
+    double unitsPerEm;
+    double scaleX;
+    double scaleY;
+    double shearX;
+    FT_Vector last{};
+
+    void Point(const FT_Vector* p, double* x, double* y) const {
+        *x = (p->x * scaleX - p->y * shearX) / unitsPerEm;
+        *y = -p->y * scaleY / unitsPerEm;
+    }
+    void Add(COutlineStep::Kind kind, std::initializer_list<const FT_Vector*> points) {
+        COutlineStep step{kind, {}, {}};
+        int i = 0;
+        for (const FT_Vector* p : points) {
+            Point(p, &step.x[i], &step.y[i]);
+            ++i;
+        }
+        steps->push_back(step);
+        last = **(points.end() - 1);
+    }
+};
+
+int MoveTo(const FT_Vector* to, void* user) {
+    static_cast<COutlineSink*>(user)->Add(COutlineStep::Kind::Move, {to});
+    return 0;
+}
+int LineTo(const FT_Vector* to, void* user) {
+    static_cast<COutlineSink*>(user)->Add(COutlineStep::Kind::Line, {to});
+    return 0;
+}
+int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
+    auto* sink = static_cast<COutlineSink*>(user);
+    // The quadratic curve as the cubic of the same shape.
+    const FT_Vector from = sink->last;
+    const FT_Vector c1{from.x + 2 * (control->x - from.x) / 3, from.y + 2 * (control->y - from.y) / 3};
+    const FT_Vector c2{to->x + 2 * (control->x - to->x) / 3, to->y + 2 * (control->y - to->y) / 3};
+    sink->Add(COutlineStep::Kind::Cubic, {&c1, &c2, to});
+    return 0;
+}
+int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+    static_cast<COutlineSink*>(user)->Add(COutlineStep::Kind::Cubic, {c1, c2, to});
+    return 0;
+}
+
+} // namespace
+
+const std::vector<COutlineStep>& CPrinterFont::MissingGlyphOutline() {
+    if (m_missingOutlined)
+        return m_missingOutline;
+    m_missingOutlined = true;
+    if (FT_Load_Glyph(m_ftFace, 0, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+        m_ftFace->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return m_missingOutline;
+    COutlineSink sink{&m_missingOutline, double(m_ftFace->units_per_EM), m_scaleX, m_scaleY,
+                      m_shearX};
+    const FT_Outline_Funcs funcs{&MoveTo, &LineTo, &ConicTo, &CubicTo, 0, 0};
+    if (FT_Outline_Decompose(&m_ftFace->glyph->outline, &funcs, &sink) != 0)
+        m_missingOutline.clear();
+    return m_missingOutline;
 }
 
 // The first face, in fontconfig's order for the font's request, that covers the character.

@@ -101,6 +101,19 @@ struct CGlyphChoice {
     double offset = 0;       // from the pen to where the glyph is put
     double pdfShortfall = 0; // as CPrinterFont::PdfWidthShortfall
     CGlyphInk ink;
+    // The missing-glyph box: document readers commonly leave glyph 0 out, so the output
+    // draws its outline (CPrinterFont::MissingGlyphOutline) as well.
+    bool missing = false;
+};
+
+// One step of a glyph's outline, in device units from the pen position on the baseline
+// (y grows downwards): a contour starts with a move and is closed by the next move or
+// the end; curves are cubic.
+struct COutlineStep {
+    enum class Kind : uint8_t { Move, Line, Cubic };
+    Kind kind;
+    double x[3];
+    double y[3];
 };
 
 class CPrinterFont : public CFontRealization {
@@ -155,6 +168,8 @@ public:
     // two columns). Chosen once per character.
     const CGlyphChoice& GlyphFor(char32_t c);
     const CScaledFace& OwnFace() const { return m_own; }
+    // The outline of the own face's missing glyph, as drawn in this font.
+    const std::vector<COutlineStep>& MissingGlyphOutline();
 
 private:
     struct CFallback;
@@ -176,6 +191,8 @@ private:
     FcFontSet* m_fallbackSet = nullptr; // faces near the request, best first; made on need
     bool m_fallbackSorted = false;
     std::vector<std::unique_ptr<CFallback>> m_fallbacks;
+    std::vector<COutlineStep> m_missingOutline;
+    bool m_missingOutlined = false;
 
     CFontMatch m_match;
     bool m_sizeFromDevice = false;
