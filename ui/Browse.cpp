@@ -1,5 +1,47 @@
 // Browse...: choosing the file to print in the open-file dialog.
+#include "ui/Browse.h"
+
+#include "platform/ui/FileDialog.h"
+#include "resources/resdef.h"
+#include "settings/Profile.h"
 #include "ui/MainDialog.h"
 
-// The open-file dialog is still to be built; until then Browse... leaves everything as it is.
-void CMainDialog::Browse() {}
+#include <memory>
+#include <vector>
+
+const char* const kBuiltInFileFilter = "All files (*.*)|*.*|"
+                                       "C/C++ source (*.c;*.cpp;*.h)|*.c;*.cpp;*.h|"
+                                       "Assembly source (*asm;*.inc)|*.asm;*.inc|"
+                                       "Pascal source (*.pas)|*.pas|"
+                                       "Text files (*.txt)|*.txt|"
+                                       "Batch files (*.bat)|*.bat|"
+                                       "Readme files (read*.*)|read*.*"
+                                       "|";
+
+std::string BuildFileFilter(const CProfile& profile, const char* section) {
+    std::string filter;
+    std::unique_ptr<std::vector<std::string>> keys = profile.GetKeys(section);
+    for (const std::string& key : *keys) {
+        std::string patterns = profile.GetString(section, key.c_str(), "");
+        filter += key + " (" + patterns + ")|" + patterns + "|";
+    }
+    if (!keys->empty())
+        filter += "|";
+    return filter;
+}
+
+void CMainDialog::Browse() {
+    HWND field = GetDlgItem(IDC_FILE);
+    std::string name(size_t(::GetWindowTextLength(field)) + 1, '\0');
+    name.resize(size_t(::GetWindowText(field, name.data(), int(name.size()))));
+    std::string filter = BuildFileFilter(g_appProfile, "FileTypes");
+    if (filter.empty())
+        filter = kBuiltInFileFilter;
+
+    CFileDialog dialog(name.c_str(), OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, filter.c_str(), this);
+    dialog.m_ofn.lpstrTitle = "Print File";
+    if (dialog.DoModal() != IDOK)
+        return;
+    SetDlgItemText(IDC_FILE, dialog.GetPathName().c_str());
+    QueueFile();
+}

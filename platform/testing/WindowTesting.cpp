@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDialogButtonBox>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +24,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -91,6 +96,15 @@ void Click(QWidget* target, QPoint position) {
 
 QMessageBox* OpenMessageBox() {
     return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+}
+
+QFileDialog* OpenFileDialog() {
+    return qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+}
+
+QPushButton* FileDialogButton(QFileDialog* dialog, QDialogButtonBox::StandardButton which) {
+    auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    return box ? box->button(which) : nullptr;
 }
 
 QMenu* OpenMenu() {
@@ -335,4 +349,86 @@ std::string GetHelpViewerTopic() {
     QWidget* viewer = HelpViewerWidget();
     auto* browser = viewer ? viewer->findChild<QTextBrowser*>() : nullptr;
     return browser ? browser->source().fragment().toStdString() : std::string();
+}
+
+bool IsFileDialogOpen() {
+    return OpenFileDialog() != nullptr;
+}
+
+BOOL GetFileDialogView(CFileDialogView* view) {
+    QFileDialog* dialog = OpenFileDialog();
+    if (!dialog || !view)
+        return FALSE;
+    *view = CFileDialogView();
+    view->title = dialog->windowTitle().toStdString();
+    if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+        for (int i = 0; i < types->count(); ++i)
+            view->types.push_back(types->itemText(i).toStdString());
+        view->chosenType = types->currentText().toStdString();
+    }
+    view->folder = dialog->directory().absolutePath().toStdString();
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        view->fileName = name->text().toStdString();
+    if (auto* model = dialog->findChild<QFileSystemModel*>()) {
+        QModelIndex root = model->index(dialog->directory().absolutePath());
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            QModelIndex entry = model->index(row, 0, root);
+            if (!model->isDir(entry))
+                view->files.push_back(model->fileName(entry).toStdString());
+        }
+        std::sort(view->files.begin(), view->files.end());
+    }
+    QPushButton* open = FileDialogButton(dialog, QDialogButtonBox::Open);
+    view->canConfirm = open && open->isEnabled();
+    return TRUE;
+}
+
+BOOL TypeFileDialogName(const char* name) {
+    QFileDialog* dialog = OpenFileDialog();
+    auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!edit || !name)
+        return FALSE;
+    // Typed as a user types, into the focused name box of the active dialog.
+    dialog->activateWindow();
+    WaitForCondition([dialog] { return dialog->isActiveWindow(); }, 2000);
+    edit->setFocus();
+    // Typing over the whole old name replaces it.
+    edit->selectAll();
+    if (!*name)
+        SendKey(edit, Qt::Key_Backspace, Qt::NoModifier, QString());
+    for (QChar c : QString::fromUtf8(name)) {
+        if (c == u'\r' || c == u'\n') {
+            SendKey(edit, Qt::Key_Return, Qt::NoModifier, QString());
+            continue;
+        }
+        int key = c.isLetterOrNumber() ? c.toUpper().unicode() : 0;
+        SendKey(edit, key, Qt::NoModifier, QString(c));
+    }
+    return TRUE;
+}
+
+BOOL ChooseFileDialogType(int index) {
+    QFileDialog* dialog = OpenFileDialog();
+    auto* types = dialog ? dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")) : nullptr;
+    if (!types || index < 0 || index >= types->count())
+        return FALSE;
+    types->setCurrentIndex(index);
+    emit types->activated(index);
+    emit types->textActivated(types->itemText(index));
+    return TRUE;
+}
+
+BOOL AnswerFileDialog(int id) {
+    QFileDialog* dialog = OpenFileDialog();
+    if (!dialog)
+        return FALSE;
+    QPushButton* button = nullptr;
+    if (id == IDOK)
+        button = FileDialogButton(dialog, QDialogButtonBox::Open);
+    else if (id == IDCANCEL)
+        button = FileDialogButton(dialog, QDialogButtonBox::Cancel);
+    if (!button || !button->isEnabled())
+        return FALSE;
+    button->click();
+    return TRUE;
 }

@@ -73,3 +73,24 @@ BOOL ChooseSystemMenuItem(const char* text);
 bool IsHelpViewerOpen();
 // The topic anchor the viewer was opened at ("topic3"), empty for none.
 std::string GetHelpViewerTopic();
+
+// The open-file dialog open now (the toolkit's widget dialog, as on the offscreen
+// platform): what it shows, typing a name into its name box, choosing a type, and
+// pressing its buttons (IDOK: Open, FALSE while Open is disabled; IDCANCEL: Cancel).
+struct CFileDialogView {
+    std::string title;
+    std::vector<std::string> types; // its list of types, as shown
+    std::string chosenType;
+    std::string folder;   // the folder it shows
+    std::string fileName; // the text of its name box
+    // The files it lists under the chosen type, sorted; folders left out. The folder is
+    // read in the background: wait for the list when it matters.
+    std::vector<std::string> files;
+    bool canConfirm = false; // Open is enabled
+};
+bool IsFileDialogOpen();
+BOOL GetFileDialogView(CFileDialogView* view);
+// "\r" in name presses Enter there.
+BOOL TypeFileDialogName(const char* name);
+BOOL ChooseFileDialogType(int index);
+BOOL AnswerFileDialog(int id);

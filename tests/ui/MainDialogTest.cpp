@@ -451,7 +451,14 @@ TEST_F(MainDialogTest, EmptyFileFieldDisablesPrintAndEnterActivatesBrowse) {
 
     EXPECT_FALSE(IsEnabled(IDC_PRINT));
     EXPECT_EQ(LOWORD(SendMessage(Handle(), DM_GETDEFID)), IDC_BROWSE);
+    // Browse... opens the open-file dialog; cancelled, it leaves everything as it was.
+    bool browsing = false;
+    RunLater(0, [&] {
+        browsing = WaitForCondition(IsFileDialogOpen);
+        AnswerFileDialog(IDCANCEL);
+    });
     SimulateKey(Handle(), VK_RETURN);
+    EXPECT_TRUE(browsing);
     EXPECT_EQ(dialog->m_clicks, std::vector<UINT>{IDC_BROWSE});
     EXPECT_TRUE(ListEntries(IDC_QUEUE).empty());
 
