@@ -68,6 +68,23 @@ TEST(RunProgram, FoldersComeFromTheEnvironmentWhenSet) {
     EXPECT_FALSE(FileExists(home.File("Documents")));
 }
 
+TEST(RunProgram, ADocumentsFolderWithALineBreakPrintsIntoTheHomeFolderRunAfterRun) {
+    testsupport::TempWindowsDir home;
+    const std::vector<std::string> settings = {"HOME=" + home.Path(),
+                                               "XDG_DOCUMENTS_DIR=" + home.Path() + "/My\nDocs"};
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        CommandResult result = RunQuorvel(settings, {Sample()});
+        ASSERT_EQ(result.status, 0) << result.out;
+        EXPECT_EQ(testsupport::ReadFile(home.File(".config/quorvel/win.ini")),
+                  "[windows]\ndevice=PDF File,PDF," + home.Path() + "/Quorvel\n");
+    }
+    EXPECT_EQ(ListDir(home.File("Quorvel")),
+              (std::vector<std::string>{"hello.txt (2).pdf", "hello.txt.pdf"}));
+    EXPECT_NE(PdfText(home.File("Quorvel/hello.txt.pdf")).find("Hello from Quorvel!"),
+              std::string::npos);
+}
+
 TEST(RunProgram, WithoutADisplayOrFilesItSaysSoAndFails) {
     testsupport::TempWindowsDir home;
     for (const std::vector<std::string>& arguments :
