@@ -1,11 +1,10 @@
 #include "tests/fuzz/FuzzSupport.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,19 +42,10 @@ const std::string& WorkFolder() {
 }
 
 void WriteFile(const std::string& path, std::string_view bytes) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!file.flush())
         Fail("the input file can be written", __FILE__, __LINE__);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            Fail("the input file can be written", __FILE__, __LINE__);
-        done += size_t(n);
-    }
-    close(fd);
 }
 
 void Fail(const char* what, const char* file, int line) {
