@@ -29,12 +29,25 @@ void CProgressMeter::SetRange(UINT range) {
 }
 
 void CProgressMeter::SetPos(UINT pos) {
+    if (pos == m_pos && !m_repaintDue)
+        return;
     m_pos = pos;
+    // Printing sets the position after every step, hundreds of times a second; painting
+    // each would cost more than the printing.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastRepaint < std::chrono::milliseconds(1000) / REPAINTS_PER_SECOND) {
+        m_repaintDue = true;
+        return;
+    }
+    m_repaintDue = false;
+    m_lastRepaint = now;
     InvalidateRect(nullptr, FALSE);
 }
 
 void CProgressMeter::ShowText(BOOL show) {
     m_showText = show;
+    m_repaintDue = false;
+    m_lastRepaint = std::chrono::steady_clock::now();
     InvalidateRect(nullptr, FALSE);
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/ui/Wnd.h"
 
+#include <chrono>
 #include <cstdint>
 
 class CProgressMeter : public CWnd {
@@ -16,6 +17,8 @@ public:
     BOOL Attach(CWnd* dialog, int id);
     // The position that stands for a full bar; does not repaint.
     void SetRange(UINT range);
+    // Repaints at most REPAINTS_PER_SECOND times a second, however often the position
+    // changes: a change that comes sooner is shown with the next change after the pause.
     void SetPos(UINT pos);
     void ShowText(BOOL show);
 
@@ -23,6 +26,12 @@ public:
     uint32_t m_pos = 0;
     BOOL m_showText = TRUE;
 
+    static constexpr int REPAINTS_PER_SECOND = 30;
+
 protected:
     void OnPaint() override;
+
+private:
+    std::chrono::steady_clock::time_point m_lastRepaint{};
+    bool m_repaintDue = false; // a position not yet shown
 };

@@ -9,6 +9,9 @@
 #include "platform/testing/WindowTesting.h"
 #include "ui/ProgressMeter.h"
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -304,3 +307,60 @@ TEST_F(ProgressMeterTest, ZeroRangeCountsAsOneAndPositionsPastTheRangeAsFull) {
 }
 
 } // namespace
+
+namespace {
+
+// A meter that counts its paints.
+class CCountingMeter : public CProgressMeter {
+public:
+    int m_paints = 0;
+
+protected:
+    void OnPaint() override {
+        ++m_paints;
+        CProgressMeter::OnPaint();
+    }
+};
+
+} // namespace
+
+// While a job prints, the position changes after every step; the meter paints at most
+// about 30 times a second, and a position it held back is painted with the next change
+// after the pause. Showing or hiding the text paints at once.
+TEST_F(ProgressMeterTest, RapidPositionsRepaintAtMostThirtyTimesASecond) {
+    CreateMeter(120);
+    auto meter = std::make_unique<CCountingMeter>();
+    m_meter.reset();
+    ProcessPendingMessages();
+    ASSERT_TRUE(meter->Attach(m_dialog.get(), kMeterId));
+    meter->SetRange(1000);
+    ProcessPendingMessages();
+    meter->m_paints = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (UINT pos = 1; pos <= 200; ++pos) {
+        meter->SetPos(pos);
+        ProcessPendingMessages();
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(meter->m_paints, 1);
+    EXPECT_LE(meter->m_paints, 2 + int(seconds * CProgressMeter::REPAINTS_PER_SECOND)) << seconds;
+
+    // The last position was held back: after the pause it is painted with the next call,
+    // even one that repeats it, and the meter shows it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int before = meter->m_paints;
+    meter->SetPos(200);
+    ProcessPendingMessages();
+    EXPECT_EQ(meter->m_paints, before + 1);
+    EXPECT_EQ(meter->m_pos, 200u);
+    // A position that does not change paints nothing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    meter->SetPos(200);
+    ProcessPendingMessages();
+    EXPECT_EQ(meter->m_paints, before + 1);
+    meter->ShowText(TRUE);
+    ProcessPendingMessages();
+    EXPECT_EQ(meter->m_paints, before + 2);
+    meter.reset();
+}
