@@ -61,9 +61,8 @@ int16_t CCairoDevice::GetDeviceCaps(int16_t index) const {
 int16_t CCairoDevice::StartDoc(const DOCINFO& info) {
     if (!m_sink || m_docOpen)
         return SP_ERROR;
-    // The output name of DOCINFO is not used: where documents go is the port's business.
-    std::string name = info.lpszDocName ? info.lpszDocName : "";
-    int16_t opened = m_sink->OpenDocument(name);
+    std::string name;
+    int16_t opened = OpenPrinterDocument(*m_sink, info, &name);
     if (opened < 0)
         return opened;
     m_docOpen = true;
@@ -412,14 +411,8 @@ int16_t CCairoDevice::DrawTextW(const wchar_t* text, size_t length, const RECT& 
             ApplyFace(*choice.face);
             m_glyphs.push_back(
                 {choice.glyph, pen + choice.offset, baseline + choice.face->baselineShift});
-            const char32_t c = char32_t(text[i]);
             char utf8[4];
-            // Control characters copy out as the spaces they are drawn as.
-            const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0x10FFFF ||
-                                 (c >= 0xD800 && c < 0xE000);
-            const int bytes = control ? 1 : EncodeUtf8(c, utf8);
-            if (control)
-                utf8[0] = ' ';
+            const int bytes = EncodeUtf8(CopiedCharacter(char32_t(text[i])), utf8);
             m_utf8.append(utf8, size_t(bytes));
             m_clusters.push_back({bytes, 1});
         }

@@ -93,18 +93,19 @@ std::string PdfDate(std::time_t now) {
 const std::array<char32_t, 256>& AnsiCharacters() {
     static const std::array<char32_t, 256> characters = [] {
         std::array<char32_t, 256> table{};
-        for (int c = 0; c < 256; ++c) {
-            char32_t character = AnsiCharToUnicode(BYTE(c));
-            if (character < 0x20 || (character >= 0x7F && character < 0xA0))
-                character = U' ';
-            table[size_t(c)] = character;
-        }
+        for (int c = 0; c < 256; ++c)
+            table[size_t(c)] = CopiedCharacter(AnsiCharToUnicode(BYTE(c)));
         return table;
     }();
     return characters;
 }
 
 } // namespace
+
+std::unique_ptr<CDeviceContext> CreateCairoPdfContext(const CPageGeometry& page,
+                                                      std::unique_ptr<COutputSink> sink) {
+    return std::make_unique<CCairoDevice>(page, CDocumentFormat::Pdf, std::move(sink));
+}
 
 CPdfDevice::CPdfDevice(const CPageGeometry& page, std::unique_ptr<COutputSink> sink)
     : m_page(page), m_top(page.heightPoints * page.resolution / 72.0), m_sink(std::move(sink)),
@@ -128,9 +129,8 @@ int16_t CPdfDevice::GetDeviceCaps(int16_t index) const {
 int16_t CPdfDevice::StartDoc(const DOCINFO& info) {
     if (!m_sink || m_docOpen)
         return SP_ERROR;
-    // The output name of DOCINFO is not used: where documents go is the port's business.
-    std::string name = info.lpszDocName ? info.lpszDocName : "";
-    int16_t opened = m_sink->OpenDocument(name);
+    std::string name;
+    int16_t opened = OpenPrinterDocument(*m_sink, info, &name);
     if (opened < 0)
         return opened;
     m_docOpen = true;
@@ -808,11 +808,8 @@ int16_t CPdfDevice::DrawTextW(const wchar_t* text, size_t length, const RECT& re
         if (choice.missing)
             m_missing.push_back(pen + choice.offset);
         if (choice.face) {
-            char32_t c = char32_t(text[i]);
-            // Control characters copy out as the spaces they are drawn as.
-            if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
-                c = U' ';
-            m_placed.push_back({choice.face, uint32_t(choice.glyph), pen + choice.offset, c});
+            m_placed.push_back({choice.face, uint32_t(choice.glyph), pen + choice.offset,
+                                CopiedCharacter(char32_t(text[i]))});
         }
         pen += choice.advance;
     }

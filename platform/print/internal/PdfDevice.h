@@ -26,6 +26,11 @@ class CPrinterFont;
 struct CGlyphChoice;
 struct CScaledFace;
 
+// The cairo context writing PDF, which writes the documents this writer cannot: for
+// whoever must compare the two.
+std::unique_ptr<CDeviceContext> CreateCairoPdfContext(const CPageGeometry& page,
+                                                      std::unique_ptr<COutputSink> sink);
+
 class CPdfDevice : public CDeviceContext {
 public:
     CPdfDevice(const CPageGeometry& page, std::unique_ptr<COutputSink> sink);

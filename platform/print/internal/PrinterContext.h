@@ -5,14 +5,25 @@
 
 #include "platform/print/DeviceContext.h"
 #include "platform/print/internal/DriverSettings.h"
+#include "platform/print/internal/OutputSink.h"
 #include "platform/print/internal/PageInk.h"
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 class CPrinterFont;
 struct CGlyphChoice;
+
+// Opens a document of the name DOCINFO gives in the sink (its output name is not used:
+// where documents go is the port's business). Positive on success, else the sink's
+// printing error code.
+int16_t OpenPrinterDocument(COutputSink& sink, const DOCINFO& info, std::string* name);
+
+// The character a reader copies for one drawn: control characters (and values that are
+// no character) are drawn as spaces and copy out as spaces.
+char32_t CopiedCharacter(char32_t c);
 
 // GetDeviceCaps of a printer context on that sheet.
 int16_t PrinterDeviceCaps(const CPageGeometry& page, int16_t index);
