@@ -8,6 +8,14 @@
 
 // Template 100: the main window with its print queue.
 extern const CDialogTemplate g_mainDialogTemplate;
+// Template 200: the Settings dialog.
+extern const CDialogTemplate g_settingsDialogTemplate;
+// Template 300: the reduced font dialog the Settings dialog's Font... runs.
+extern const CDialogTemplate g_fontDialogTemplate;
+// Template 500: the Margins dialog.
+extern const CDialogTemplate g_marginsDialogTemplate;
+// Template 600: the Options dialog.
+extern const CDialogTemplate g_optionsDialogTemplate;
 
 // Icon 1001 as encoded PNG bytes (generated from quorvel-icon.png at build time).
 extern const unsigned char g_programIconPng[];

@@ -1,8 +1,8 @@
 // The print setup record: every parameter of printing a file, and its printer part.
 #pragma once
 
-#include "platform/print/DevMode.h"
 #include "platform/core/WinTypes.h"
+#include "platform/print/DevMode.h"
 
 #include <cstdlib>
 #include <memory>
@@ -48,6 +48,10 @@ public:
     // when one was made.
     BOOL CreatePrinterDC(CPrintDevice& device);
     BOOL CreatePrinterIC(CPrintDevice& device);
+    // Runs the Print Setup dialog on this printer, owned by parent (PrinterSetup.cpp). On
+    // IDOK the printer, its following the default and the paper are taken from the
+    // dialog, the orientation is not; IDCANCEL takes nothing.
+    int PrinterSetup(HWND parent);
 
     BOOL Default = 0;
     std::string Name;

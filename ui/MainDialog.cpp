@@ -307,7 +307,7 @@ void CMainDialog::ShowAbout() {
 }
 
 void CMainDialog::OnSettings() {
-    EditSetup(m_setup, nullptr);
+    EditSetup(m_setup);
     // Save, Delete and Default act on the stored setups whatever the dialog returned.
     FillSetupCombo(g_appProfile, GetDlgItem(IDC_SETUP));
     SelectSetupName(m_setup.SetupName.c_str());

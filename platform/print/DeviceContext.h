@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct CGdiObject {
@@ -50,6 +51,8 @@ public:
     // character outside the ANSI character set as a question mark.
     virtual int16_t DrawTextW(const wchar_t* text, size_t length, const RECT& rect, UINT format);
     virtual POINT TextExtentW(const wchar_t* text, size_t length);
+    // The family the selected font is drawn with; empty when the backend cannot tell.
+    virtual std::string TextFace() { return {}; }
     // Fills rect, right column and bottom row excluded.
     virtual void FillRect(const RECT& rect, COLORREF colour) = 0;
     // Clipping: the backend keeps its clip and its own saved states.

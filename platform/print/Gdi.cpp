@@ -2,11 +2,16 @@
 
 #include "platform/print/DeviceContext.h"
 #include "platform/print/PrinterDriver.h"
+#include "platform/print/internal/PrinterFonts.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <memory>
 #include <string>
+
+#include <strings.h>
 
 namespace {
 
@@ -118,6 +123,36 @@ BOOL DeleteObject(HBRUSH brush) {
 }
 BOOL DeleteObject(std::nullptr_t) {
     return FALSE;
+}
+
+int EnumFontFamilies(HDC, const char* family, FONTENUMPROC proc, LPARAM data) {
+    if (!proc)
+        return 0;
+    int result = 1;
+    for (const CPrinterFace& face : ListPrinterFaces()) {
+        if (family && *family && strcasecmp(face.family.c_str(), family) != 0)
+            continue;
+        LOGFONT font{};
+        font.lfWeight = FW_NORMAL;
+        font.lfCharSet = face.coversAnsi ? ANSI_CHARSET : DEFAULT_CHARSET;
+        font.lfPitchAndFamily = face.monospace ? FIXED_PITCH : VARIABLE_PITCH;
+        // Longer names are cut; such a face is then found by its first 31 characters.
+        std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", face.family.c_str());
+        result = proc(&font, TRUETYPE_FONTTYPE, data);
+        if (result == 0)
+            break;
+    }
+    return result;
+}
+
+int16_t GetTextFace(HDC dc, int16_t size, char* face) {
+    if (!dc || !face || size <= 0)
+        return 0;
+    std::string name = dc->TextFace();
+    auto length = int16_t(std::min<size_t>(name.size(), size_t(size - 1)));
+    std::memcpy(face, name.data(), size_t(length));
+    face[length] = '\0';
+    return length;
 }
 
 HFONT SelectObject(HDC dc, HFONT font) {

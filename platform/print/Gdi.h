@@ -105,6 +105,18 @@ constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 constexpr int16_t TRANSPARENT = 1;
 constexpr int16_t OPAQUE = 2;
 
+// Font types an enumeration reports
+constexpr int16_t RASTER_FONTTYPE = 0x0001;
+constexpr int16_t DEVICE_FONTTYPE = 0x0002;
+constexpr int16_t TRUETYPE_FONTTYPE = 0x0004;
+
+// Called once per font family (family null) or once per face of the family named; a
+// return of 0 stops the enumeration. font carries the face name, FIXED_PITCH or
+// VARIABLE_PITCH, and ANSI_CHARSET when the face has the ANSI characters (else
+// DEFAULT_CHARSET).
+using FONTENUMPROC = int (*)(const LOGFONT* font, int16_t fontType, LPARAM data);
+constexpr BYTE DEFAULT_CHARSET = 1;
+
 // Printer and information contexts. The driver is looked up in the driver registry
 // (platform/print/PrinterDriver.h); init may be null, then the driver's defaults apply.
 // Null when the driver is unknown or the device cannot be opened.
@@ -121,6 +133,12 @@ int16_t EndDoc(HDC dc);
 int16_t AbortDoc(HDC dc);
 
 HFONT CreateFontIndirect(const LOGFONT* font);
+// The scalable fonts the context draws with (fontconfig's, for a printer and for the
+// screen alike); returns the last value proc returned, 1 when it was never called.
+int EnumFontFamilies(HDC dc, const char* family, FONTENUMPROC proc, LPARAM data);
+// The face the selected font is drawn with (the face a name such as "Courier New" is
+// matched to), cut to size - 1 bytes; returns the bytes copied, 0 without a context.
+int16_t GetTextFace(HDC dc, int16_t size, char* face);
 HBRUSH CreateSolidBrush(COLORREF colour);
 BOOL DeleteObject(HGDIOBJ object);
 // The same for callers that see fonts and brushes only by their handles.

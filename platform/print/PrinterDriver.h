@@ -19,6 +19,14 @@ struct CPrinterEntry {
     std::string port;   // where it prints, in words a user understands
 };
 
+// A paper a device takes: a DMPAPER_ code, or DMPAPER_USER with a size of its own.
+struct CPaperChoice {
+    int16_t code = 0;
+    int16_t width = 0; // tenths of a millimetre, portrait; 0 for a code's own size
+    int16_t length = 0;
+    std::string name; // as a user reads it: "A4 (210 x 297 mm)"
+};
+
 // What a context is for: printing, or only answering metrics (an information context).
 enum class CContextKind { Printer, Information };
 
@@ -47,7 +55,20 @@ public:
     virtual std::vector<CPrinterEntry> EnumDevices() { return {}; }
     // The device the system names as its default printer, if it names one.
     virtual std::optional<CPrinterEntry> DefaultDevice() { return std::nullopt; }
+
+    // The papers and resolutions (dots per inch) the device offers, as the driver's
+    // DeviceCapabilities answers DC_PAPERS and DC_ENUMRESOLUTIONS; a resolution is asked
+    // for with dmPrintQuality and DM_PRINTQUALITY. The base gives every paper code the
+    // drivers know and the resolutions they draw at.
+    virtual std::vector<CPaperChoice> Papers(const char* device, const char* port);
+    virtual std::vector<int16_t> Resolutions(const char* device, const char* port);
 };
+
+// The name a user reads for a paper code ("Letter (8 1/2 x 11 in)"); empty for a code
+// the drivers do not know.
+std::string PaperName(int16_t code);
+// "Custom (W x L mm)" for a size in tenths of a millimetre.
+std::string CustomPaperName(int16_t width, int16_t length);
 
 // The built-in drivers, in the order their modules are numbered (Module.h).
 const std::vector<std::unique_ptr<CPrinterDriver>>& RegisteredDrivers();

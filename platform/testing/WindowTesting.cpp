@@ -24,6 +24,12 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
+
+// QtGui's own entry for a key press that may be a shortcut (what QtTest sends first).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
+                                               Qt::KeyboardModifiers mods, const QString& text,
+                                               bool autorep, ushort count);
 
 #include <algorithm>
 
@@ -72,6 +78,10 @@ int QtKey(UINT key) {
 
 void SendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
     QPointer<QWidget> alive(target);
+    // A key that is a shortcut (Alt and a mnemonic) goes to the shortcut, as from a keyboard.
+    QWindow* window = target->window()->windowHandle();
+    if (window && qt_sendShortcutOverrideEvent(window, 0, key, modifiers, text, false, 1))
+        return;
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QCoreApplication::sendEvent(target, &press);
     if (!alive)
@@ -208,6 +218,17 @@ void SimulateTyping(HWND window, const char* text) {
         int key = c.isLetterOrNumber() ? c.toUpper().unicode() : 0;
         SendKey(target, key, Qt::NoModifier, QString(c));
     }
+}
+
+HWND GetTopModalDialog() {
+    std::vector<HWND> windows = TopLevelWindows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        HWND window = *it;
+        if (IsWindow(window) && window->m_dialog && window->m_dialog->modal &&
+            window->m_dialog->loop && !window->m_dialog->ended)
+            return window;
+    }
+    return nullptr;
 }
 
 void SimulateClick(HWND control) {

@@ -46,6 +46,8 @@ constexpr UINT KEY_ALT = 0x4;
 void SimulateKey(HWND window, UINT virtualKey, UINT modifiers = 0);
 // Characters typed into the control (or the dialog's focused control), one key each.
 void SimulateTyping(HWND window, const char* text);
+// The modal dialog whose run is the innermost now, or null.
+HWND GetTopModalDialog();
 // A left click in the middle of the control.
 void SimulateClick(HWND control);
 // A left click on an entry of a list box or of a combo box's list.

@@ -2,6 +2,7 @@
 #include "platform/ui/FileDialog.h"
 
 #include "platform/ui/Wnd.h"
+#include "platform/ui/internal/CommonDialogError.h"
 #include "platform/ui/internal/PlatformWindow.h"
 #include "platform/ui/internal/TextConversion.h"
 
@@ -17,8 +18,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-DWORD g_lastError = 0;
 
 // The longest path the system takes, NUL included.
 constexpr size_t kPathBufferSize = 4096;
@@ -125,14 +124,14 @@ QWidget* OwnerWidget(HWND owner) {
 }
 
 BOOL Fail(DWORD error) {
-    g_lastError = error;
+    SetCommDlgError(error);
     return FALSE;
 }
 
 } // namespace
 
 BOOL GetOpenFileName(OPENFILENAME* ofn) {
-    g_lastError = 0;
+    SetCommDlgError(0);
     if (!ofn)
         return Fail(CDERR_INITIALIZATION);
     if (ofn->lStructSize != sizeof(OPENFILENAME))
@@ -187,10 +186,6 @@ BOOL GetOpenFileName(OPENFILENAME* ofn) {
     ofn->nFileOffset = WORD(nameStart);
     ofn->nFileExtension = dot != std::string::npos && dot > nameStart ? WORD(dot + 1) : WORD(0);
     return TRUE;
-}
-
-DWORD CommDlgExtendedError() {
-    return g_lastError;
 }
 
 // --- CFileDialog ------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "platform/core/WinTypes.h"
+#include "platform/ui/CommDlgError.h"
 #include "platform/ui/MessageBox.h" // IDOK, IDCANCEL
 
 #include <string>
@@ -25,9 +26,7 @@ constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
 constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
 constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 
-// CommDlgExtendedError
-constexpr DWORD CDERR_STRUCTSIZE = 0x0001;
-constexpr DWORD CDERR_INITIALIZATION = 0x0002;  // no window system, or no name buffer
+// CommDlgExtendedError (platform/ui/CommDlgError.h)
 constexpr DWORD FNERR_INVALIDFILENAME = 0x3002; // the chosen file is not there as named
 constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
 
@@ -51,8 +50,6 @@ struct OPENFILENAME {
 // TRUE when the user confirmed a file: lpstrFile holds its full path. FALSE when the user
 // cancelled, and when the path does not fit lpstrFile (CommDlgExtendedError tells).
 BOOL GetOpenFileName(OPENFILENAME* ofn);
-// The reason for the last FALSE of GetOpenFileName; 0 after a cancel or a success.
-DWORD CommDlgExtendedError();
 
 // The open-file dialog as the framework offers it: the filter as pairs of "|"-separated
 // texts closed by one more "|", the name buffer inside the object. Paths are held whole

@@ -7,6 +7,7 @@
 #include "platform/core/PrivateProfile.h"
 #include "platform/testing/WindowTesting.h"
 #include "platform/ui/App.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
@@ -191,6 +192,11 @@ TEST_F(MainDialogTest, SettingsButtonRefillsTheSetupListAndKeepsTheSetupSelected
     Start();
     // Stored while the window was open, as the Settings dialog's Save does.
     StoreSetup("Archive", m_home.File("archive"));
+    RunLater(0, [] {
+        HWND settings = GetTopModalDialog();
+        ASSERT_NE(settings, nullptr);
+        EndDialog(settings, IDCANCEL);
+    });
     Click(IDC_SETTINGS);
     HWND combo = GetDlgItem(Handle(), IDC_SETUP);
     ASSERT_EQ(SendMessage(combo, CB_GETCOUNT), 2);

@@ -218,6 +218,11 @@ int16_t CCairoDevice::OutputFailure() const {
 
 // --- text ----------------------------------------------------------------------------
 
+std::string CCairoDevice::TextFace() {
+    CPrinterFont* font = SelectedFont();
+    return font ? font->Match().family : std::string();
+}
+
 // The selected font, or the context's initial font when there is none or it cannot be
 // made.
 CPrinterFont* CCairoDevice::SelectedFont() {

@@ -45,6 +45,7 @@ public:
     POINT TextExtent(const char* text, size_t length) override;
     int16_t DrawTextW(const wchar_t* text, size_t length, const RECT& rect, UINT format) override;
     POINT TextExtentW(const wchar_t* text, size_t length) override;
+    std::string TextFace() override;
     void FillRect(const RECT& rect, COLORREF colour) override;
     void IntersectClipRect(const RECT& rect) override;
     void PushState() override;

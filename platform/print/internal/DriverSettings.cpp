@@ -53,6 +53,15 @@ void MergeDevMode(CDriverSettings* settings, const DEVMODE& block, DWORD fields,
         block.dmPaperWidth >= 0)
         settings->paperWidth = block.dmPaperWidth;
 
+    // A resolution asked for in the public part (the print setup's Options...).
+    if ((fields & DM_PRINTQUALITY) &&
+        WithinBlock<int16_t>(block, offsetof(DEVMODE, dmPrintQuality)) &&
+        block.dmPrintQuality >= MIN_REQUESTED_RESOLUTION &&
+        block.dmPrintQuality <= MAX_RESOLUTION) {
+        settings->resolution = block.dmPrintQuality;
+        return;
+    }
+
     // The private part only of a block of our own layout, from this driver.
     if (block.dmSize != sizeof(DEVMODE) || block.dmDriverExtra < sizeof(CDriverExtra))
         return;
@@ -81,6 +90,8 @@ void WriteDevMode(const CDriverSettings& settings, DWORD magic, DEVMODE* output)
     mode.dmCopies = 1;
     mode.dmColor = 1;  // monochrome
     mode.dmDuplex = 1; // simplex
+    mode.dmPrintQuality = settings.resolution;
+    mode.dmYResolution = settings.resolution;
     CDriverExtra extra{magic, DRIVER_EXTRA_VERSION, settings.resolution};
     std::memcpy(output, &mode, sizeof mode);
     std::memcpy(reinterpret_cast<char*>(output) + sizeof mode, &extra, sizeof extra);

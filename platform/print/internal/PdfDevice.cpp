@@ -416,6 +416,13 @@ bool CPdfDevice::CanEmbed(const CFontMatch& match) {
     return face && face->IsSfnt();
 }
 
+std::string CPdfDevice::TextFace() {
+    CPrinterFont* font = m_font ? RealizePrinterFont(m_font, m_page.resolution) : nullptr;
+    if (!font)
+        font = RealizePrinterFont(&m_initialFont, m_page.resolution);
+    return font ? font->Match().family : std::string();
+}
+
 // The selected font, or the context's initial font when there is none or it cannot be
 // made. A face the writer cannot embed sends a document to cairo while its first sheet
 // is open; later in a document the initial font stands in for it.

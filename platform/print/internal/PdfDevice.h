@@ -48,6 +48,7 @@ public:
 
     int16_t DrawText(const char* text, size_t length, const RECT& rect, UINT format) override;
     POINT TextExtent(const char* text, size_t length) override;
+    std::string TextFace() override;
     int16_t DrawTextW(const wchar_t* text, size_t length, const RECT& rect, UINT format) override;
     POINT TextExtentW(const wchar_t* text, size_t length) override;
     void FillRect(const RECT& rect, COLORREF colour) override;

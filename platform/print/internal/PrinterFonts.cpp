@@ -167,6 +167,22 @@ std::string StringOf(const FcPattern* font, const char* object) {
     return reinterpret_cast<const char*>(value);
 }
 
+// The printable characters of Windows-1252 that a face must have to print ANSI text.
+bool CoversAnsi(const FcPattern* font) {
+    FcCharSet* charset = nullptr;
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch || !charset)
+        return false;
+    for (FcChar32 c = 0x21; c < 0x7F; ++c) {
+        if (!FcCharSetHasChar(charset, c))
+            return false;
+    }
+    for (FcChar32 c = 0xA1; c <= 0xFF; ++c) {
+        if (!FcCharSetHasChar(charset, c))
+            return false;
+    }
+    return true;
+}
+
 // The font matrix that draws a face: device units per em across and down, and the slant.
 struct CFontScale {
     double unitsPerEm;
@@ -243,6 +259,44 @@ CCairoFontFace CairoFace(const std::string& file, int index, bool embolden) {
 }
 
 } // namespace
+
+std::vector<CPrinterFace> ListPrinterFaces() {
+    std::vector<CPrinterFace> faces;
+    CPattern pattern(FcPatternCreate());
+    if (!pattern)
+        return faces;
+    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(
+        FcObjectSetBuild(FC_FAMILY, FC_SPACING, FC_CHARSET, FC_FILE, FC_SCALABLE, FC_WEIGHT,
+                         FC_SLANT, nullptr),
+        &FcObjectSetDestroy);
+    if (!objects)
+        return faces;
+    std::unique_ptr<FcFontSet, CFontSetFree> set(FcFontList(nullptr, pattern.get(), objects.get()));
+    if (!set)
+        return faces;
+    for (int i = 0; i < set->nfont; ++i) {
+        const FcPattern* font = set->fonts[i];
+        if (!IsUsable(font, false))
+            continue;
+        std::string family = StringOf(font, FC_FAMILY);
+        if (family.empty())
+            continue;
+        auto known = std::find_if(faces.begin(), faces.end(), [&](const CPrinterFace& face) {
+            return IsSameFamily(face.family.c_str(), family.c_str());
+        });
+        // A family is judged by its upright regular face where it has several.
+        bool regular = IntegerOf(font, FC_SLANT, FC_SLANT_ROMAN) == FC_SLANT_ROMAN &&
+                       IntegerOf(font, FC_WEIGHT, FC_WEIGHT_REGULAR) == FC_WEIGHT_REGULAR;
+        CPrinterFace face{family, IntegerOf(font, FC_SPACING, FC_PROPORTIONAL) >= FC_MONO,
+                          CoversAnsi(font)};
+        if (known == faces.end())
+            faces.push_back(std::move(face));
+        else if (regular)
+            *known = std::move(face);
+    }
+    return faces;
+}
 
 bool MatchPrinterFont(const LOGFONT& font, CFontMatch* match) {
     std::string faceName(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE));

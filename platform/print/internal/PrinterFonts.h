@@ -68,6 +68,16 @@ struct CFontMatch {
 // has none.
 bool MatchPrinterFont(const LOGFONT& font, CFontMatch* match);
 
+// A family the printer can use: a scalable face fontconfig offers.
+struct CPrinterFace {
+    std::string family;
+    bool monospace = false;   // its regular face advances every character the same
+    bool coversAnsi = false;  // it has the printable characters of the ANSI character set
+};
+
+// Every family with a scalable face, each once, in fontconfig's order.
+std::vector<CPrinterFace> ListPrinterFaces();
+
 // Where a glyph puts ink, in device units from the pen position on the baseline (y grows
 // downwards); a glyph without an outline, such as the space, puts none.
 struct CGlyphInk {

@@ -126,7 +126,7 @@ QWidget* MakeButton(HWND window, QWidget* parent, const CDialogItem& item) {
         return radio;
     }
     case CWindowKind::GroupBox: {
-        auto* group = new CHost<QGroupBox>(text, parent);
+        auto* group = new CHost<CGroupBox>(text, parent);
         group->setFocusPolicy(Qt::NoFocus);
         return group;
     }

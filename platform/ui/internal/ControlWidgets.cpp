@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QTextOption>
+#include <algorithm>
 
 void CStaticFrame::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -99,4 +101,26 @@ void ApplyLabelText(HWND window) {
     // A label shows its mnemonic only with a buddy, which the next control is.
     label->setBuddy(mnemonic ? (window->m_buddy ? window->m_buddy.data() : label) : nullptr);
     label->setText(FromUtf8(window->m_text.c_str()));
+}
+
+bool CGroupBox::event(QEvent* event) {
+    if (event->type() != QEvent::Shortcut)
+        return QGroupBox::event(event);
+    HWND box = WindowFromWidget(this);
+    HWND dialog = IsWindow(box) ? box->m_parent : nullptr;
+    if (!dialog)
+        return true;
+    const std::vector<HWND>& children = dialog->m_children;
+    auto it = std::find(children.begin(), children.end(), box);
+    if (it == children.end())
+        return true;
+    for (++it; it != children.end(); ++it) {
+        QWidget* widget = (*it)->m_widget;
+        if (widget && widget->isVisible() && widget->isEnabled() &&
+            (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+            widget->setFocus(Qt::ShortcutFocusReason);
+            break;
+        }
+    }
+    return true;
 }

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -35,6 +36,8 @@ protected:
         if (m_automatic)
             QCheckBox::nextCheckState();
     }
+    // The whole control takes the click, not only its box and text.
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 
 private:
     bool m_automatic;
@@ -49,9 +52,21 @@ protected:
         if (m_automatic)
             setChecked(true);
     }
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 
 private:
     bool m_automatic;
+};
+
+// A group box's mnemonic moves the focus to the first control after the box that takes
+// it, as on the platform; the toolkit's own looks only among the box's children, and the
+// controls of a template are the dialog's, not the box's.
+class CGroupBox : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    bool event(QEvent* event) override;
 };
 
 // A simple combo box: an edit field over a list that is always shown.

@@ -1,0 +1,619 @@
+// The Settings, Margins and Options dialogs driven as a user would: real widgets on the
+// offscreen platform, clicks, typed text, Tab, Alt and the mnemonics, Esc; the setups are
+// stored in the test's own quorvel.ini.
+#include "tests/ui/QuorvelTestSupport.h"
+
+#include "platform/ui/CommonDialogs.h"
+#include "tests/platform/PrintTestSupport.h"
+
+#include "platform/testing/WindowTesting.h"
+#include "platform/ui/DialogItems.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Window.h"
+#include "resources/resdef.h"
+#include "settings/NamedSetups.h"
+#include "settings/Profile.h"
+#include "ui/MarginsDialog.h"
+#include "ui/OptionsDialog.h"
+#include "ui/SettingsDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace quorveltest;
+
+namespace {
+
+std::string Text(HWND dialog, int id) {
+    char text[1024];
+    GetDlgItemText(dialog, id, text, sizeof text);
+    return text;
+}
+
+// Replaces the field's text by typing, as a user who emptied it first would.
+void Type(HWND dialog, int id, const char* text) {
+    HWND field = GetDlgItem(dialog, id);
+    SetFocus(field);
+    SetWindowText(field, "");
+    SimulateTyping(field, text);
+}
+
+void Press(HWND dialog, int id) {
+    SimulateClick(GetDlgItem(dialog, id));
+}
+
+std::vector<std::string> ComboEntries(HWND dialog, int id) {
+    std::vector<std::string> entries;
+    auto count = int(SendDlgItemMessage(dialog, id, CB_GETCOUNT));
+    for (int i = 0; i < count; ++i) {
+        auto length = size_t(SendDlgItemMessage(dialog, id, CB_GETLBTEXTLEN, WPARAM(i)));
+        std::string text(length + 1, '\0');
+        SendDlgItemMessage(dialog, id, CB_GETLBTEXT, WPARAM(i), LPARAM(text.data()));
+        text.resize(length);
+        entries.push_back(text);
+    }
+    return entries;
+}
+
+bool Checked(HWND dialog, int id) {
+    return SendDlgItemMessage(dialog, id, BM_GETCHECK) == BST_CHECKED;
+}
+
+// What the next modal dialog is to go through once its run has started. A dialog the
+// steps leave open is cancelled, so that a failing test does not hang.
+void WhenOpen(std::function<void(HWND)> steps) {
+    RunLater(0, [steps = std::move(steps)] {
+        HWND dialog = GetTopModalDialog();
+        ASSERT_NE(dialog, nullptr) << "no modal dialog is open";
+        // Keys go where the focus is, once the window system has made the dialog active.
+        EXPECT_TRUE(WaitForCondition([&] { return GetParent(GetFocus()) == dialog; }, 5000));
+        steps(dialog);
+        if (IsWindow(dialog) && GetTopModalDialog() == dialog) {
+            ADD_FAILURE() << "the dialog was left open";
+            EndDialog(dialog, IDCANCEL);
+        }
+    });
+}
+
+class SettingsDialogTest : public ::testing::Test, public CMainWindowTest {
+protected:
+    // A stored setup that differs from the defaults in every page field.
+    void StoreOffice() {
+        CPrintSetup office;
+        office.PagesWide = 1;
+        office.PagesHigh = 1;
+        office.CharsPerLine = 100;
+        office.LinesPerPage = 60;
+        office.TabSize = 4;
+        office.Printer.Landscape = 0;
+        office.Printer.SetDevice("PDF Office", "PDF", m_home.File("office"));
+        office.Save(g_appProfile, "Office");
+    }
+    std::string Profile() const {
+        std::string path = m_home.File("quorvel.ini");
+        return testsupport::FileExists(path) ? testsupport::ReadFile(path) : std::string();
+    }
+    // Runs the Settings dialog on m_setup with the steps, as the Settings... button does.
+    int16_t Edit(std::function<void(HWND)> steps) {
+        WhenOpen(std::move(steps));
+        return EditSetup(m_setup);
+    }
+    CPrintSetup m_setup;
+};
+
+// --- the Settings dialog ------------------------------------------------------------------
+
+TEST_F(SettingsDialogTest, OpensOnTheCallersSetupAndOkHandsBackWhatWasTyped) {
+    StoreOffice();
+    m_setup.SetupName = "Mine";
+    m_setup.Printer.SetDevice("PDF Test", "PDF", Out());
+    m_setup.Printer.Default = 0;
+    int16_t result = Edit([&](HWND d) {
+        EXPECT_EQ(Text(d, IDC_SETUP), "Mine");
+        EXPECT_EQ(ComboEntries(d, IDC_SETUP), std::vector<std::string>{"Office"});
+        EXPECT_EQ(Text(d, IDC_WIDE), "2");
+        EXPECT_EQ(Text(d, IDC_HIGH), "1");
+        EXPECT_EQ(Text(d, IDC_CHARS), "80");
+        EXPECT_EQ(Text(d, IDC_LINES), "66");
+        EXPECT_EQ(Text(d, IDC_TABS), "8");
+        EXPECT_TRUE(Checked(d, IDC_LANDSCAPE));
+        EXPECT_FALSE(Checked(d, IDC_PORTRAIT));
+        // Chosen explicitly: no parentheses.
+        EXPECT_EQ(Text(d, IDC_PRINTER_NAME), "PDF Test on " + Out());
+        EXPECT_EQ(Text(d, IDC_FONT_NAME), "Courier New");
+        // A name typed and never saved still goes to the caller.
+        Type(d, IDC_SETUP, "Draft");
+        Type(d, IDC_TABS, "3");
+        Press(d, IDC_PORTRAIT);
+        Press(d, IDC_OK);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(m_setup.SetupName, "Draft");
+    EXPECT_EQ(m_setup.TabSize, 3);
+    EXPECT_EQ(m_setup.Printer.Landscape, 0);
+    EXPECT_FALSE(IsSetupListed(g_appProfile, "Draft"));
+}
+
+TEST_F(SettingsDialogTest, CancelKeepsTheCallersSetupButNotTheProfilesChanges) {
+    StoreOffice();
+    m_setup.SetupName = "Office";
+    int16_t result = Edit([&](HWND d) {
+        Type(d, IDC_LINES, "50");
+        Type(d, IDC_SETUP, "Saved");
+        Press(d, IDC_SAVE);
+        Type(d, IDC_SETUP, "Office");
+        Press(d, IDC_DELETE);
+        Type(d, IDC_SETUP, "Saved");
+        Press(d, IDC_DEFAULT);
+        Press(d, IDC_CANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(m_setup.SetupName, "Office");
+    EXPECT_EQ(m_setup.LinesPerPage, 66);
+    EXPECT_TRUE(IsSetupListed(g_appProfile, "Saved"));
+    EXPECT_FALSE(IsSetupListed(g_appProfile, "Office"));
+    EXPECT_EQ(GetStartupSetupName(g_appProfile), "Saved");
+    EXPECT_EQ(g_appProfile.GetInt("_Saved", "Page.LinesPerPage", 0), 50);
+}
+
+TEST_F(SettingsDialogTest, SaveWithNoNameShowsTheMessageAndWritesNothing) {
+    SetMessageBoxMode(MessageBoxMode::Modal);
+    m_setup.SetupName.clear();
+    std::string message, caption;
+    Edit([&](HWND d) {
+        RunLater(0, [&] {
+            message = GetMessageBoxText();
+            caption = GetMessageBoxCaption();
+            AnswerMessageBox(IDOK);
+        });
+        Press(d, IDC_SAVE);
+        EXPECT_TRUE(IsWindow(d)) << "the dialog stays open";
+        Press(d, IDC_CANCEL);
+    });
+    EXPECT_EQ(message, "Cannot save with no setting name.");
+    EXPECT_EQ(caption, AfxGetAppName());
+    EXPECT_EQ(Profile(), "");
+}
+
+TEST_F(SettingsDialogTest, SaveUnderANewNameListsItInSortedPlaceAndSelectsIt) {
+    StoreOffice();
+    StoreSetup("Archive", m_home.File("archive"));
+    Edit([&](HWND d) {
+        Type(d, IDC_SETUP, "Letters");
+        Type(d, IDC_CHARS, "72");
+        Press(d, IDC_SAVE);
+        EXPECT_EQ(ComboEntries(d, IDC_SETUP),
+                  (std::vector<std::string>{"Archive", "Letters", "Office"}));
+        EXPECT_EQ(SendDlgItemMessage(d, IDC_SETUP, CB_GETCURSEL), 1);
+        EXPECT_EQ(Text(d, IDC_SETUP), "Letters");
+        Press(d, IDC_CANCEL);
+    });
+    EXPECT_EQ(g_appProfile.GetInt("_Letters", "Page.CharsPerLine", 0), 72);
+}
+
+TEST_F(SettingsDialogTest, PickingAStoredNameShowsItsValuesAndDropsUnsavedEdits) {
+    StoreOffice();
+    // A setup whose section lacks the page keys keeps what the working copy had.
+    g_appProfile.WriteString("Settings", "Sparse", "");
+    g_appProfile.WriteString("_Sparse", "Sheet.PagesWide", "3");
+    Edit([&](HWND d) {
+        Type(d, IDC_LINES, "99");
+        SimulateListClick(GetDlgItem(d, IDC_SETUP), 0); // "Office"
+        EXPECT_EQ(Text(d, IDC_SETUP), "Office");
+        EXPECT_EQ(Text(d, IDC_WIDE), "1");
+        EXPECT_EQ(Text(d, IDC_CHARS), "100");
+        EXPECT_EQ(Text(d, IDC_LINES), "60");
+        EXPECT_EQ(Text(d, IDC_TABS), "4");
+        EXPECT_TRUE(Checked(d, IDC_PORTRAIT));
+        EXPECT_EQ(Text(d, IDC_PRINTER_NAME), "PDF Office on " + m_home.File("office"));
+
+        SimulateListClick(GetDlgItem(d, IDC_SETUP), 1); // "Sparse"
+        EXPECT_EQ(Text(d, IDC_WIDE), "3");
+        EXPECT_EQ(Text(d, IDC_LINES), "60");
+        Press(d, IDC_OK);
+    });
+    EXPECT_EQ(m_setup.SetupName, "Sparse");
+    EXPECT_EQ(m_setup.PagesWide, 3);
+    EXPECT_EQ(m_setup.LinesPerPage, 60);
+}
+
+TEST_F(SettingsDialogTest, TwoUpAndFourUpSetTheLayoutAndKeepWhatWasTyped) {
+    Edit([&](HWND d) {
+        Type(d, IDC_LINES, "60");
+        Press(d, IDC_FOUR_UP);
+        EXPECT_EQ(Text(d, IDC_LINES), "60");
+        EXPECT_EQ(Text(d, IDC_WIDE), "2");
+        EXPECT_EQ(Text(d, IDC_HIGH), "2");
+        EXPECT_TRUE(Checked(d, IDC_PORTRAIT));
+        EXPECT_FALSE(Checked(d, IDC_LANDSCAPE));
+        Press(d, IDC_TWO_UP);
+        EXPECT_EQ(Text(d, IDC_LINES), "60");
+        EXPECT_EQ(Text(d, IDC_WIDE), "2");
+        EXPECT_EQ(Text(d, IDC_HIGH), "1");
+        EXPECT_TRUE(Checked(d, IDC_LANDSCAPE));
+        EXPECT_FALSE(Checked(d, IDC_PORTRAIT));
+        Press(d, IDC_CANCEL);
+    });
+}
+
+TEST_F(SettingsDialogTest, NumberFieldsThatHoldNoSixteenBitNumberGiveZero) {
+    struct Case {
+        const char* typed;
+        int16_t stored;
+    } cases[] = {{"abc", 0}, {"40000", 0}, {"32767", 32767}, {"-3", -3}, {"0", 0}, {"7x", 0}};
+    for (const Case& c : cases) {
+        Edit([&](HWND d) {
+            Type(d, IDC_WIDE, c.typed);
+            Press(d, IDC_OK);
+        });
+        EXPECT_EQ(m_setup.PagesWide, c.stored) << c.typed;
+    }
+}
+
+TEST_F(SettingsDialogTest, DeleteEmptiesTheNameAndKeepsTheShownValues) {
+    StoreOffice();
+    m_setup.SetupName = "Office";
+    Edit([&](HWND d) {
+        SimulateListClick(GetDlgItem(d, IDC_SETUP), 0);
+        Press(d, IDC_DELETE);
+        EXPECT_EQ(Text(d, IDC_SETUP), "");
+        EXPECT_TRUE(ComboEntries(d, IDC_SETUP).empty());
+        EXPECT_EQ(Text(d, IDC_CHARS), "100");
+        EXPECT_EQ(Text(d, IDC_LINES), "60");
+        // Saved again under another name, the deleted setup's values come back.
+        Type(d, IDC_SETUP, "Again");
+        Press(d, IDC_SAVE);
+        Press(d, IDC_CANCEL);
+    });
+    EXPECT_FALSE(IsSetupListed(g_appProfile, "Office"));
+    EXPECT_EQ(g_appProfile.GetString("_Office", "Page.CharsPerLine", "gone"), "gone");
+    EXPECT_EQ(g_appProfile.GetInt("_Again", "Page.CharsPerLine", 0), 100);
+}
+
+TEST_F(SettingsDialogTest, DefaultDoesNothingWithoutANameSavesANewOneAndOnlyMarksAStoredOne) {
+    StoreOffice();
+    Edit([&](HWND d) {
+        Type(d, IDC_SETUP, "");
+        Press(d, IDC_DEFAULT);
+        EXPECT_EQ(g_appProfile.GetString("Quorvel", "Setup", "none"), "none");
+
+        // A name not stored: saved with what is shown, then made the start-up setup.
+        Type(d, IDC_SETUP, "Fresh");
+        Type(d, IDC_LINES, "44");
+        Press(d, IDC_DEFAULT);
+        EXPECT_TRUE(IsSetupListed(g_appProfile, "Fresh"));
+        EXPECT_EQ(g_appProfile.GetInt("_Fresh", "Page.LinesPerPage", 0), 44);
+        EXPECT_EQ(GetStartupSetupName(g_appProfile), "Fresh");
+
+        // A stored name: marked, the edits not saved.
+        Type(d, IDC_SETUP, "Office");
+        Type(d, IDC_LINES, "33");
+        Press(d, IDC_DEFAULT);
+        EXPECT_EQ(GetStartupSetupName(g_appProfile), "Office");
+        EXPECT_EQ(g_appProfile.GetInt("_Office", "Page.LinesPerPage", 0), 60);
+        Press(d, IDC_CANCEL);
+    });
+}
+
+TEST_F(SettingsDialogTest, APrinterThatFollowsTheDefaultIsShownInParentheses) {
+    m_setup.Printer.LoadDefaultPrinter();
+    m_setup.Printer.Default = 1;
+    Edit([&](HWND d) {
+        EXPECT_EQ(Text(d, IDC_PRINTER_NAME), "(PDF Test on " + Out() + ")");
+        Press(d, IDC_CANCEL);
+    });
+}
+
+TEST_F(SettingsDialogTest, KeyboardTabsThroughTheFieldsTakesMnemonicsAndEscCancels) {
+    m_setup.SetupName = "Keys";
+    int16_t result = Edit([&](HWND d) {
+        // The first tab stop has the focus: the name field.
+        EXPECT_EQ(GetFocus(), GetDlgItem(d, IDC_SETUP));
+        SimulateKey(d, VK_TAB);
+        EXPECT_EQ(GetFocus(), GetDlgItem(d, IDC_SAVE));
+        SimulateKey(d, VK_TAB, KEY_SHIFT);
+        EXPECT_EQ(GetFocus(), GetDlgItem(d, IDC_SETUP));
+        // Alt+P: the group box "&Page Settings" leads to its first field.
+        SimulateKey(d, 'P', KEY_ALT);
+        EXPECT_EQ(GetFocus(), GetDlgItem(d, IDC_LINES));
+        // Alt+4 presses "&4 up".
+        SimulateKey(d, '4', KEY_ALT);
+        EXPECT_TRUE(WaitForCondition([&] { return Text(d, IDC_HIGH) == "2"; }, 2000));
+        // Alt+L: "&Layout" leads to Pages wide.
+        SimulateKey(d, 'L', KEY_ALT);
+        EXPECT_EQ(GetFocus(), GetDlgItem(d, IDC_WIDE));
+        SimulateKey(d, VK_ESCAPE);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(m_setup.PagesHigh, 1);
+}
+
+TEST_F(SettingsDialogTest, HelpOpensTopicTwo) {
+    Edit([&](HWND d) {
+        Press(d, IDC_HELP);
+        EXPECT_TRUE(IsHelpViewerOpen());
+        EXPECT_EQ(GetHelpViewerTopic(), "topic2");
+        Press(d, IDC_CANCEL);
+    });
+}
+
+// --- the Margins dialog -------------------------------------------------------------------
+
+class MarginsDialogTest : public SettingsDialogTest {
+protected:
+    int Run(std::function<void(HWND)> steps) {
+        CMarginsDialog dialog(nullptr, &m_setup);
+        WhenOpen(std::move(steps));
+        return dialog.DoModal();
+    }
+};
+
+TEST_F(MarginsDialogTest, OpensWithInchesAndASignOnlyWhereOneIsTaken) {
+    m_setup.HMargin = 25;
+    m_setup.HOffset = -25;
+    m_setup.VOffset = 5;
+    m_setup.VGutter = 1234;
+    Run([&](HWND d) {
+        EXPECT_EQ(Text(d, IDC_HMARGIN), "0.25");
+        EXPECT_EQ(Text(d, IDC_VMARGIN), "0.25");
+        EXPECT_EQ(Text(d, IDC_HOFFSET), "-0.25");
+        EXPECT_EQ(Text(d, IDC_VOFFSET), "0.05");
+        EXPECT_EQ(Text(d, IDC_HGUTTER), "0.25");
+        EXPECT_EQ(Text(d, IDC_VGUTTER), "12.34");
+        EXPECT_EQ(GetFocus(), GetDlgItem(d, IDC_HMARGIN));
+        Press(d, IDC_CANCEL);
+    });
+}
+
+// What a field stores for what was typed, and what it shows once the focus has left it.
+TEST_F(MarginsDialogTest, ParsesAndReformatsAsTheFocusLeaves) {
+    struct Case {
+        int field;
+        const char* typed;
+        int16_t stored;
+        const char* shown;
+    } cases[] = {
+        {IDC_HMARGIN, "1.5", 150, "1.50"},     {IDC_HMARGIN, "3", 300, "3.00"},
+        {IDC_HMARGIN, ".5", 50, "0.50"},       {IDC_HMARGIN, "1.567", 156, "1.56"},
+        {IDC_HMARGIN, "1.999", 199, "1.99"},   {IDC_HMARGIN, "12abc", 1200, "12.00"},
+        {IDC_HMARGIN, "1,5", 100, "1.00"},     {IDC_HOFFSET, "- 0.25", -25, "-0.25"},
+        {IDC_HOFFSET, "-0.5", -50, "-0.50"},   {IDC_HOFFSET, "+1", 100, "1.00"},
+        {IDC_VMARGIN, "-0.5", 0, "0.00"},      {IDC_VMARGIN, "-1", 0, "0.00"},
+        {IDC_VMARGIN, "+1", 0, "0.00"},        {IDC_VMARGIN, "letters", 0, "0.00"},
+        {IDC_VMARGIN, "  2.1\t", 210, "2.10"}, {IDC_VMARGIN, "", 0, "0.00"},
+    };
+    for (const Case& c : cases) {
+        CPrintSetup before;
+        before = m_setup;
+        int result = Run([&](HWND d) {
+            Type(d, c.field, c.typed);
+            SimulateKey(d, VK_TAB);
+            EXPECT_NE(GetFocus(), GetDlgItem(d, c.field));
+            EXPECT_EQ(Text(d, c.field), c.shown) << c.typed;
+            Press(d, IDC_OK);
+        });
+        ASSERT_EQ(result, IDOK);
+        int16_t stored = c.field == IDC_HMARGIN   ? m_setup.HMargin
+                         : c.field == IDC_VMARGIN ? m_setup.VMargin
+                                                  : m_setup.HOffset;
+        EXPECT_EQ(stored, c.stored) << c.typed;
+        // The other five keep their values.
+        EXPECT_EQ(m_setup.HGutter, before.HGutter);
+        EXPECT_EQ(m_setup.VGutter, before.VGutter);
+        EXPECT_EQ(m_setup.VOffset, before.VOffset);
+    }
+}
+
+TEST_F(MarginsDialogTest, OkWhileTheFocusIsStillInTheFieldStoresWhatIsTyped) {
+    Run([&](HWND d) {
+        Type(d, IDC_VGUTTER, "2");
+        EXPECT_EQ(GetFocus(), GetDlgItem(d, IDC_VGUTTER));
+        // Enter presses OK without the focus leaving the field first.
+        SimulateKey(d, VK_RETURN);
+    });
+    EXPECT_EQ(m_setup.VGutter, 200);
+}
+
+TEST_F(MarginsDialogTest, ANumberBeyondSixteenBitsIsTakenAsTheNearestThatFits) {
+    Run([&](HWND d) {
+        Type(d, IDC_HMARGIN, "400");
+        Type(d, IDC_HOFFSET, "-400");
+        Type(d, IDC_VMARGIN, "99999999999999");
+        Press(d, IDC_OK);
+    });
+    EXPECT_EQ(m_setup.HMargin, 32767);
+    EXPECT_EQ(m_setup.HOffset, -32768);
+    EXPECT_EQ(m_setup.VMargin, 32767);
+}
+
+TEST_F(MarginsDialogTest, CancelAndEscLeaveTheSetupAlone) {
+    m_setup.HMargin = 10;
+    for (bool escape : {false, true}) {
+        int result = Run([&](HWND d) {
+            Type(d, IDC_HMARGIN, "5");
+            Type(d, IDC_VOFFSET, "-1");
+            SimulateKey(d, VK_TAB);
+            if (escape)
+                SimulateKey(d, VK_ESCAPE);
+            else
+                Press(d, IDC_CANCEL);
+        });
+        EXPECT_EQ(result, IDCANCEL);
+        EXPECT_EQ(m_setup.HMargin, 10);
+        EXPECT_EQ(m_setup.VOffset, 0);
+    }
+}
+
+TEST_F(MarginsDialogTest, OpenedFromSettingsItEditsTheWorkingCopy) {
+    Edit([&](HWND settings) {
+        WhenOpen([&](HWND margins) {
+            EXPECT_NE(margins, settings);
+            Type(margins, IDC_HGUTTER, "0.5");
+            Press(margins, IDC_OK);
+        });
+        Press(settings, IDC_MARGINS);
+        Press(settings, IDC_OK);
+    });
+    EXPECT_EQ(m_setup.HGutter, 50);
+}
+
+TEST_F(MarginsDialogTest, HelpOpensTopicFour) {
+    Run([&](HWND d) {
+        Press(d, IDC_HELP);
+        EXPECT_EQ(GetHelpViewerTopic(), "topic4");
+        Press(d, IDC_CANCEL);
+    });
+}
+
+// --- the Options dialog -------------------------------------------------------------------
+
+class OptionsDialogTest : public SettingsDialogTest {
+protected:
+    int Run(std::function<void(HWND)> steps) {
+        COptionsDialog dialog(nullptr, &m_setup);
+        WhenOpen(std::move(steps));
+        return dialog.DoModal();
+    }
+};
+
+TEST_F(OptionsDialogTest, TheDefaultsShowAndOneBoxChangesOneFlag) {
+    Run([&](HWND d) {
+        EXPECT_TRUE(Checked(d, IDC_HEADINGS));
+        EXPECT_FALSE(Checked(d, IDC_LINE_NUMBERS));
+        EXPECT_FALSE(Checked(d, IDC_FRAME_HEADINGS));
+        EXPECT_FALSE(Checked(d, IDC_FRAME_PAGES));
+        EXPECT_TRUE(Checked(d, IDC_FILE_TIME));
+        EXPECT_FALSE(Checked(d, IDC_HEX_DUMP));
+        EXPECT_TRUE(Checked(d, IDC_OEM_TO_ANSI));
+        // Alt+D: "Hexadecimal &dump".
+        SimulateKey(d, 'D', KEY_ALT);
+        EXPECT_TRUE(WaitForCondition([&] { return Checked(d, IDC_HEX_DUMP); }, 2000));
+        Press(d, IDC_OK);
+    });
+    EXPECT_EQ(m_setup.HexDump, 1);
+    EXPECT_EQ(m_setup.Header, 1);
+    EXPECT_EQ(m_setup.LineNumbers, 0);
+    EXPECT_EQ(m_setup.FrameHeader, 0);
+    EXPECT_EQ(m_setup.FramePage, 0);
+    EXPECT_EQ(m_setup.UseFileTime, 1);
+    EXPECT_EQ(m_setup.XlateOemToAnsi, 1);
+}
+
+TEST_F(OptionsDialogTest, CancelLeavesTheFlagsAlone) {
+    Run([&](HWND d) {
+        Press(d, IDC_LINE_NUMBERS);
+        Press(d, IDC_HEADINGS);
+        Press(d, IDC_CANCEL);
+    });
+    EXPECT_EQ(m_setup.LineNumbers, 0);
+    EXPECT_EQ(m_setup.Header, 1);
+}
+
+TEST_F(OptionsDialogTest, HelpOpensTopicFive) {
+    Run([&](HWND d) {
+        Press(d, IDC_HELP);
+        EXPECT_EQ(GetHelpViewerTopic(), "topic5");
+        Press(d, IDC_CANCEL);
+    });
+}
+
+// --- end to end ---------------------------------------------------------------------------
+
+// From the main window's Settings... button to the printed sheet: 4 up, ten lines a page, a
+// one-inch margin, line numbers, another fixed-pitch face; then a file is queued.
+TEST_F(SettingsDialogTest, TheEditedSetupPrintsFourNumberedPagesASheetInTheChosenFace) {
+    std::string text;
+    for (int i = 1; i <= 40; ++i)
+        text += "Line-" + std::string(i < 10 ? "0" : "") + std::to_string(i) + " of the file\n";
+    std::string file = MakeFile("forty.txt", text);
+    Start();
+    WhenOpen([&](HWND settings) {
+        Press(settings, IDC_FOUR_UP);
+        Type(settings, IDC_LINES, "10");
+        // Few enough characters a line that the face is not squeezed past reading back.
+        Type(settings, IDC_CHARS, "40");
+        WhenOpen([&](HWND margins) {
+            Type(margins, IDC_HMARGIN, "1");
+            Press(margins, IDC_OK);
+        });
+        Press(settings, IDC_MARGINS);
+        WhenOpen([&](HWND options) {
+            Press(options, IDC_LINE_NUMBERS);
+            Press(options, IDC_OK);
+        });
+        Press(settings, IDC_OPTIONS);
+        WhenOpen([&](HWND fonts) {
+            std::vector<std::string> faces = ComboEntries(fonts, IDC_FONT_FACE);
+            auto at = std::find(faces.begin(), faces.end(), "DejaVu Sans Mono");
+            ASSERT_NE(at, faces.end());
+            SimulateListClick(GetDlgItem(fonts, IDC_FONT_FACE), int(at - faces.begin()));
+            Press(fonts, IDOK);
+        });
+        Press(settings, IDC_FONT);
+        Press(settings, IDC_OK);
+    });
+    Click(IDC_SETTINGS);
+    CPrintSetup& current = Window()->m_setup;
+    EXPECT_EQ(current.PagesWide, 2);
+    EXPECT_EQ(current.PagesHigh, 2);
+    EXPECT_EQ(current.Printer.Landscape, 0);
+    EXPECT_EQ(current.LinesPerPage, 10);
+    EXPECT_EQ(current.HMargin, 100);
+    EXPECT_EQ(current.LineNumbers, 1);
+    EXPECT_EQ(current.Family, "DejaVu Sans Mono");
+
+    SetDlgItemText(Handle(), IDC_FILE, file.c_str());
+    Click(IDC_PRINT);
+    ASSERT_TRUE(IdleUntilDone());
+    std::vector<std::string> printed = Printed(Out());
+    ASSERT_EQ(printed.size(), 1u);
+    const std::string pdf = Out() + "/" + printed[0];
+    EXPECT_EQ(testsupport::PdfPageCount(pdf), 1);
+    double width = 0, height = 0;
+    ASSERT_TRUE(printtest::PdfPageSize(pdf, &width, &height));
+    EXPECT_LT(width, height) << "a portrait sheet";
+
+    std::vector<printtest::CWord> words = printtest::PdfWords(pdf);
+    auto find = [&](const std::string& word) -> const printtest::CWord* {
+        for (const printtest::CWord& w : words)
+            if (w.text == word)
+                return &w;
+        return nullptr;
+    };
+    // The first line of each page lies in a quadrant of its own.
+    std::vector<int> quadrants;
+    for (const char* first : {"Line-01", "Line-11", "Line-21", "Line-31"}) {
+        const printtest::CWord* word = find(first);
+        ASSERT_NE(word, nullptr) << first;
+        quadrants.push_back((word->xMin > width / 2 ? 1 : 0) + (word->yMin > height / 2 ? 2 : 0));
+        // Numbered: the label stands before the line, on the same baseline.
+        const printtest::CWord* label = nullptr;
+        for (const printtest::CWord& w : words)
+            if (w.text.rfind("00" + std::string(first + 5), 0) == 0 &&
+                std::abs(w.yMax - word->yMax) < 1 && w.xMax <= word->xMin &&
+                word->xMin - w.xMax < width / 4)
+                label = &w;
+        EXPECT_NE(label, nullptr) << "no line number before " << first;
+    }
+    std::sort(quadrants.begin(), quadrants.end());
+    EXPECT_EQ(quadrants, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_NE(find("0040:"), nullptr);
+    // The one-inch margin on the left.
+    double left = width;
+    for (const printtest::CWord& w : words)
+        left = std::min(left, w.xMin);
+    EXPECT_GE(left, 72.0 - 0.5);
+    EXPECT_LT(left, 72.0 + 36.0);
+    // Drawn in the chosen face, and only in it.
+    std::vector<std::string> fonts = printtest::PdfFonts(pdf);
+    ASSERT_FALSE(fonts.empty());
+    for (const std::string& font : fonts)
+        EXPECT_NE(font.find("DejaVuSansMono"), std::string::npos) << font;
+}
+
+} // namespace

@@ -1,0 +1,13 @@
+// Help requests of the program's windows: the application object's WinHelp on the
+// program's help file.
+#pragma once
+
+#include "platform/core/WinTypes.h"
+#include "platform/ui/HelpViewer.h"
+
+// The help topics of the windows that have a Help button.
+constexpr DWORD kHelpSettings = 2;
+constexpr DWORD kHelpMargins = 4;
+constexpr DWORD kHelpOptions = 5;
+
+void RequestHelp(DWORD topic, UINT command = HELP_CONTEXT);
