@@ -1,36 +1,45 @@
 // Quorvel prints plain text files from a small queue window.
 #include "app/QuorvelApp.h"
+#include "platform/print/Versions.h"
 #include "ui/CommandLine.h"
+#include "ui/RunReport.h"
+#include "ui/StandardInput.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <string>
 
 namespace {
 
-bool Set(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
-}
-
-// Without one, the window system runs offscreen, where nobody can use the window.
-bool HasDisplay() {
-    if (Set("QT_QPA_PLATFORM")) {
-        const char* platform = std::getenv("QT_QPA_PLATFORM");
-        return std::strncmp(platform, "offscreen", 9) != 0 &&
-               std::strncmp(platform, "minimal", 7) != 0;
-    }
-    return Set("DISPLAY") || Set("WAYLAND_DISPLAY");
+int Refuse(const std::string& why) {
+    std::fputs(("quorvel: " + why + "\n").c_str(), stderr);
+    return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    CCommandLineScan scan = ScanCommandLine(argc, argv);
+    switch (scan.m_request) {
+    case CCommandLineRequest::Help:
+        std::fputs(UsageText(g_theApp.m_pszHelpFilePath).c_str(), stdout);
+        return 0;
+    case CCommandLineRequest::Version:
+        std::fputs(("quorvel " QUORVEL_VERSION "\n" + ToolkitVersion() + ", " +
+                    PrintLibraryVersions() + "\n")
+                       .c_str(),
+                   stdout);
+        return 0;
+    case CCommandLineRequest::UsageError:
+        return Refuse(scan.m_error);
+    case CCommandLineRequest::Run:
+        break;
+    }
+    if (scan.m_readsStandardInput && StandardInputIsTerminal())
+        return Refuse("standard input is a terminal: pipe text into \"-\", or name files");
     // Headless, the program ends when its files are printed; with none it would wait for
     // ever for a window nobody can see.
-    if (!HasDisplay() && !CommandLineHasWork(argc, argv)) {
-        std::fputs("quorvel: no display, and no files to print\n", stderr);
-        return 2;
-    }
-    return AfxWinMain(argc, argv);
+    if (!HasDisplay() && !CommandLineHasWork(argc, argv))
+        return Refuse("no display, and no files to print");
+    int code = AfxWinMain(argc, argv);
+    return code != 0 ? code : g_runReport.ExitStatus();
 }

@@ -24,6 +24,8 @@ public:
     int16_t EndPage();
     int16_t EndDoc();
     int16_t AbortDoc();
+    // The file the last ended document went to, for printers that write files; else empty.
+    std::string DocumentFile() const;
     HFONT SelectObject(HFONT font);
     int16_t DrawText(const std::string& text, RECT* rect, UINT format);
     // Unicode text, one character a wchar_t.

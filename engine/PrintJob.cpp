@@ -165,7 +165,7 @@ int16_t CPrintJob::OpenStep() {
         return 0;
     }
     CreateFonts();
-    m_device.StartDoc("Quorvel: " + m_fileName);
+    m_device.StartDoc("Quorvel: " + (m_documentName.empty() ? m_fileName : m_documentName));
     m_status = "Starting print job";
     SetNextStep(&CPrintJob::ComposeStep);
     return 1;
@@ -232,10 +232,12 @@ int16_t CPrintJob::FinishStep() {
     }
     int16_t ended = m_device.EndDoc();
     m_error = ended < 0 ? ended : 0;
-    if (m_error < 0)
+    if (m_error < 0) {
         m_status = "error: " + ErrorName(m_error);
-    else
-        m_status = FormatText("Completed (%u pages)", unsigned(m_nextPage - 1));
+        return 0;
+    }
+    m_status = FormatText("Completed (%u pages)", unsigned(m_nextPage - 1));
+    m_outputFile = m_device.DocumentFile();
     return 0;
 }
 

@@ -56,7 +56,11 @@ public:
 
     std::string m_path;
     std::string m_fileName;
+    // The name the printer document is given in place of m_fileName, when not empty.
+    std::string m_documentName;
     std::string m_status;
+    // Once the job has completed on a printer that writes files: the file written.
+    std::string m_outputFile;
     StepOperation m_step = nullptr;
     int16_t m_stepCount = 0;
     BOOL m_cancel = 0;

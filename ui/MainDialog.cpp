@@ -15,8 +15,10 @@
 #include "ui/AboutDialog.h"
 #include "ui/AppTitle.h"
 #include "ui/CommandLine.h"
+#include "ui/RunReport.h"
 #include "ui/SettingsDialog.h"
 #include "ui/SetupCombo.h"
+#include "ui/StandardInput.h"
 
 #include <algorithm>
 #include <string>
@@ -147,6 +149,8 @@ BOOL CMainDialog::StepQueue() {
             more = TRUE;
         } else {
             std::unique_ptr<CPrintJob> job = std::move(m_currentJob);
+            if (m_exitWhenDone)
+                g_runReport.JobFinished(*job);
             RemoveQueueEntry(job.get());
             SetDlgItemText(IDC_CURRENT_FILE, "[none]");
             SetDlgItemText(IDC_CURRENT_STATUS, "");
@@ -200,6 +204,10 @@ void CMainDialog::QueueFile() {
     std::string path(kPathBufferSize, '\0');
     path.resize(size_t(GetDlgItemText(IDC_FILE, path.data(), kPathBufferSize)));
     job->SetFile(path);
+    QueueJob(std::move(job));
+}
+
+void CMainDialog::QueueJob(std::unique_ptr<CPrintJob> job) {
     job->SetSetup(m_setup);
     CPrintJob* queued = job.get();
     m_queue.push_back(std::move(job));
@@ -292,7 +300,27 @@ void CMainDialog::ProcessCommandLine() {
             SelectSetupName(argv[i]);
             LoadSelectedSetup();
             break;
+        case CArgumentKind::StandardInput: {
+            std::string error;
+            std::string saved = SaveStandardInput(error);
+            if (saved.empty())
+                g_runReport.Failure("(standard input): " + error);
+            else
+                QueueJob(std::make_unique<CStandardInputJob>(saved));
+            // Like a file that cannot be opened: the program still ends when done.
+            m_exitWhenDone = TRUE;
+            if (CWinApp* app = AfxGetApp())
+                app->m_nCmdShow = SW_MINIMIZE;
+            break;
+        }
+        case CArgumentKind::QuietOption:
+            g_runReport.SetQuiet(true);
+            break;
+        case CArgumentKind::HelpOption:
+        case CArgumentKind::VersionOption: // answered before the window was made
+            break;
         case CArgumentKind::InvalidOption: {
+            g_runReport.UsageError();
             std::string message = FormatText("Invalid option: %s", argument);
             MessageBox(message.c_str(), nullptr, MB_OK);
             DestroyWindow();
@@ -357,12 +385,18 @@ void CMainDialog::OnClose() {
 }
 
 void CMainDialog::OnDestroy() {
+    if (m_exitWhenDone)
+        for (const std::unique_ptr<CPrintJob>& job : m_queue)
+            g_runReport.JobDiscarded(*job);
     ClearQueue();
     // The cancelled job runs to its end here, so that its printer document is aborted
     // before the program goes.
-    if (m_currentJob)
+    if (m_currentJob) {
         while (m_currentJob->Step()) {
         }
+        if (m_exitWhenDone)
+            g_runReport.JobFinished(*m_currentJob);
+    }
     RequestHelp(0, HELP_QUIT);
     Default();
 }

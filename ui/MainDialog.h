@@ -25,6 +25,8 @@ public:
     BOOL StepQueue();
     // Queues the file named in the file field with a copy of the current setup.
     void QueueFile();
+    // Queues a job made elsewhere (standard input's) with a copy of the current setup.
+    void QueueJob(std::unique_ptr<CPrintJob> job);
     void AddQueueEntry(CPrintJob* job);
     void RemoveQueueEntry(CPrintJob* job);
     // The index of the job's entry in the queue list, or -1.

@@ -42,6 +42,9 @@ public:
     virtual int16_t EndPage();
     virtual int16_t EndDoc();
     virtual int16_t AbortDoc();
+    // The file the last ended document was written to, for printers that write files;
+    // empty for the others and when no document was delivered.
+    virtual std::string DocumentFile() const { return {}; }
 
     // One line of 8-bit ANSI text in the selected font, aligned in rect as format says.
     // Returns the line's height.

@@ -91,6 +91,9 @@ int16_t EndDoc(HDC dc) {
 int16_t AbortDoc(HDC dc) {
     return dc ? dc->AbortDoc() : SP_ERROR;
 }
+std::string GetDocumentFile(HDC dc) {
+    return dc ? dc->DocumentFile() : std::string();
+}
 
 HFONT CreateFontIndirect(const LOGFONT* font) {
     if (!font)

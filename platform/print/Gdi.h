@@ -8,6 +8,7 @@
 #include "platform/print/DevMode.h"
 
 #include <cstddef>
+#include <string>
 
 class CDeviceContext; // platform/print/DeviceContext.h
 struct CGdiObject;
@@ -131,6 +132,9 @@ int16_t StartPage(HDC dc);
 int16_t EndPage(HDC dc);
 int16_t EndDoc(HDC dc);
 int16_t AbortDoc(HDC dc);
+// Where the last document EndDoc delivered was written, for printers that write files
+// (PDF, PostScript): the file's full path. Empty otherwise.
+std::string GetDocumentFile(HDC dc);
 
 HFONT CreateFontIndirect(const LOGFONT* font);
 // The scalable fonts the context draws with (fontconfig's, for a printer and for the

@@ -8,9 +8,11 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -84,8 +86,13 @@ QPointer<CMessagePoster> g_poster;
 // standard error, which is where its message boxes go.
 QtMessageHandler g_previousHandler = nullptr;
 
+// Nor has it for being told that the runtime folder was not set and a private one of the
+// user's is taken instead: that is all it needs.
 void FilterMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    if (type == QtWarningMsg &&
+        message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting")))
         return;
     if (g_previousHandler)
         g_previousHandler(type, context, message);
@@ -118,11 +125,44 @@ std::string HelpFileFromPath(const std::string& programPath) {
     return base + ".HLP";
 }
 
+std::string FindHelpFile(const std::string& programPath) {
+    std::string beside = HelpFileFromPath(programPath);
+    if (access(beside.c_str(), F_OK) == 0)
+        return beside;
+    size_t slash = programPath.find_last_of('/');
+    if (slash == std::string::npos)
+        return beside;
+    std::string folder = programPath.substr(0, slash);
+    size_t parent = folder.find_last_of('/');
+    std::string prefix = parent == std::string::npos ? std::string(".") : folder.substr(0, parent);
+    std::string installed = prefix + "/share/" + AppNameFromPath(programPath) + "/" +
+                            beside.substr(beside.find_last_of('/') + 1);
+    return access(installed.c_str(), F_OK) == 0 ? installed : beside;
+}
+
+bool HasDisplay() {
+    if (QGuiApplication::instance()) {
+        QString name = QGuiApplication::platformName();
+        return name != QLatin1String("offscreen") && name != QLatin1String("minimal");
+    }
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform)
+        return std::strncmp(platform, "offscreen", 9) != 0 &&
+               std::strncmp(platform, "minimal", 7) != 0;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+std::string ToolkitVersion() {
+    return std::string("Qt ") + qVersion();
+}
+
 CWinApp::CWinApp(const char* appName) {
     std::string program = ProgramPath();
     m_exeName = AppNameFromPath(program);
     m_appName = appName ? appName : m_exeName;
-    m_helpFilePath = HelpFileFromPath(program);
+    m_helpFilePath = FindHelpFile(program);
     m_pszAppName = m_appName.c_str();
     m_pszExeName = m_exeName.c_str();
     m_pszHelpFilePath = m_helpFilePath.c_str();
@@ -217,9 +257,8 @@ BOOL AfxWinInit(int argc, char** argv) {
         return qApp ? TRUE : FALSE;
 
     // Without a display the program still runs, on the offscreen platform.
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
-        !std::getenv("WAYLAND_DISPLAY"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!HasDisplay())
+        setenv("QT_QPA_PLATFORM", "offscreen", 0); // a platform asked for stays
     g_qtArgStrings.assign(Args().begin(), Args().begin() + std::min<size_t>(Args().size(), 1));
     if (g_qtArgStrings.empty())
         g_qtArgStrings.push_back(ProgramPath());

@@ -81,3 +81,14 @@ const char* const* AfxGetArgv();
 // Paths the application object derives from the program file.
 std::string AppNameFromPath(const std::string& programPath);
 std::string HelpFileFromPath(const std::string& programPath);
+// The help file the program uses: the one beside the program file, else the installed
+// one (PREFIX/share/NAME/ for a program in PREFIX/bin/); the first when neither exists.
+std::string FindHelpFile(const std::string& programPath);
+
+// Whether there is a display: windows can be seen and used. Without one (no DISPLAY and
+// no WAYLAND_DISPLAY, or the offscreen platform chosen) the window system runs offscreen.
+// Before the window system has started it answers what it will find.
+bool HasDisplay();
+
+// The window toolkit's version, as "Qt 6.4.2".
+std::string ToolkitVersion();

@@ -30,8 +30,7 @@ public:
     void Show(const QString& file, const QString& topic) {
         setWindowTitle(QString::fromUtf8(AfxGetAppName()) + QStringLiteral(" Help"));
         show();
-        QString platform = QGuiApplication::platformName();
-        if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        if (HasDisplay())
             raise();
         activateWindow();
         QUrl url = QUrl::fromLocalFile(file);

@@ -68,10 +68,7 @@ bool NobodyCanAnswer() {
     const char* mode = std::getenv("QUORVEL_MESSAGE_BOXES");
     if (mode && std::strcmp(mode, "modal") == 0)
         return false;
-    if (!qApp)
-        return true;
-    QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+    return !qApp || !HasDisplay();
 }
 
 } // namespace

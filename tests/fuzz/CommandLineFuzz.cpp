@@ -1,6 +1,7 @@
 // The command-line reader on arbitrary arguments (NUL-separated in the input): each
 // argument is classified without touching more than its own bytes, and the program has
-// work exactly when some argument that is not a setup's name is a file or a bad option.
+// work exactly when some argument that is neither a setup's name nor -q is a file, "-",
+// a long option or a bad option.
 #include "tests/fuzz/FuzzSupport.h"
 #include "ui/CommandLine.h"
 
@@ -41,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (kind == CArgumentKind::SetupOption) {
             FUZZ_CHECK(argv[i][1] == 's' || argv[i][1] == 'S');
             ++i;
+        } else if (kind == CArgumentKind::QuietOption) {
+            FUZZ_CHECK(argv[i][1] == 'q' || argv[i][1] == 'Q');
         } else {
             work = true;
             break;

@@ -1,6 +1,6 @@
-// The program itself, run as a user runs it on a machine without a display: the shipped
-// sample printed to the built-in PDF printer, and what it says when it has nothing to do
-// or is given an invalid option.
+// The program itself, run as a user runs it on a machine without a display: what it
+// prints, what it reports for each file on standard output and standard error, the exit
+// status a script sees, standard input as a file, and --help and --version.
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-using testsupport::CommandResult;
 using testsupport::FileExists;
 using testsupport::ListDir;
 using testsupport::PdfText;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 namespace {
 
@@ -22,33 +23,59 @@ std::string Quoted(const std::string& text) {
     return quoted + "'";
 }
 
-// Runs the program with the arguments, without a display and with only the given
-// settings of the user's folders; standard output and error together.
-CommandResult RunQuorvel(const std::vector<std::string>& settings,
-                         const std::vector<std::string>& arguments) {
+struct CRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// The command line that runs the program without a display, in a clean environment but
+// for the given settings, with the arguments.
+std::string ProgramCommand(const std::vector<std::string>& settings,
+                           const std::vector<std::string>& arguments) {
     std::string command =
-        "exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u QUORVEL_HOME "
-        "-u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR -u QUORVEL_MESSAGE_BOXES";
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u QUORVEL_HOME "
+        "-u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR -u XDG_RUNTIME_DIR -u TMPDIR "
+        "-u QUORVEL_MESSAGE_BOXES";
     for (const std::string& setting : settings)
         command += " " + Quoted(setting);
     command += " timeout 120 " + Quoted(QUORVEL_PROGRAM);
     for (const std::string& argument : arguments)
         command += " " + Quoted(argument);
-    return testsupport::RunCommand({"sh", "-c", command + " 2>&1"});
+    return command;
+}
+
+// Runs a shell command line with standard output and standard error apart; stdinFrom is
+// a shell redirection or pipe for standard input ("</dev/null" unless given).
+CRun RunShell(const testsupport::TempWindowsDir& home, const std::string& command,
+              const std::string& stdinFrom = "</dev/null") {
+    std::string errFile = home.File("stderr.txt");
+    std::string line = stdinFrom.back() == '|' ? stdinFrom + " " + command + " 2>" + errFile
+                                                : command + " " + stdinFrom + " 2>" + errFile;
+    testsupport::CommandResult result = testsupport::RunCommand({"sh", "-c", line});
+    return {result.status, result.out, ReadFile(errFile)};
+}
+
+CRun RunQuorvel(const testsupport::TempWindowsDir& home, const std::vector<std::string>& arguments,
+                const std::string& stdinFrom = "</dev/null") {
+    return RunShell(home, ProgramCommand({"HOME=" + home.Path()}, arguments), stdinFrom);
 }
 
 std::string Sample() {
     return std::string(QUORVEL_SOURCE) + "/samples/hello.txt";
 }
 
-TEST(RunProgram, SamplePrintsToThePdfPrinterInDocumentsQuorvel) {
+TEST(RunProgram, SamplePrintsToThePdfPrinterInDocumentsQuorvelAndSaysWhere) {
     testsupport::TempWindowsDir home;
-    CommandResult run = RunQuorvel({"HOME=" + home.Path()}, {Sample()});
-    ASSERT_EQ(run.status, 0) << run.out;
+    CRun run = RunQuorvel(home, {Sample()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "hello.txt: Completed (1 pages) -> ~/Documents/Quorvel/hello.txt.pdf\n");
+    // No toolkit chatter: the runtime folder is not set, which is no news to the user.
+    EXPECT_EQ(run.err, "");
     // First run: WIN.INI names the built-in PDF printer on ~/Documents/Quorvel.
     EXPECT_TRUE(FileExists(home.File(".config/quorvel/win.ini")));
     std::string pdf = home.File("Documents/Quorvel/hello.txt.pdf");
-    ASSERT_TRUE(FileExists(pdf)) << run.out;
+    ASSERT_TRUE(FileExists(pdf));
     std::string text = PdfText(pdf);
     EXPECT_NE(text.find("Hello from Quorvel!"), std::string::npos) << text;
     EXPECT_NE(text.find("hello.txt"), std::string::npos) << text; // the heading
@@ -58,13 +85,16 @@ TEST(RunProgram, SamplePrintsToThePdfPrinterInDocumentsQuorvel) {
 
 TEST(RunProgram, FoldersComeFromTheEnvironmentWhenSet) {
     testsupport::TempWindowsDir home;
-    CommandResult run = RunQuorvel({"HOME=" + home.Path(), "QUORVEL_HOME=" + home.File("settings"),
-                                    "XDG_DOCUMENTS_DIR=" + home.File("Papers")},
-                                   {Sample(), Sample()});
-    ASSERT_EQ(run.status, 0) << run.out;
+    CRun run = RunShell(home, ProgramCommand({"HOME=" + home.Path(),
+                                              "QUORVEL_HOME=" + home.File("settings"),
+                                              "XDG_DOCUMENTS_DIR=" + home.File("Papers")},
+                                             {Sample(), Sample()}));
+    ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(FileExists(home.File("settings/win.ini")));
     EXPECT_EQ(ListDir(home.File("Papers/Quorvel")),
               (std::vector<std::string>{"hello.txt (2).pdf", "hello.txt.pdf"}));
+    EXPECT_EQ(run.out, "hello.txt: Completed (1 pages) -> ~/Papers/Quorvel/hello.txt.pdf\n"
+                       "hello.txt: Completed (1 pages) -> ~/Papers/Quorvel/hello.txt (2).pdf\n");
     EXPECT_FALSE(FileExists(home.File("Documents")));
 }
 
@@ -74,8 +104,8 @@ TEST(RunProgram, ADocumentsFolderWithALineBreakPrintsIntoTheHomeFolderRunAfterRu
                                                "XDG_DOCUMENTS_DIR=" + home.Path() + "/My\nDocs"};
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        CommandResult result = RunQuorvel(settings, {Sample()});
-        ASSERT_EQ(result.status, 0) << result.out;
+        CRun result = RunLine(ProgramCommand(settings, {Sample()}));
+        ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(testsupport::ReadFile(home.File(".config/quorvel/win.ini")),
                   "[windows]\ndevice=PDF File,PDF," + home.Path() + "/Quorvel\n");
     }
@@ -85,25 +115,139 @@ TEST(RunProgram, ADocumentsFolderWithALineBreakPrintsIntoTheHomeFolderRunAfterRu
               std::string::npos);
 }
 
-TEST(RunProgram, WithoutADisplayOrFilesItSaysSoAndFails) {
+TEST(RunProgram, EachFileIsReportedAsItEndsAndAFailureMakesTheStatusOne) {
     testsupport::TempWindowsDir home;
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{}, std::vector<std::string>{"-s", "Default Settings"}}) {
-        CommandResult run = RunQuorvel({"HOME=" + home.Path()}, arguments);
-        EXPECT_NE(run.status, 0) << run.out;
-        EXPECT_NE(run.status, 124) << "it waited instead"; // timeout's status
-        EXPECT_NE(run.out.find("quorvel: no display, and no files to print"), std::string::npos)
-            << run.out;
+    WriteFile(home.File("notes.txt"), "one\ntwo\n");
+    WriteFile(home.File("empty.txt"), "");
+    ASSERT_EQ(testsupport::RunCommand({"mkfifo", home.File("pipe")}).status, 0);
+    struct CCase {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const std::string notesLine =
+        "notes.txt: Completed (1 pages) -> ~/Documents/Quorvel/notes.txt.pdf\n";
+    const CCase cases[] = {
+        {{"empty.txt"}, 0, "empty.txt: Completed (0 pages)\n", ""},
+        {{"nosuch.txt"}, 1, "", "nosuch.txt: File open failed\n"},
+        // A FIFO is refused rather than read: nothing may block the program.
+        {{"pipe"}, 1, "", "pipe: File open failed\n"},
+        {{"notes.txt", "nosuch.txt", "empty.txt", "pipe"},
+         1,
+         notesLine + "empty.txt: Completed (0 pages)\n",
+         "nosuch.txt: File open failed\npipe: File open failed\n"},
+        // Quiet: the completed jobs say nothing, the failures still do.
+        {{"-q", "nosuch.txt", "empty.txt"}, 1, "", "nosuch.txt: File open failed\n"},
+        {{"empty.txt", "/Q"}, 0, "", ""},
+    };
+    for (const CCase& c : cases) {
+        std::vector<std::string> arguments;
+        for (const std::string& argument : c.arguments)
+            arguments.push_back(argument[0] == '-' || argument[0] == '/' ? argument
+                                                                         : home.File(argument));
+        CRun run = RunQuorvel(home, arguments);
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+    EXPECT_EQ(ListDir(home.File("Documents/Quorvel")), std::vector<std::string>{"notes.txt.pdf"});
+}
+
+TEST(RunProgram, UsageErrorsExitWithTwoAndPrintNothing) {
+    testsupport::TempWindowsDir home;
+    struct CCase {
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const CCase cases[] = {
+        {{}, "quorvel: no display, and no files to print\n"},
+        {{"-s", "Default Settings"}, "quorvel: no display, and no files to print\n"},
+        {{"-q"}, "quorvel: no display, and no files to print\n"},
+        {{"-x"}, "quorvel: Invalid option: -x\n"},
+        {{Sample(), "-x", Sample()}, "quorvel: Invalid option: -x\n"},
+        {{"--quiet"}, "quorvel: Invalid option: --quiet\n"},
+        {{"-", Sample(), "-"}, "quorvel: standard input (\"-\") can be printed only once\n"},
+    };
+    for (const CCase& c : cases) {
+        CRun run = RunQuorvel(home, c.arguments, "<" + Sample());
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
     }
     EXPECT_FALSE(FileExists(home.File("Documents")));
 }
 
-TEST(RunProgram, InvalidOptionIsReportedAndNothingPrinted) {
+TEST(RunProgram, StandardInputPrintsUnderItsOwnNameAndLeavesNoCopyBehind) {
     testsupport::TempWindowsDir home;
-    CommandResult run = RunQuorvel({"HOME=" + home.Path()}, {Sample(), "-x", Sample()});
-    EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_NE(run.out.find("quorvel: Invalid option: -x\n"), std::string::npos) << run.out;
-    EXPECT_FALSE(FileExists(home.File("Documents/Quorvel/hello.txt.pdf")));
+    std::string runtime = home.File("runtime");
+    ASSERT_EQ(testsupport::RunCommand({"mkdir", "-m", "700", runtime}).status, 0);
+    CRun run = RunShell(
+        home,
+        ProgramCommand({"HOME=" + home.Path(), "XDG_RUNTIME_DIR=" + runtime}, {"-", Sample()}),
+        "printf 'piped line one\\npiped line two\\n' |");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "(standard input): Completed (1 pages) -> ~/Documents/Quorvel/stdin.pdf\n"
+                       "hello.txt: Completed (1 pages) -> ~/Documents/Quorvel/hello.txt.pdf\n");
+    EXPECT_EQ(run.err, "");
+    std::string text = PdfText(home.File("Documents/Quorvel/stdin.pdf"));
+    EXPECT_NE(text.find("(standard input)"), std::string::npos) << text; // the heading
+    EXPECT_NE(text.find("piped line two"), std::string::npos) << text;
+    EXPECT_EQ(ListDir(runtime), std::vector<std::string>{});
+}
+
+TEST(RunProgram, StandardInputLeavesNoCopyBehindWhenItsJobFails) {
+    testsupport::TempWindowsDir home;
+    std::string runtime = home.File("runtime");
+    ASSERT_EQ(testsupport::RunCommand({"mkdir", "-m", "700", runtime}).status, 0);
+    // The PDF printer's port is a file, not a folder: the job cannot get its printer.
+    WriteFile(home.File("not-a-folder"), "");
+    ASSERT_EQ(testsupport::RunCommand({"mkdir", "-p", home.File(".config/quorvel")}).status, 0);
+    WriteFile(home.File(".config/quorvel/win.ini"),
+              "[windows]\ndevice=PDF File,PDF," + home.File("not-a-folder") + "\n");
+    CRun run = RunShell(
+        home, ProgramCommand({"HOME=" + home.Path(), "XDG_RUNTIME_DIR=" + runtime}, {"-"}),
+        "printf 'text\\n' |");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "(standard input): Get printer DC failed\n");
+    EXPECT_EQ(ListDir(runtime), std::vector<std::string>{});
+}
+
+TEST(RunProgram, ATerminalOnStandardInputIsRefusedAndNothingPrinted) {
+    testsupport::TempWindowsDir home;
+    // script(1) runs the program on a pseudo-terminal and passes its exit status on.
+    std::string command = ProgramCommand({"HOME=" + home.Path()}, {Sample(), "-"});
+    testsupport::CommandResult run =
+        testsupport::RunCommand({"script", "-qec", command, "/dev/null"});
+    EXPECT_EQ(run.status, 2) << run.out;
+    EXPECT_NE(run.out.find("quorvel: standard input is a terminal"), std::string::npos) << run.out;
+    EXPECT_FALSE(FileExists(home.File("Documents")));
+}
+
+TEST(RunProgram, HelpAndVersionAnswerWithoutAWindow) {
+    testsupport::TempWindowsDir home;
+    CRun help = RunQuorvel(home, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    for (const char* part : {"Usage: quorvel", "-s SETUP", "-q", "--version", "quorvel.ini",
+                             "~/Documents/Quorvel", "Exit status: 0", "2 for a usage error"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
+    // The help file beside the program in the build tree.
+    EXPECT_NE(help.out.find("Help file: " + std::string(QUORVEL_BUILD_DIR) + "/quorvel.HLP\n"),
+              std::string::npos)
+        << help.out;
+
+    CRun version = RunQuorvel(home, {"Sample.txt", "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(version.out.rfind("quorvel 1.01\nQt 6.", 0), 0u) << version.out;
+    for (const char* library : {"cairo 1.", "fontconfig 2.", "FreeType 2.", "CUPS 2."})
+        EXPECT_NE(version.out.find(library), std::string::npos) << version.out;
+    EXPECT_FALSE(FileExists(home.File("Documents")));
+    EXPECT_FALSE(FileExists(home.File(".config/quorvel/win.ini"))); // no window was made
 }
 
 } // namespace

@@ -19,6 +19,14 @@ const char* KindName(CArgumentKind kind) {
         return "SetupOption";
     case CArgumentKind::InvalidOption:
         return "InvalidOption";
+    case CArgumentKind::StandardInput:
+        return "StandardInput";
+    case CArgumentKind::QuietOption:
+        return "QuietOption";
+    case CArgumentKind::HelpOption:
+        return "HelpOption";
+    case CArgumentKind::VersionOption:
+        return "VersionOption";
     }
     return "?";
 }
@@ -42,8 +50,14 @@ TEST(CommandLine, ArgumentsAreFilesSetupOptionsOrInvalidOptions) {
         {"/S", CArgumentKind::SetupOption},
         {"-setup", CArgumentKind::SetupOption}, // the rest is not looked at
         {"-x", CArgumentKind::InvalidOption},
-        {"-", CArgumentKind::InvalidOption},
-        {"--help", CArgumentKind::InvalidOption},
+        {"-", CArgumentKind::StandardInput},
+        {"-q", CArgumentKind::QuietOption},
+        {"/Q", CArgumentKind::QuietOption},
+        {"--help", CArgumentKind::HelpOption},
+        {"--version", CArgumentKind::VersionOption},
+        {"--helpme", CArgumentKind::InvalidOption}, // only the two long options exist
+        {"--quiet", CArgumentKind::InvalidOption},
+        {"--", CArgumentKind::InvalidOption},
         {"/x", CArgumentKind::InvalidOption},
         // Absolute paths: a further "/", or an existing file, makes a file.
         {"/home/ann/notes.txt", CArgumentKind::File},
@@ -71,12 +85,39 @@ TEST(CommandLine, WorkWithoutAWindowIsAFileOrAnOptionToReport) {
         {{"-s"}, false},       {{"-s", "notes.txt"}, false}, // the setup's name, not a file
         {{"notes.txt"}, true}, {{"-s", "Draft", "notes.txt"}, true},
         {{"-x"}, true},        {{"/home/ann/notes.txt"}, true},
+        {{"-"}, true},         {{"-q"}, false},
+        {{"-q", "-"}, true},
     };
     for (const CWorkCase& c : cases) {
         std::vector<const char*> argv = {"quorvel"};
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
         EXPECT_EQ(CommandLineHasWork(int(argv.size()), argv.data()), c.work)
             << ::testing::PrintToString(c.arguments);
+    }
+}
+
+struct CScanCase {
+    std::vector<const char*> arguments;
+    CCommandLineRequest request;
+};
+
+TEST(CommandLine, HelpAndVersionWinAnywhereAndStandardInputIsReadOnce) {
+    const CScanCase cases[] = {
+        {{"notes.txt"}, CCommandLineRequest::Run},
+        {{"-x", "--help"}, CCommandLineRequest::Help},
+        {{"notes.txt", "--version", "-x"}, CCommandLineRequest::Version},
+        {{"-s", "--help"}, CCommandLineRequest::Run}, // a setup's name
+        {{"-"}, CCommandLineRequest::Run},
+        {{"-", "notes.txt", "-"}, CCommandLineRequest::UsageError},
+    };
+    for (const CScanCase& c : cases) {
+        std::vector<const char*> argv = {"quorvel"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        CCommandLineScan scan = ScanCommandLine(int(argv.size()), argv.data());
+        EXPECT_EQ(int(scan.m_request), int(c.request)) << ::testing::PrintToString(c.arguments);
+        if (c.request == CCommandLineRequest::UsageError) {
+            EXPECT_NE(scan.m_error.find("only once"), std::string::npos) << scan.m_error;
+        }
     }
 }
 

@@ -142,6 +142,10 @@ int16_t CCairoDevice::AbortDoc() {
     return 1;
 }
 
+std::string CCairoDevice::DocumentFile() const {
+    return m_sink ? m_sink->DeliveredFile() : std::string();
+}
+
 cairo_status_t CCairoDevice::WriteToSink(void* closure, const unsigned char* data,
                                          unsigned int length) {
     auto* self = static_cast<CCairoDevice*>(closure);

@@ -109,9 +109,11 @@ bool CFolderSink::PrepareFolder() const {
 int16_t CFolderSink::OpenDocument(const std::string& name) {
     if (m_fd >= 0)
         return SP_ERROR;
+    m_delivered.clear();
     std::string folder = ExpandFolder(m_folder);
     if (folder.empty() || !MakeDirectories(folder, 0777))
         return SP_ERROR;
+    m_openedFolder = folder;
     m_folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_folderFd < 0)
         return ErrorCodeOf(errno);
@@ -227,8 +229,10 @@ int16_t CFolderSink::Publish() {
         name += m_extension;
         if (!linkOnly) {
             if (renameat2(m_folderFd, m_tempName.c_str(), m_folderFd, name.c_str(),
-                          RENAME_NOREPLACE) == 0)
+                          RENAME_NOREPLACE) == 0) {
+                m_delivered = m_openedFolder + "/" + name;
                 return 1;
+            }
             if (errno == EEXIST)
                 continue;
             if (!IsUnsupported(errno))
@@ -237,6 +241,7 @@ int16_t CFolderSink::Publish() {
         }
         if (linkat(m_folderFd, m_tempName.c_str(), m_folderFd, name.c_str(), 0) == 0) {
             unlinkat(m_folderFd, m_tempName.c_str(), 0);
+            m_delivered = m_openedFolder + "/" + name;
             return 1;
         }
         if (errno != EEXIST)

@@ -32,6 +32,7 @@ public:
     int16_t Flush() override;
     int16_t CloseDocument() override;
     void DiscardDocument() override;
+    std::string DeliveredFile() const override { return m_delivered; }
 
 private:
     int16_t Publish();
@@ -45,4 +46,6 @@ private:
     std::string m_baseName;
     std::string m_pending; // written, not yet passed to the file
     int16_t m_writeError = 0;
+    std::string m_openedFolder; // the folder of the open document, expanded
+    std::string m_delivered;
 };

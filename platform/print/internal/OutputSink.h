@@ -24,4 +24,7 @@ public:
     virtual int16_t CloseDocument() = 0;
     // Drops the open document, leaving nothing behind.
     virtual void DiscardDocument() = 0;
+    // Where the last delivered document went when that is a file (its full path); empty
+    // otherwise, and once a later document has been opened.
+    virtual std::string DeliveredFile() const { return {}; }
 };

@@ -1,0 +1,145 @@
+// Installing the program like any other: `cmake --install` into a staging folder
+// (DESTDIR) lays out a normal prefix that desktop tools accept, and the Debian package
+// names its dependencies and runs from its own files alone.
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using testsupport::CommandResult;
+using testsupport::FileExists;
+using testsupport::ReadFile;
+using testsupport::RunCommand;
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Standard output, and standard error apart in err.
+CommandResult Shell(const std::string& command, std::string* err = nullptr,
+                    const std::string& errFile = "") {
+    if (!err)
+        return RunCommand({"sh", "-c", command});
+    CommandResult result = RunCommand({"sh", "-c", command + " 2>" + Quoted(errFile)});
+    *err = ReadFile(errFile);
+    return result;
+}
+
+// Runs an installed program headless, with the temporary folder as home.
+std::string Headless(const testsupport::TempWindowsDir& home, const std::string& program,
+                     const std::string& arguments) {
+    return "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u QUORVEL_HOME "
+           "-u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR -u XDG_RUNTIME_DIR HOME=" +
+           Quoted(home.Path()) + " " + Quoted(program) + " " + arguments + " </dev/null";
+}
+
+const std::vector<std::string> kIconSizes = {"16x16", "22x22",   "24x24",  "32x32",
+                                             "48x48", "64x64", "128x128", "256x256"};
+
+// The installed program prints a file and finds its help file in PREFIX/share/quorvel.
+void ExpectProgramRunsFrom(const std::string& prefix) {
+    testsupport::TempWindowsDir home;
+    std::string program = prefix + "/bin/quorvel";
+    std::string err;
+    CommandResult help = Shell(Headless(home, program, "--help"), &err, home.File("err"));
+    EXPECT_EQ(help.status, 0) << err;
+    EXPECT_NE(help.out.find("Help file: " + prefix + "/share/quorvel/quorvel.HLP\n"),
+              std::string::npos)
+        << help.out;
+    CommandResult version = Shell(Headless(home, program, "--version"), &err, home.File("err"));
+    EXPECT_EQ(version.status, 0) << err;
+    EXPECT_EQ(version.out.rfind("quorvel 1.01\n", 0), 0u) << version.out;
+
+    testsupport::WriteFile(home.File("notes.txt"), "installed and printing\n");
+    CommandResult print =
+        Shell(Headless(home, program, Quoted(home.File("notes.txt"))), &err, home.File("err"));
+    EXPECT_EQ(print.status, 0) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(print.out, "notes.txt: Completed (1 pages) -> ~/Documents/Quorvel/notes.txt.pdf\n");
+    std::string pdf = home.File("Documents/Quorvel/notes.txt.pdf");
+    ASSERT_TRUE(FileExists(pdf));
+    EXPECT_NE(testsupport::PdfText(pdf).find("installed and printing"), std::string::npos);
+}
+
+TEST(Install, IntoAStagingFolderGivesANormalPrefixThatDesktopToolsAccept) {
+    testsupport::TempWindowsDir stage;
+    std::string err;
+    CommandResult install =
+        Shell("DESTDIR=" + Quoted(stage.File("root")) + " " + Quoted(CMAKE_COMMAND) +
+                  " --install " + Quoted(QUORVEL_BUILD_DIR) + " --prefix /usr",
+              &err, stage.File("install-err"));
+    ASSERT_EQ(install.status, 0) << install.out << err;
+    std::string prefix = stage.File("root/usr");
+    for (const std::string& file :
+         {std::string("bin/quorvel"), std::string("share/quorvel/quorvel.HLP"),
+          std::string("share/applications/quorvel.desktop"),
+          std::string("share/man/man1/quorvel.1")})
+        EXPECT_TRUE(FileExists(prefix + "/" + file)) << file;
+    for (const std::string& size : kIconSizes) {
+        std::string icon = prefix + "/share/icons/hicolor/" + size + "/apps/quorvel.png";
+        CommandResult kind = RunCommand({"file", "-b", icon});
+        EXPECT_NE(kind.out.find("PNG image data, " + size.substr(0, size.find('x')) + " x "),
+                  std::string::npos)
+            << icon << ": " << kind.out;
+    }
+
+    std::string desktop = prefix + "/share/applications/quorvel.desktop";
+    CommandResult validate = Shell("desktop-file-validate " + Quoted(desktop) + " 2>&1");
+    EXPECT_EQ(validate.status, 0) << validate.out;
+    EXPECT_EQ(validate.out, "");
+    std::string entry = ReadFile(desktop);
+    for (const char* line : {"\nExec=quorvel %F\n", "\nIcon=quorvel\n", "\nName=Quorvel\n",
+                             "MimeType=text/plain;"})
+        EXPECT_NE(entry.find(line), std::string::npos) << line;
+
+    // Rendered with groff's warnings on: none may appear.
+    CommandResult man = Shell("MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l " +
+                                  Quoted(prefix + "/share/man/man1/quorvel.1"),
+                              &err, stage.File("man-err"));
+    EXPECT_EQ(man.status, 0) << err;
+    EXPECT_EQ(err, "");
+    for (const char* section : {"SYNOPSIS", "OPTIONS", "FILES", "EXIT STATUS", "-q", "--version"})
+        EXPECT_NE(man.out.find(section), std::string::npos) << section << "\n" << man.out;
+
+    ExpectProgramRunsFrom(prefix);
+}
+
+TEST(Install, DebianPackageNamesItsDependenciesAndRunsFromItsOwnFiles) {
+    testsupport::TempWindowsDir work;
+    std::string err;
+    CommandResult pack = Shell("cd " + Quoted(QUORVEL_BUILD_DIR) + " && " + Quoted(CPACK_COMMAND) +
+                                   " -G DEB -B " + Quoted(work.File("package")),
+                               &err, work.File("cpack-err"));
+    ASSERT_EQ(pack.status, 0) << pack.out << err;
+    CommandResult debs = Shell("ls " + Quoted(work.File("package")) + "/quorvel_1.01_*.deb");
+    ASSERT_EQ(debs.status, 0) << debs.out;
+    std::string deb = debs.out.substr(0, debs.out.find('\n'));
+
+    CommandResult control = RunCommand({"dpkg-deb", "-I", deb});
+    ASSERT_EQ(control.status, 0);
+    EXPECT_NE(control.out.find("Package: quorvel\n"), std::string::npos) << control.out;
+    EXPECT_NE(control.out.find("Version: 1.01\n"), std::string::npos) << control.out;
+    size_t depends = control.out.find("Depends: ");
+    ASSERT_NE(depends, std::string::npos) << control.out;
+    std::string line = control.out.substr(depends, control.out.find('\n', depends) - depends);
+    // Worked out from what the program links, and the fonts it prints with.
+    for (const char* package : {"libqt6widgets6", "libcairo2", "libcups2", "libfontconfig1",
+                                "libfreetype6", "libc6", "fonts-liberation"})
+        EXPECT_NE(line.find(package), std::string::npos) << package << " in " << line;
+
+    std::string root = work.File("unpacked");
+    ASSERT_EQ(RunCommand({"dpkg-deb", "-x", deb, root}).status, 0);
+    CommandResult listing = RunCommand({"dpkg-deb", "-c", deb});
+    EXPECT_NE(listing.out.find("./usr/share/applications/quorvel.desktop"), std::string::npos);
+    EXPECT_NE(listing.out.find("./usr/share/man/man1/quorvel.1"), std::string::npos);
+    ExpectProgramRunsFrom(root + "/usr");
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+// What a run with files on its command line tells whoever started it: one line per
+// finished job as it ends (completed ones on standard output, unless quiet; failed and
+// cancelled ones on standard error), and the exit status the program ends with.
+#pragma once
+
+#include <string>
+
+class CPrintJob;
+
+class CRunReport {
+public:
+    // "notes.txt: Completed (3 pages) -> ~/Documents/Quorvel/notes.txt.pdf".
+    static std::string JobLine(const CPrintJob& job);
+    static bool Completed(const CPrintJob& job);
+
+    void SetQuiet(bool quiet) { m_quiet = quiet; }
+    // A job that has run to its end.
+    void JobFinished(const CPrintJob& job);
+    // A job discarded before it ran: its file is not printed.
+    void JobDiscarded(const CPrintJob& job);
+    // A failure outside any job, such as standard input that could not be read.
+    void Failure(const std::string& line);
+    // An invalid option: the command line itself was wrong.
+    void UsageError() { m_usageError = true; }
+
+    // 0 when every job completed, 1 when any failed or was cancelled, 2 after a usage
+    // error.
+    int ExitStatus() const;
+
+private:
+    bool m_quiet = false;
+    bool m_failed = false;
+    bool m_usageError = false;
+};
+
+extern CRunReport g_runReport;

@@ -1,0 +1,25 @@
+// "-" on the command line: what standard input holds, read to its end into a private
+// temporary file that a job of its own prints and removes when it is deleted, however
+// it ended.
+#pragma once
+
+#include "engine/PrintJob.h"
+
+#include <string>
+
+// Nothing is read from a terminal: the user would be typing into a program that prints.
+bool StandardInputIsTerminal();
+
+// Reads standard input to its end into a new file, made with mkstemp in the user's
+// runtime folder ($XDG_RUNTIME_DIR), else $TMPDIR, else /tmp, readable by the user alone.
+// Its path; empty, with error saying why and nothing left behind, when that failed.
+std::string SaveStandardInput(std::string& error);
+
+class CStandardInputJob : public CPrintJob {
+public:
+    // savedFile: from SaveStandardInput. The heading shows "(standard input)", and the
+    // document is named "stdin", so that the PDF printer writes "stdin.pdf".
+    explicit CStandardInputJob(const std::string& savedFile);
+    // Removes the saved file.
+    ~CStandardInputJob() override;
+};
