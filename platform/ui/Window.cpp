@@ -63,11 +63,6 @@ void MarkDestroying(HWND window) {
         MarkDestroying(child);
 }
 
-bool OffscreenPlatform() {
-    QString name = QGuiApplication::platformName();
-    return name == QLatin1String("offscreen") || name == QLatin1String("minimal");
-}
-
 } // namespace
 
 CPlatformWindow::CPlatformWindow(CWindowKind kind, DWORD style, int id)
@@ -368,7 +363,7 @@ BOOL ShowWindow(HWND window, int16_t command) {
         break;
     default: // SW_SHOWNORMAL, SW_RESTORE
         widget->showNormal();
-        if (!OffscreenPlatform()) // which has no stacking order to change
+        if (HasDisplay()) // offscreen, there is no stacking order to change
             widget->raise();
         widget->activateWindow();
         break;

@@ -227,6 +227,19 @@ TEST(RunProgram, ATerminalOnStandardInputIsRefusedAndNothingPrinted) {
     EXPECT_FALSE(FileExists(home.File("Documents")));
 }
 
+TEST(RunProgram, WithADisplayTheFilesPrintMinimizedAndAreReportedAlike) {
+    testsupport::TempWindowsDir home;
+    // A private X server for the run; the program sees DISPLAY and opens its window.
+    std::string command = "xvfb-run -a env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u QUORVEL_HOME "
+                          "-u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR HOME=" +
+                          Quoted(home.Path()) + " timeout 120 " + Quoted(QUORVEL_PROGRAM) + " " +
+                          Quoted(Sample()) + " " + Quoted(home.File("nosuch.txt"));
+    CRun run = RunShell(home, command);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "hello.txt: Completed (1 pages) -> ~/Documents/Quorvel/hello.txt.pdf\n");
+    EXPECT_EQ(run.err, "nosuch.txt: File open failed\n");
+}
+
 TEST(RunProgram, HelpAndVersionAnswerWithoutAWindow) {
     testsupport::TempWindowsDir home;
     CRun help = RunQuorvel(home, {"--help"});
