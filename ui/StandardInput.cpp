@@ -67,8 +67,7 @@ bool CopyAll(int from, int to, std::string& error) {
             if (put < 0 && errno == EINTR)
                 continue;
             if (put <= 0) {
-                error = std::string("cannot be saved: ") +
-                        std::strerror(put < 0 ? errno : ENOSPC);
+                error = std::string("cannot be saved: ") + std::strerror(put < 0 ? errno : ENOSPC);
                 return false;
             }
             done += put;

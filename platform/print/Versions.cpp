@@ -28,7 +28,7 @@ std::string FreeTypeVersion() {
 } // namespace
 
 std::string PrintLibraryVersions() {
-    return std::string("cairo ") + cairo_version_string() + ", fontconfig " +
-           FontconfigVersion() + ", FreeType " + FreeTypeVersion() + ", CUPS " +
-           std::to_string(CUPS_VERSION_MAJOR) + "." + std::to_string(CUPS_VERSION_MINOR);
+    return std::string("cairo ") + cairo_version_string() + ", fontconfig " + FontconfigVersion() +
+           ", FreeType " + FreeTypeVersion() + ", CUPS " + std::to_string(CUPS_VERSION_MAJOR) +
+           "." + std::to_string(CUPS_VERSION_MINOR);
 }

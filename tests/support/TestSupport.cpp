@@ -117,6 +117,28 @@ std::string PdfText(const std::string& pdf, bool layout) {
     return RunCommand(argv).out;
 }
 
+std::string ShellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+CommandResult RunShell(const std::string& command, std::string* err) {
+    if (!err)
+        return RunCommand({"sh", "-c", command});
+    std::string errFile = (fs::temp_directory_path() / "quorvel-stderr-XXXXXX").string();
+    int fd = mkstemp(errFile.data());
+    if (fd < 0)
+        throw std::runtime_error("mkstemp failed");
+    close(fd);
+    CommandResult result =
+        RunCommand({"sh", "-c", "{ " + command + "\n} 2>" + ShellQuoted(errFile)});
+    *err = ReadFile(errFile);
+    unlink(errFile.c_str());
+    return result;
+}
+
 int PdfPageCount(const std::string& pdf) {
     CommandResult r = RunCommand({"pdfinfo", pdf});
     if (r.status != 0)

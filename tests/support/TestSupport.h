@@ -45,6 +45,11 @@ CommandResult RunCommand(const std::vector<std::string>& argv);
 
 // CPU time this process has used so far, user and system, in seconds.
 double CpuSeconds();
+// The text as one word for sh, whatever it holds.
+std::string ShellQuoted(const std::string& text);
+// Runs a command line with sh; its standard error apart into err when given (else it
+// goes where the test's own goes).
+CommandResult RunShell(const std::string& command, std::string* err = nullptr);
 
 // Text of a PDF as pdftotext reads it (-layout when asked).
 std::string PdfText(const std::string& pdf, bool layout = false);

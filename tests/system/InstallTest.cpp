@@ -12,35 +12,20 @@ using testsupport::CommandResult;
 using testsupport::FileExists;
 using testsupport::ReadFile;
 using testsupport::RunCommand;
+using testsupport::RunShell;
+using testsupport::ShellQuoted;
 
 namespace {
-
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// Standard output, and standard error apart in err.
-CommandResult Shell(const std::string& command, std::string* err = nullptr,
-                    const std::string& errFile = "") {
-    if (!err)
-        return RunCommand({"sh", "-c", command});
-    CommandResult result = RunCommand({"sh", "-c", command + " 2>" + Quoted(errFile)});
-    *err = ReadFile(errFile);
-    return result;
-}
 
 // Runs an installed program headless, with the temporary folder as home.
 std::string Headless(const testsupport::TempWindowsDir& home, const std::string& program,
                      const std::string& arguments) {
     return "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u QUORVEL_HOME "
            "-u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR -u XDG_RUNTIME_DIR HOME=" +
-           Quoted(home.Path()) + " " + Quoted(program) + " " + arguments + " </dev/null";
+           ShellQuoted(home.Path()) + " " + ShellQuoted(program) + " " + arguments + " </dev/null";
 }
 
-const std::vector<std::string> kIconSizes = {"16x16", "22x22",   "24x24",  "32x32",
+const std::vector<std::string> kIconSizes = {"16x16", "22x22", "24x24",   "32x32",
                                              "48x48", "64x64", "128x128", "256x256"};
 
 // The installed program prints a file and finds its help file in PREFIX/share/quorvel.
@@ -48,18 +33,18 @@ void ExpectProgramRunsFrom(const std::string& prefix) {
     testsupport::TempWindowsDir home;
     std::string program = prefix + "/bin/quorvel";
     std::string err;
-    CommandResult help = Shell(Headless(home, program, "--help"), &err, home.File("err"));
+    CommandResult help = RunShell(Headless(home, program, "--help"), &err);
     EXPECT_EQ(help.status, 0) << err;
     EXPECT_NE(help.out.find("Help file: " + prefix + "/share/quorvel/quorvel.HLP\n"),
               std::string::npos)
         << help.out;
-    CommandResult version = Shell(Headless(home, program, "--version"), &err, home.File("err"));
+    CommandResult version = RunShell(Headless(home, program, "--version"), &err);
     EXPECT_EQ(version.status, 0) << err;
     EXPECT_EQ(version.out.rfind("quorvel 1.01\n", 0), 0u) << version.out;
 
     testsupport::WriteFile(home.File("notes.txt"), "installed and printing\n");
     CommandResult print =
-        Shell(Headless(home, program, Quoted(home.File("notes.txt"))), &err, home.File("err"));
+        RunShell(Headless(home, program, ShellQuoted(home.File("notes.txt"))), &err);
     EXPECT_EQ(print.status, 0) << err;
     EXPECT_EQ(err, "");
     EXPECT_EQ(print.out, "notes.txt: Completed (1 pages) -> ~/Documents/Quorvel/notes.txt.pdf\n");
@@ -72,9 +57,9 @@ TEST(Install, IntoAStagingFolderGivesANormalPrefixThatDesktopToolsAccept) {
     testsupport::TempWindowsDir stage;
     std::string err;
     CommandResult install =
-        Shell("DESTDIR=" + Quoted(stage.File("root")) + " " + Quoted(CMAKE_COMMAND) +
-                  " --install " + Quoted(QUORVEL_BUILD_DIR) + " --prefix /usr",
-              &err, stage.File("install-err"));
+        RunShell("DESTDIR=" + ShellQuoted(stage.File("root")) + " " + ShellQuoted(CMAKE_COMMAND) +
+                     " --install " + ShellQuoted(QUORVEL_BUILD_DIR) + " --prefix /usr",
+                 &err);
     ASSERT_EQ(install.status, 0) << install.out << err;
     std::string prefix = stage.File("root/usr");
     for (const std::string& file :
@@ -91,18 +76,18 @@ TEST(Install, IntoAStagingFolderGivesANormalPrefixThatDesktopToolsAccept) {
     }
 
     std::string desktop = prefix + "/share/applications/quorvel.desktop";
-    CommandResult validate = Shell("desktop-file-validate " + Quoted(desktop) + " 2>&1");
+    CommandResult validate = RunShell("desktop-file-validate " + ShellQuoted(desktop) + " 2>&1");
     EXPECT_EQ(validate.status, 0) << validate.out;
     EXPECT_EQ(validate.out, "");
     std::string entry = ReadFile(desktop);
-    for (const char* line : {"\nExec=quorvel %F\n", "\nIcon=quorvel\n", "\nName=Quorvel\n",
-                             "MimeType=text/plain;"})
+    for (const char* line :
+         {"\nExec=quorvel %F\n", "\nIcon=quorvel\n", "\nName=Quorvel\n", "MimeType=text/plain;"})
         EXPECT_NE(entry.find(line), std::string::npos) << line;
 
     // Rendered with groff's warnings on: none may appear.
-    CommandResult man = Shell("MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l " +
-                                  Quoted(prefix + "/share/man/man1/quorvel.1"),
-                              &err, stage.File("man-err"));
+    CommandResult man = RunShell("MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l " +
+                                     ShellQuoted(prefix + "/share/man/man1/quorvel.1"),
+                                 &err);
     EXPECT_EQ(man.status, 0) << err;
     EXPECT_EQ(err, "");
     for (const char* section : {"SYNOPSIS", "OPTIONS", "FILES", "EXIT STATUS", "-q", "--version"})
@@ -114,11 +99,13 @@ TEST(Install, IntoAStagingFolderGivesANormalPrefixThatDesktopToolsAccept) {
 TEST(Install, DebianPackageNamesItsDependenciesAndRunsFromItsOwnFiles) {
     testsupport::TempWindowsDir work;
     std::string err;
-    CommandResult pack = Shell("cd " + Quoted(QUORVEL_BUILD_DIR) + " && " + Quoted(CPACK_COMMAND) +
-                                   " -G DEB -B " + Quoted(work.File("package")),
-                               &err, work.File("cpack-err"));
+    CommandResult pack =
+        RunShell("cd " + ShellQuoted(QUORVEL_BUILD_DIR) + " && " + ShellQuoted(CPACK_COMMAND) +
+                     " -G DEB -B " + ShellQuoted(work.File("package")),
+                 &err);
     ASSERT_EQ(pack.status, 0) << pack.out << err;
-    CommandResult debs = Shell("ls " + Quoted(work.File("package")) + "/quorvel_1.01_*.deb");
+    CommandResult debs =
+        RunShell("ls " + ShellQuoted(work.File("package")) + "/quorvel_1.01_*.deb");
     ASSERT_EQ(debs.status, 0) << debs.out;
     std::string deb = debs.out.substr(0, debs.out.find('\n'));
 

@@ -11,17 +11,10 @@
 using testsupport::FileExists;
 using testsupport::ListDir;
 using testsupport::PdfText;
-using testsupport::ReadFile;
+using testsupport::ShellQuoted;
 using testsupport::WriteFile;
 
 namespace {
-
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 struct CRun {
     int status = -1;
@@ -33,32 +26,32 @@ struct CRun {
 // for the given settings, with the arguments.
 std::string ProgramCommand(const std::vector<std::string>& settings,
                            const std::vector<std::string>& arguments) {
-    std::string command =
-        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u QUORVEL_HOME "
-        "-u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR -u XDG_RUNTIME_DIR -u TMPDIR "
-        "-u QUORVEL_MESSAGE_BOXES";
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u QUORVEL_HOME "
+                          "-u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR -u XDG_RUNTIME_DIR -u TMPDIR "
+                          "-u QUORVEL_MESSAGE_BOXES";
     for (const std::string& setting : settings)
-        command += " " + Quoted(setting);
-    command += " timeout 120 " + Quoted(QUORVEL_PROGRAM);
+        command += " " + ShellQuoted(setting);
+    command += " timeout 120 " + ShellQuoted(QUORVEL_PROGRAM);
     for (const std::string& argument : arguments)
-        command += " " + Quoted(argument);
+        command += " " + ShellQuoted(argument);
     return command;
 }
 
 // Runs a shell command line with standard output and standard error apart; stdinFrom is
 // a shell redirection or pipe for standard input ("</dev/null" unless given).
-CRun RunShell(const testsupport::TempWindowsDir& home, const std::string& command,
-              const std::string& stdinFrom = "</dev/null") {
-    std::string errFile = home.File("stderr.txt");
-    std::string line = stdinFrom.back() == '|' ? stdinFrom + " " + command + " 2>" + errFile
-                                                : command + " " + stdinFrom + " 2>" + errFile;
-    testsupport::CommandResult result = testsupport::RunCommand({"sh", "-c", line});
-    return {result.status, result.out, ReadFile(errFile)};
+CRun RunLine(const std::string& command, const std::string& stdinFrom = "</dev/null") {
+    std::string line =
+        stdinFrom.back() == '|' ? stdinFrom + " " + command : command + " " + stdinFrom;
+    CRun run;
+    testsupport::CommandResult result = testsupport::RunShell(line, &run.err);
+    run.status = result.status;
+    run.out = result.out;
+    return run;
 }
 
 CRun RunQuorvel(const testsupport::TempWindowsDir& home, const std::vector<std::string>& arguments,
                 const std::string& stdinFrom = "</dev/null") {
-    return RunShell(home, ProgramCommand({"HOME=" + home.Path()}, arguments), stdinFrom);
+    return RunLine(ProgramCommand({"HOME=" + home.Path()}, arguments), stdinFrom);
 }
 
 std::string Sample() {
@@ -85,10 +78,10 @@ TEST(RunProgram, SamplePrintsToThePdfPrinterInDocumentsQuorvelAndSaysWhere) {
 
 TEST(RunProgram, FoldersComeFromTheEnvironmentWhenSet) {
     testsupport::TempWindowsDir home;
-    CRun run = RunShell(home, ProgramCommand({"HOME=" + home.Path(),
-                                              "QUORVEL_HOME=" + home.File("settings"),
-                                              "XDG_DOCUMENTS_DIR=" + home.File("Papers")},
-                                             {Sample(), Sample()}));
+    CRun run =
+        RunLine(ProgramCommand({"HOME=" + home.Path(), "QUORVEL_HOME=" + home.File("settings"),
+                                "XDG_DOCUMENTS_DIR=" + home.File("Papers")},
+                               {Sample(), Sample()}));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(FileExists(home.File("settings/win.ini")));
     EXPECT_EQ(ListDir(home.File("Papers/Quorvel")),
@@ -184,8 +177,7 @@ TEST(RunProgram, StandardInputPrintsUnderItsOwnNameAndLeavesNoCopyBehind) {
     testsupport::TempWindowsDir home;
     std::string runtime = home.File("runtime");
     ASSERT_EQ(testsupport::RunCommand({"mkdir", "-m", "700", runtime}).status, 0);
-    CRun run = RunShell(
-        home,
+    CRun run = RunLine(
         ProgramCommand({"HOME=" + home.Path(), "XDG_RUNTIME_DIR=" + runtime}, {"-", Sample()}),
         "printf 'piped line one\\npiped line two\\n' |");
     ASSERT_EQ(run.status, 0) << run.err;
@@ -207,9 +199,8 @@ TEST(RunProgram, StandardInputLeavesNoCopyBehindWhenItsJobFails) {
     ASSERT_EQ(testsupport::RunCommand({"mkdir", "-p", home.File(".config/quorvel")}).status, 0);
     WriteFile(home.File(".config/quorvel/win.ini"),
               "[windows]\ndevice=PDF File,PDF," + home.File("not-a-folder") + "\n");
-    CRun run = RunShell(
-        home, ProgramCommand({"HOME=" + home.Path(), "XDG_RUNTIME_DIR=" + runtime}, {"-"}),
-        "printf 'text\\n' |");
+    CRun run = RunLine(ProgramCommand({"HOME=" + home.Path(), "XDG_RUNTIME_DIR=" + runtime}, {"-"}),
+                       "printf 'text\\n' |");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "(standard input): Get printer DC failed\n");
@@ -232,9 +223,10 @@ TEST(RunProgram, WithADisplayTheFilesPrintMinimizedAndAreReportedAlike) {
     // A private X server for the run; the program sees DISPLAY and opens its window.
     std::string command = "xvfb-run -a env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u QUORVEL_HOME "
                           "-u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR HOME=" +
-                          Quoted(home.Path()) + " timeout 120 " + Quoted(QUORVEL_PROGRAM) + " " +
-                          Quoted(Sample()) + " " + Quoted(home.File("nosuch.txt"));
-    CRun run = RunShell(home, command);
+                          ShellQuoted(home.Path()) + " timeout 120 " +
+                          ShellQuoted(QUORVEL_PROGRAM) + " " + ShellQuoted(Sample()) + " " +
+                          ShellQuoted(home.File("nosuch.txt"));
+    CRun run = RunLine(command);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "hello.txt: Completed (1 pages) -> ~/Documents/Quorvel/hello.txt.pdf\n");
     EXPECT_EQ(run.err, "nosuch.txt: File open failed\n");
