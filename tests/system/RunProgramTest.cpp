@@ -221,7 +221,11 @@ TEST(RunProgram, ATerminalOnStandardInputIsRefusedAndNothingPrinted) {
 TEST(RunProgram, WithADisplayTheFilesPrintMinimizedAndAreReportedAlike) {
     testsupport::TempWindowsDir home;
     // A private X server for the run; the program sees DISPLAY and opens its window.
-    std::string command = "xvfb-run -a env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u QUORVEL_HOME "
+    // Under the sanitizers, strict string checks are off for this run: the X keyboard
+    // library strndup()s server replies that are not NUL-terminated, which those checks
+    // report although strndup reads no further than the length it is given.
+    std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:strict_string_checks=0\" "
+                          "xvfb-run -a env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u QUORVEL_HOME "
                           "-u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR HOME=" +
                           ShellQuoted(home.Path()) + " timeout 120 " +
                           ShellQuoted(QUORVEL_PROGRAM) + " " + ShellQuoted(Sample()) + " " +
