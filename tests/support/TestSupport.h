@@ -45,6 +45,7 @@ CommandResult RunCommand(const std::vector<std::string>& argv);
 
 // CPU time this process has used so far, user and system, in seconds.
 double CpuSeconds();
+
 // The text as one word for sh, whatever it holds.
 std::string ShellQuoted(const std::string& text);
 // Runs a command line with sh; its standard error apart into err when given (else it
