@@ -357,6 +357,11 @@ void CPdfDevice::Record(CRecorded::Kind kind, const RECT& rect, COLORREF colour,
 }
 
 // The document so far is drawn again by a cairo context, which writes all of it.
+std::string CPdfDevice::DocumentFile() const {
+    // The cairo fallback writes through the same sink, so it knows either way.
+    return m_sink ? m_sink->DeliveredFile() : std::string();
+}
+
 void CPdfDevice::SwitchToCairo() {
     m_out.Reset();
     m_content.clear();

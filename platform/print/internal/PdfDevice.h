@@ -45,6 +45,7 @@ public:
     int16_t EndPage() override;
     int16_t EndDoc() override;
     int16_t AbortDoc() override;
+    std::string DocumentFile() const override;
 
     int16_t DrawText(const char* text, size_t length, const RECT& rect, UINT format) override;
     POINT TextExtent(const char* text, size_t length) override;
