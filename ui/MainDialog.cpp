@@ -286,13 +286,17 @@ void CMainDialog::ProcessCommandLine() {
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         switch (ClassifyArgument(argument)) {
-        case CArgumentKind::File:
+        case CArgumentKind::File: {
             SetDlgItemText(IDC_FILE, argument);
+            size_t queued = m_queue.size();
             QueueFile();
+            if (m_queue.size() == queued)
+                g_runReport.Refused(); // its message has been shown
             m_exitWhenDone = TRUE;
             if (CWinApp* app = AfxGetApp())
                 app->m_nCmdShow = SW_MINIMIZE;
             break;
+        }
         case CArgumentKind::SetupOption:
             if (i + 1 >= argc)
                 break; // a setup option with no name after it is ignored

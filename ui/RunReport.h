@@ -20,6 +20,8 @@ public:
     void JobDiscarded(const CPrintJob& job);
     // A failure outside any job, such as standard input that could not be read.
     void Failure(const std::string& line);
+    // A file refused before it became a job, whose message has been shown already.
+    void Refused() { m_failed = true; }
     // An invalid option: the command line itself was wrong.
     void UsageError() { m_usageError = true; }
 

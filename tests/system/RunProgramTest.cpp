@@ -146,6 +146,14 @@ TEST(RunProgram, EachFileIsReportedAsItEndsAndAFailureMakesTheStatusOne) {
         EXPECT_EQ(run.err, c.err);
     }
     EXPECT_EQ(ListDir(home.File("Documents/Quorvel")), std::vector<std::string>{"notes.txt.pdf"});
+
+    // A name too long to be a path is refused with its message, and that is a failure too.
+    std::string longName = home.File(std::string(5000, 'n'));
+    CRun refused = RunQuorvel(home, {longName, home.File("empty.txt")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "empty.txt: Completed (0 pages)\n");
+    EXPECT_EQ(refused.err.rfind("quorvel: File name too long: " + home.Path() + "/nnn", 0), 0u)
+        << refused.err;
 }
 
 TEST(RunProgram, UsageErrorsExitWithTwoAndPrintNothing) {
