@@ -5,6 +5,8 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <hb.h>
+#include <libdeflate.h>
 
 namespace {
 
@@ -29,6 +31,7 @@ std::string FreeTypeVersion() {
 
 std::string PrintLibraryVersions() {
     return std::string("cairo ") + cairo_version_string() + ", fontconfig " + FontconfigVersion() +
-           ", FreeType " + FreeTypeVersion() + ", CUPS " + std::to_string(CUPS_VERSION_MAJOR) +
-           "." + std::to_string(CUPS_VERSION_MINOR);
+           ", FreeType " + FreeTypeVersion() + ", HarfBuzz " + hb_version_string() +
+           ", libdeflate " LIBDEFLATE_VERSION_STRING ", CUPS " +
+           std::to_string(CUPS_VERSION_MAJOR) + "." + std::to_string(CUPS_VERSION_MINOR);
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
-// "cairo 1.18.0, fontconfig 2.14.2, FreeType 2.13.2, CUPS 2.4": the versions in use,
-// CUPS's as it was built against (the library tells no other).
+// "cairo 1.16.0, fontconfig 2.14.1, FreeType 2.12.1, HarfBuzz 6.0.0, libdeflate 1.14,
+// CUPS 2.4": the versions in use; libdeflate's and CUPS's as built against (neither
+// library tells another).
 std::string PrintLibraryVersions();
