@@ -13,6 +13,7 @@
 #include "resources/resdef.h"
 #include "settings/PrintSetup.h"
 #include "settings/Profile.h"
+#include "tests/platform/CupsTestServer.h"
 #include "tests/support/TestSupport.h"
 #include "ui/MarginsDialog.h"
 #include "ui/OptionsDialog.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -58,8 +60,23 @@ int main(int argc, char** argv) {
     }
     g_folder = argv[1];
     testsupport::TempWindowsDir home;
+    // Folders as a user's would read; nothing is printed, so nothing is written there.
+    const std::string documents = "/home/ann/Documents";
+    setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
     testsupport::WriteFile(home.File("win.ini"),
-                           "[windows]\ndevice=PDF File,PDF," + home.File("Printed") + "\n");
+                           "[windows]\ndevice=PDF File,PDF," + documents + "/Quorvel\n");
+    // A print server with two queues, for Print Setup to list.
+    std::unique_ptr<cupstest::CCupsServer> server;
+    std::unique_ptr<cupstest::CCupsClient> client;
+    if (cupstest::CCupsServer::IsInstalled()) {
+        cupstest::CServerOptions options;
+        options.queues = {
+            cupstest::CQueue{"office", "A4", 0, 0, "Office", "Room 1", "socket://office-printer:9100"},
+            cupstest::CQueue{"lab", "Letter", 0, 0, "Lab", "Lab", "socket://lab-printer:9100"}};
+        server = std::make_unique<cupstest::CCupsServer>(options);
+        if (server->IsRunning())
+            client = std::make_unique<cupstest::CCupsClient>(server->Address());
+    }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     char* args[] = {argv[0], nullptr};
     if (!AfxWinInit(1, args))
@@ -88,7 +105,13 @@ int main(int argc, char** argv) {
         SnapNext("options-dialog");
         options.DoModal();
     }
-    SnapNext("print-setup-dialog");
+    SnapNext("print-setup-dialog", [](HWND dialog) {
+        // A queue of the print server chosen, as a user would.
+        LRESULT office = SendDlgItemMessage(dialog, PRINTSETUP_PRINTERS, CB_FINDSTRING, WPARAM(-1),
+                                            LPARAM("office"));
+        if (office >= 0)
+            SimulateListClick(GetDlgItem(dialog, PRINTSETUP_PRINTERS), int(office));
+    });
     setup.Printer.PrinterSetup(nullptr);
     {
         LOGFONT font{};
@@ -98,7 +121,7 @@ int main(int argc, char** argv) {
         choose.lStructSize = sizeof choose;
         choose.lpLogFont = &font;
         // The printer's information context, as Font... opens it.
-        choose.hDC = CreateIC("PDF", "PDF File", home.File("Printed").c_str(), nullptr);
+        choose.hDC = CreateIC("PDF", "PDF File", (documents + "/Quorvel").c_str(), nullptr);
         choose.Flags = CF_PRINTERFONTS | CF_ENABLETEMPLATE | CF_INITTOLOGFONTSTRUCT | CF_ANSIONLY |
                        CF_FIXEDPITCHONLY | CF_NOSTYLESEL | CF_NOSIZESEL;
         choose.nTemplateId = IDD_FONT;

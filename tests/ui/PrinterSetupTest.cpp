@@ -278,8 +278,19 @@ TEST_F(PrinterSetupTest, TheQueuesOfTheCupsServerAreListed) {
     WhenOpen([&](HWND d) {
         EXPECT_GE(IndexOf(ComboEntries(d, PRINTSETUP_PRINTERS), queue), 0);
         Choose(d, PRINTSETUP_PRINTERS, queue);
-        // The queue's own default paper.
+        // The media the queue supports (its PPD's sizes; one of them is A4 within a
+        // millimetre), its own default chosen.
+        EXPECT_EQ(ComboEntries(d, PRINTSETUP_PAPER),
+                  (std::vector<std::string>{"Letter (8 1/2 x 11 in)", "A4 (210 x 297 mm)",
+                                            "A5 (148 x 210 mm)", "Custom (102 x 152 mm)"}));
         EXPECT_EQ(Text(d, PRINTSETUP_PAPER), "A5 (148 x 210 mm)");
+        // Options...: the resolutions the queue supports.
+        WhenOpen([&](HWND options) {
+            EXPECT_EQ(ComboEntries(options, PRINTOPTIONS_RESOLUTION),
+                      std::vector<std::string>{"300 dpi"});
+            SimulateClick(GetDlgItem(options, IDCANCEL));
+        });
+        SimulateClick(GetDlgItem(d, PRINTSETUP_OPTIONS));
         SimulateClick(GetDlgItem(d, IDOK));
     });
     ASSERT_EQ(printer.PrinterSetup(nullptr), IDOK);

@@ -17,6 +17,9 @@ public:
                                                   const DEVMODE* init, CContextKind kind) override;
     std::vector<CPrinterEntry> EnumDevices() override;
     std::optional<CPrinterEntry> DefaultDevice() override;
+    // The queue's media-supported and printer-resolution-supported (CupsCapabilities.cpp).
+    std::vector<CPaperChoice> Papers(const char* device, const char* port) override;
+    std::vector<int16_t> Resolutions(const char* device, const char* port) override;
 
 private:
     // What DM_UPDATE made the current settings of a destination, for the life of the
