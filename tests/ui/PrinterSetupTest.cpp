@@ -299,6 +299,33 @@ TEST_F(PrinterSetupTest, TheQueuesOfTheCupsServerAreListed) {
     EXPECT_EQ(printer.PaperSize, DMPAPER_A5);
 }
 
+TEST_F(PrinterSetupTest, PrinterInTheSettingsDialogShowsThePrinterChosenAndKeepsTheOrientation) {
+    Start();
+    CPrintSetup setup;
+    setup.Printer.SetDevice("PostScript File", "PSCRIPT", BuiltInPrinterFolder());
+    setup.Printer.Landscape = 0;
+    WhenOpen([&](HWND settings) {
+        // Owned by the main window, as every dialog run with no parent.
+        EXPECT_EQ(GetParent(settings), Handle());
+        EXPECT_EQ(Text(settings, IDC_PRINTER_NAME), PostScriptEntry());
+        WhenOpen([&](HWND printers) {
+            EXPECT_EQ(GetParent(printers), settings);
+            SimulateClick(GetDlgItem(printers, PRINTSETUP_DEFAULT));
+            SimulateClick(GetDlgItem(printers, PRINTSETUP_LANDSCAPE));
+            SimulateClick(GetDlgItem(printers, IDOK));
+        });
+        SimulateClick(GetDlgItem(settings, IDC_PRINTER));
+        EXPECT_EQ(Text(settings, IDC_PRINTER_NAME), "(" + PdfEntry() + ")");
+        EXPECT_TRUE(Checked(settings, IDC_PORTRAIT));
+        SimulateClick(GetDlgItem(settings, IDC_OK));
+    });
+    EXPECT_EQ(EditSetup(setup), IDOK);
+    EXPECT_EQ(setup.Printer.Default, 1);
+    EXPECT_EQ(setup.Printer.Name, "PDF Test");
+    EXPECT_EQ(setup.Printer.Landscape, 0);
+    EXPECT_EQ(setup.Printer.DevMode, nullptr) << "the copy handed back carries no block";
+}
+
 // --- the font dialog ----------------------------------------------------------------------
 
 class FontDialogTest : public PrinterSetupTest {
