@@ -325,15 +325,26 @@ TEST(FontFallback, EachCharacterGetsAFaceThatHasItOnItsColumns) {
     EXPECT_FALSE(control.ink.inked);
 }
 
-TEST(FontFallback, UnicodeTextPrintsItsCharactersWithTheFallbackFaceEmbedded) {
-    CPdfPage page;
+// The engine's kind of text font on the page: Courier New in cells 40 units wide; Unicode
+// text drawn with it from (x, y).
+CFont SelectCellFont(CPdfPage& page) {
     LOGFONT logical = Logical("Courier New");
     logical.lfWidth = 40;
     CFont font(CreateFontIndirect(&logical));
     SelectObject(page.Dc(), font.Get());
-    const std::wstring text = L"Ωμέγα Жук 日本 ok";
-    RECT rect{100, 100, 4000, 200};
+    return font;
+}
+
+void DrawWide(CPdfPage& page, const std::wstring& text, int16_t x, int16_t y) {
+    RECT rect{x, y, 4000, int16_t(y + 100)};
     DrawTextW(page.Dc(), text.c_str(), -1, &rect, DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX);
+}
+
+TEST(FontFallback, UnicodeTextPrintsItsCharactersWithTheFallbackFaceEmbedded) {
+    CPdfPage page;
+    CFont font = SelectCellFont(page);
+    const std::wstring text = L"Ωμέγα Жук 日本 ok";
+    DrawWide(page, text, 100, 100);
     POINT size{};
     ASSERT_TRUE(GetTextExtentPointW(page.Dc(), text.c_str(), -1, &size));
     EXPECT_EQ(size.x, 40 * (15 + 2)) << "two wide characters";
@@ -351,20 +362,11 @@ TEST(FontFallback, UnicodeTextPrintsItsCharactersWithTheFallbackFaceEmbedded) {
     EXPECT_NEAR(words.back().xMin, left + 15 * column, column / 4) << words.back().text;
 }
 
-} // namespace
-
-namespace {
-
 // Readers leave glyph 0 out; the box must show all the same, and the character copy out.
 TEST(FontFallback, ACharacterNoFaceHasShowsTheMissingGlyphBox) {
     CPdfPage page;
-    LOGFONT logical = Logical("Courier New");
-    logical.lfWidth = 40;
-    CFont font(CreateFontIndirect(&logical));
-    SelectObject(page.Dc(), font.Get());
-    const std::wstring text = L"a\U0010FFFDb";
-    RECT rect{600, 600, 4000, 700};
-    DrawTextW(page.Dc(), text.c_str(), -1, &rect, DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX);
+    CFont font = SelectCellFont(page);
+    DrawWide(page, L"a\U0010FFFDb", 600, 600);
     std::string pdf = page.Finish();
     EXPECT_NE(testsupport::PdfText(pdf).find("a\U0010FFFDb"), std::string::npos);
     // At 600 units per inch and 150 dpi a device unit is a quarter pixel: the cell of each
