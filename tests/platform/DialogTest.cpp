@@ -383,9 +383,16 @@ TEST_F(DialogTest, GetDlgItemTextCutsToTheBufferOnACharacterBoundary) {
 // bytes beyond UTF-8.
 std::string Shown(const QString& text) {
     QString visible;
-    for (char32_t c : text.toUcs4())
-        if (c < 0xE0100 || c > 0xE017F)
-            visible += QString::fromUcs4(&c, 1);
+    // Unit by unit: a conversion from UTF-32 would drop a byte-order mark.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool mark = text[i].isHighSurrogate() && i + 1 < text.size() &&
+                          QChar::surrogateToUcs4(text[i], text[i + 1]) >= 0xE0100 &&
+                          QChar::surrogateToUcs4(text[i], text[i + 1]) <= 0xE017F;
+        if (mark)
+            ++i;
+        else
+            visible += text[i];
+    }
     return visible.toStdString();
 }
 
@@ -399,6 +406,7 @@ TEST_F(DialogTest, TextsKeepTheirBytesAndShowNamesInOtherEncodingsAsAnsi) {
     const CBytesCase cases[] = {
         {"plain.txt", "plain.txt"},
         {"caf\xC3\xA9.txt", "caf\xC3\xA9.txt"},           // UTF-8: its characters
+        {"\xEF\xBB\xBF" "a.txt", "\xEF\xBB\xBF" "a.txt"},   // a byte-order mark is kept
         {"caf\xE9.txt", "caf\xC3\xA9.txt"},                // Windows-1252: the same look
         {"\xFF.txt", "\xC3\xBF.txt"},                      // never the replacement character
         {"\xEF\xBF\xBD.txt", "\xEF\xBF\xBD.txt"},           // which is a name of its own

@@ -1,6 +1,5 @@
 // Texts between the program (UTF-8 bytes) and the toolkit (QString).
 #include "platform/ui/internal/TextConversion.h"
-#include "platform/core/Unicode.h"
 
 #include "platform/core/Unicode.h"
 
@@ -8,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -31,6 +31,23 @@ bool IsPlainUtf8(std::string_view text) {
             return false;
     }
     return true;
+}
+
+// A string of the characters as they are. The toolkit's own conversions from UTF-8 and
+// UTF-32 drop a byte-order mark at the start, which a file name may well hold.
+QString FromCharacters(const char32_t* characters, size_t count) {
+    std::u16string units;
+    units.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const char32_t c = characters[i];
+        if (c < 0x10000) {
+            units.push_back(char16_t(c));
+            continue;
+        }
+        units.push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
+        units.push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    }
+    return QString(reinterpret_cast<const QChar*>(units.data()), qsizetype(units.size()));
 }
 
 } // namespace
@@ -59,8 +76,10 @@ QString FromUtf8(const char* text) {
     if (!text)
         return QString();
     const std::string_view bytes(text);
-    if (IsPlainUtf8(bytes))
-        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    if (IsPlainUtf8(bytes)) {
+        const std::wstring wide = Utf8ToWide(bytes);
+        return FromCharacters(reinterpret_cast<const char32_t*>(wide.data()), wide.size());
+    }
     std::u32string characters;
     characters.reserve(bytes.size());
     for (char byte : bytes) {
@@ -72,7 +91,7 @@ QString FromUtf8(const char* text) {
         characters.push_back(AnsiCharToUnicode(b));
         characters.push_back(kFirstByteMark + (b - 0x80));
     }
-    return QString::fromUcs4(characters.data(), qsizetype(characters.size()));
+    return FromCharacters(characters.data(), characters.size());
 }
 
 int CopyText(const std::string& text, char* buffer, int size) {
