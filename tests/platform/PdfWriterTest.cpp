@@ -164,3 +164,30 @@ TEST(PdfWriter, AFaceThatCannotBeEmbeddedSendsTheDocumentToCairo) {
     EXPECT_TRUE(image.IsDark(100, 100)) << "the frame's corner at (500, 500)";
     EXPECT_EQ(testsupport::RunCommand({"qpdf", "--check", pdf}).status, 0);
 }
+
+// A document that went to cairo keeps the failure paths of any other: aborted, or its
+// context deleted in the middle of a sheet, it leaves nothing behind.
+TEST(PdfWriter, ADocumentThatWentToCairoLeavesNothingWhenItDoesNotComplete) {
+    testsupport::TempWindowsDir home;
+    CFont narrow = MakeFont("Nimbus Sans Narrow", 100, 0, FW_NORMAL, VARIABLE_PITCH);
+    for (bool abort : {true, false}) {
+        CDc dc(CreateDC("PDF", "PDF", home.Path().c_str(), nullptr));
+        DOCINFO info{sizeof(DOCINFO), "Quorvel: unfinished.txt", nullptr};
+        ASSERT_GT(StartDoc(dc.get(), &info), 0);
+        ASSERT_GT(StartPage(dc.get()), 0);
+        SelectObject(dc.get(), narrow.Get());
+        RECT rect{600, 600, 4000, 700};
+        DrawText(dc.get(), "narrow", -1, &rect, LINE);
+        ASSERT_GT(EndPage(dc.get()), 0);
+        ASSERT_GT(StartPage(dc.get()), 0);
+        DrawText(dc.get(), "more", -1, &rect, LINE);
+        if (abort) {
+            EXPECT_GT(AbortDoc(dc.get()), 0);
+        }
+        SelectObject(dc.get(), nullptr);
+    }
+    for (const std::string& name : testsupport::ListDir(home.Path())) {
+        EXPECT_EQ(name.find(".pdf"), std::string::npos) << name;
+        EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+    }
+}

@@ -817,10 +817,16 @@ int16_t CPdfDevice::DrawTextW(const wchar_t* text, size_t length, const RECT& re
     double pen = place.x;
     for (size_t i = 0; i < m_choices.size(); ++i) {
         const CGlyphChoice& choice = *m_choices[i];
-        if (choice.missing)
-            m_missing.push_back(pen + choice.offset);
+        const double at = pen + choice.offset;
+        // A fallback face the writer cannot embed, met after the first sheet: the
+        // character is shown as the missing glyph, and still copies out as itself.
+        const bool embedded = !choice.face || choice.face == &font->OwnFace() ||
+                              CanEmbed(choice.face->match);
+        if (choice.missing || !embedded)
+            m_missing.push_back(at);
         if (choice.face) {
-            m_placed.push_back({choice.face, uint32_t(choice.glyph), pen + choice.offset,
+            m_placed.push_back({embedded ? choice.face : &font->OwnFace(),
+                                embedded ? uint32_t(choice.glyph) : 0u, at,
                                 CopiedCharacter(char32_t(text[i]))});
         }
         pen += choice.advance;
