@@ -193,7 +193,7 @@ int16_t CPdfDevice::EndPage() {
     EndText();
     if (m_clipOpen)
         m_content += "Q\n";
-    if (!m_deflater.Compress(m_content, &m_compressed)) {
+    if (!m_out.Deflater().Compress(m_content, &m_compressed)) {
         m_error = SP_OUTOFMEMORY;
         return m_error;
     }
@@ -205,9 +205,7 @@ int16_t CPdfDevice::EndPage() {
     object += " 0 R/Contents ";
     pdf::AppendInt(object, contents);
     object += " 0 R>>";
-    m_out.BeginObject(page);
-    m_out.Append(object);
-    m_out.EndObject();
+    m_out.WriteObject(page, object);
     m_pageObjects.push_back(page);
     // Each sheet is stored as it ends, so that a full disk shows at the sheet that meets it.
     m_out.Flush();
@@ -267,34 +265,25 @@ int16_t CPdfDevice::WriteEnd() {
     text += ">>>>/Count ";
     pdf::AppendInt(text, long(m_pageObjects.size()));
     text += "/Kids[";
-    m_out.BeginObject(m_pagesObject);
     for (size_t i = 0; i < m_pageObjects.size(); ++i) {
         pdf::AppendInt(text, m_pageObjects[i]);
         text += i + 1 < m_pageObjects.size() ? " 0 R " : " 0 R";
-        if (text.size() > 4096) {
-            m_out.Append(text);
-            text.clear();
-        }
     }
     text += "]>>";
-    m_out.Append(text);
-    m_out.EndObject();
+    m_out.WriteObject(m_pagesObject, text);
 
     for (size_t i = 0; i < m_fonts.size(); ++i) {
-        if (!m_fonts[i]->Write(m_out, m_deflater, fontObjects[i]))
+        if (!m_fonts[i]->Write(m_out, fontObjects[i]))
             return m_out.Error() ? m_out.Error() : SP_ERROR;
     }
 
     const int catalog = m_out.Reserve();
-    m_out.BeginObject(catalog);
     text = "<</Type/Catalog/Pages ";
     pdf::AppendInt(text, m_pagesObject);
     text += " 0 R>>";
-    m_out.Append(text);
-    m_out.EndObject();
+    m_out.WriteObject(catalog, text);
 
     const int info = m_out.Reserve();
-    m_out.BeginObject(info);
     text = "<</Title";
     pdf::AppendTextString(text, NameAsPlainUtf8(m_title));
     text += "/Creator";
@@ -302,8 +291,7 @@ int16_t CPdfDevice::WriteEnd() {
     text += "/CreationDate";
     pdf::AppendTextString(text, PdfDate(std::time(nullptr)));
     text += ">>";
-    m_out.Append(text);
-    m_out.EndObject();
+    m_out.WriteObject(info, text);
 
     m_out.Finish(catalog, info);
     return m_out.Error();

@@ -121,7 +121,6 @@ private:
     double m_top;
     std::unique_ptr<COutputSink> m_sink;
     pdf::COutput m_out;
-    pdf::CDeflater m_deflater;
     bool m_docOpen = false;
     bool m_pageOpen = false;
     int16_t m_error = 0;

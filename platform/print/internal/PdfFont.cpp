@@ -101,7 +101,8 @@ double CFont::FirstUse(uint32_t glyph, char32_t character) {
     return m_widths[glyph];
 }
 
-bool CFont::Write(COutput& out, CDeflater& deflater, int number) const {
+bool CFont::Write(COutput& out, int number) const {
+    CDeflater& deflater = out.Deflater();
     // The subset: the glyphs drawn (and the missing glyph), at their own numbers, so that
     // the CIDs written while drawing stay valid; without hinting, which a PDF reader does
     // not need, and without the layout tables.
@@ -120,7 +121,10 @@ bool CFont::Write(COutput& out, CDeflater& deflater, int number) const {
     }
     hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
     hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
-    for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "kern", "DSIG"})
+    // A reader needs the outlines and metrics; the names, glyph names, rasterizer hints and
+    // layout tables it does not use.
+    for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "kern", "DSIG", "name",
+                            "post", "gasp", "hdmx", "LTSH", "VDMX", "PCLT"})
         hb_set_add(dropped, hb_tag_from_string(tag, 4));
     CHbFace subset(hb_subset_or_fail(face.get(), input.get()));
     if (!subset)
@@ -143,7 +147,6 @@ bool CFont::Write(COutput& out, CDeflater& deflater, int number) const {
 
     std::string text;
     // The composite font.
-    out.BeginObject(number);
     text = "<</Type/Font/Subtype/Type0/BaseFont";
     AppendName(text, baseName);
     text += "/Encoding/Identity-H/DescendantFonts[";
@@ -151,13 +154,11 @@ bool CFont::Write(COutput& out, CDeflater& deflater, int number) const {
     text += "]/ToUnicode ";
     AppendRef(text, toUnicode);
     text += ">>";
-    out.Append(text);
-    out.EndObject();
+    out.WriteObject(number, text);
 
     // The CID font with its widths, in ranges of CIDs of one width: the CIDs between the
     // glyphs used stand for nothing, so a monospaced face needs one range. (Readers take
     // the default width as a whole number only, so it is left to them.)
-    out.BeginObject(cidFont);
     text = trueType ? "<</Type/Font/Subtype/CIDFontType2/BaseFont"
                     : "<</Type/Font/Subtype/CIDFontType0/BaseFont";
     AppendName(text, baseName);
@@ -195,8 +196,7 @@ bool CFont::Write(COutput& out, CDeflater& deflater, int number) const {
     if (trueType)
         text += "/CIDToGIDMap/Identity";
     text += ">>";
-    out.Append(text);
-    out.EndObject();
+    out.WriteObject(cidFont, text);
 
     // The descriptor, from the face's own tables.
     const double scale = 1000.0 / m_face->UnitsPerEm();
@@ -212,7 +212,6 @@ bool CFont::Write(COutput& out, CDeflater& deflater, int number) const {
     const double capHeight = os2 && os2->version != 0xFFFF && os2->version >= 2 && os2->sCapHeight
                                  ? os2->sCapHeight
                                  : ft->ascender;
-    out.BeginObject(descriptor);
     text = "<</Type/FontDescriptor/FontName";
     AppendName(text, baseName);
     text += "/Flags ";
@@ -237,8 +236,7 @@ bool CFont::Write(COutput& out, CDeflater& deflater, int number) const {
     text += trueType ? "/FontFile2 " : "/FontFile3 ";
     AppendRef(text, file);
     text += ">>";
-    out.Append(text);
-    out.EndObject();
+    out.WriteObject(descriptor, text);
 
     // The font program, and the map from CIDs to the characters they show.
     std::string compressed;
@@ -258,19 +256,53 @@ bool CFont::Write(COutput& out, CDeflater& deflater, int number) const {
         if (m_characters[glyph])
             used.push_back(uint32_t(glyph));
     }
-    for (size_t start = 0; start < used.size(); start += CMAP_CHUNK) {
-        const size_t end = std::min(used.size(), start + CMAP_CHUNK);
-        AppendInt(cmap, long(end - start));
-        cmap += " beginbfchar\n";
-        for (size_t k = start; k < end; ++k) {
-            cmap += '<';
-            AppendHex(cmap, used[k], 4);
-            cmap += "><";
-            AppendUtf16(cmap, m_characters[used[k]]);
-            cmap += ">\n";
+    // Runs of glyphs that stand for consecutive characters (as letters and digits do in
+    // most faces) are one range each; a range stays within one last byte on both sides.
+    struct CRange {
+        uint32_t glyph;
+        uint32_t count;
+    };
+    std::vector<CRange> ranges;
+    for (uint32_t glyph : used) {
+        if (!ranges.empty()) {
+            CRange& last = ranges.back();
+            const uint32_t next = last.glyph + last.count;
+            const char32_t first = m_characters[last.glyph];
+            const char32_t c = m_characters[glyph];
+            if (glyph == next && c == first + last.count && c < 0x10000 &&
+                (glyph >> 8) == (last.glyph >> 8) && (c >> 8) == (first >> 8)) {
+                ++last.count;
+                continue;
+            }
         }
-        cmap += "endbfchar\n";
+        ranges.push_back({glyph, 1});
     }
+    auto appendBlock = [&](bool wide) {
+        std::vector<const CRange*> block;
+        for (const CRange& range : ranges) {
+            if ((range.count > 1) == wide)
+                block.push_back(&range);
+        }
+        for (size_t start = 0; start < block.size(); start += CMAP_CHUNK) {
+            const size_t end = std::min(block.size(), start + CMAP_CHUNK);
+            AppendInt(cmap, long(end - start));
+            cmap += wide ? " beginbfrange\n" : " beginbfchar\n";
+            for (size_t k = start; k < end; ++k) {
+                cmap += '<';
+                AppendHex(cmap, block[k]->glyph, 4);
+                if (wide) {
+                    cmap += "><";
+                    AppendHex(cmap, block[k]->glyph + block[k]->count - 1, 4);
+                }
+                cmap += "><";
+                AppendUtf16(cmap, m_characters[block[k]->glyph]);
+                cmap += ">\n";
+            }
+            cmap += wide ? "endbfrange\n" : "endbfchar\n";
+        }
+    };
+    appendBlock(false);
+    appendBlock(true);
     cmap += "endcmap\nCMapName currentdict/CMap defineresource pop\nend\nend\n";
     if (!deflater.Compress(cmap, &compressed))
         return false;

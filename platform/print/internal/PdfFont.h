@@ -32,7 +32,7 @@ public:
 
     // Writes the font's objects; number is the object the resources name. False when the
     // face cannot be subset (the output's error then tells of a failed write, if any).
-    bool Write(COutput& out, CDeflater& deflater, int number) const;
+    bool Write(COutput& out, int number) const;
 
 private:
     double FirstUse(uint32_t glyph, char32_t character);

@@ -11,7 +11,9 @@ namespace pdf {
 
 namespace {
 
-constexpr int COMPRESSION_LEVEL = 6;
+// Level 7 rather than libdeflate's default of 6: 0.7% smaller for about 14 ms more a
+// megabyte of text (36 ms at 6, 48 ms at 7; level 8 takes twice as long again).
+constexpr int COMPRESSION_LEVEL = 7;
 
 const char HEX[] = "0123456789ABCDEF";
 
@@ -182,7 +184,9 @@ void COutput::Reset() {
     m_buffer.clear();
     m_buffer.reserve(BUFFER_SIZE + BUFFER_SIZE / 4);
     m_flushed = 0;
-    m_offsets.clear();
+    m_entries.clear();
+    m_packed.clear();
+    m_packedIndex.clear();
     m_error = 0;
 }
 
@@ -193,23 +197,52 @@ void COutput::Append(std::string_view bytes) {
 }
 
 int COutput::Reserve() {
-    m_offsets.push_back(0);
-    return int(m_offsets.size());
+    m_entries.emplace_back();
+    return int(m_entries.size());
 }
 
-void COutput::BeginObject(int number) {
-    m_offsets[size_t(number - 1)] = m_flushed + m_buffer.size();
-    AppendUnsigned(m_buffer, unsigned(number));
-    m_buffer.append(" 0 obj\n");
+void COutput::WriteObject(int number, std::string_view body) {
+    m_packedIndex.emplace_back(number, m_packed.size());
+    m_packed.append(body);
+    m_packed.push_back('\n');
+    if (m_packedIndex.size() >= OBJECTS_PER_STREAM)
+        WritePacked();
 }
 
-void COutput::EndObject() {
-    Append("\nendobj\n");
+// The objects waiting as one object stream: their numbers and offsets, then the objects.
+void COutput::WritePacked() {
+    if (m_packedIndex.empty())
+        return;
+    const int stream = Reserve();
+    std::string data;
+    for (size_t i = 0; i < m_packedIndex.size(); ++i) {
+        const auto& [number, offset] = m_packedIndex[i];
+        m_entries[size_t(number - 1)] = {0, stream, int(i)};
+        AppendUnsigned(data, unsigned(number));
+        data.push_back(' ');
+        AppendUnsigned(data, offset);
+        data.push_back(' ');
+    }
+    const size_t first = data.size();
+    data.append(m_packed);
+    std::string entries = "/Type/ObjStm/N ";
+    AppendUnsigned(entries, m_packedIndex.size());
+    entries += "/First ";
+    AppendUnsigned(entries, first);
+    if (m_deflater.Compress(data, &m_scratch)) {
+        entries += "/Filter/FlateDecode";
+        WriteStream(stream, entries, m_scratch);
+    } else {
+        WriteStream(stream, entries, data);
+    }
+    m_packed.clear();
+    m_packedIndex.clear();
 }
 
 void COutput::WriteStream(int number, std::string_view entries, std::string_view data) {
-    BeginObject(number);
-    m_buffer.append("<<");
+    m_entries[size_t(number - 1)] = {m_flushed + m_buffer.size(), 0, 0};
+    AppendUnsigned(m_buffer, unsigned(number));
+    m_buffer.append(" 0 obj\n<<");
     m_buffer.append(entries);
     m_buffer.append("/Length ");
     AppendUnsigned(m_buffer, data.size());
@@ -227,31 +260,47 @@ void COutput::WriteStream(int number, std::string_view entries, std::string_view
     } else {
         m_buffer.append(data);
     }
-    m_buffer.append("\nendstream");
-    EndObject();
+    Append("\nendstream\nendobj\n");
 }
 
+// The cross-reference stream: per object its kind (1 at an offset, 2 in an object stream),
+// the offset or the object stream's number in five bytes, the generation or the index in
+// two.
 void COutput::Finish(int catalog, int info) {
-    const uint64_t xref = m_flushed + m_buffer.size();
-    m_buffer.append("xref\n0 ");
-    AppendUnsigned(m_buffer, m_offsets.size() + 1);
-    m_buffer.append("\n0000000000 65535 f \n");
-    char entry[] = "0000000000 00000 n \n";
-    for (uint64_t offset : m_offsets) {
-        for (int k = 9; k >= 0; --k, offset /= 10)
-            entry[k] = char('0' + offset % 10);
-        m_buffer.append(entry, 20);
-        if (m_buffer.size() >= BUFFER_SIZE)
-            Pass();
+    WritePacked();
+    const int xref = Reserve();
+    const uint64_t offset = m_flushed + m_buffer.size();
+    m_entries[size_t(xref - 1)] = {offset, 0, 0};
+    std::string table;
+    auto entry = [&](int type, uint64_t field, unsigned index) {
+        table.push_back(char(type));
+        for (int k = 4; k >= 0; --k)
+            table.push_back(char((field >> (8 * k)) & 0xFF));
+        table.push_back(char((index >> 8) & 0xFF));
+        table.push_back(char(index & 0xFF));
+    };
+    entry(0, 0, 0xFFFF);
+    for (const CEntry& e : m_entries) {
+        if (e.stream)
+            entry(2, uint64_t(e.stream), unsigned(e.index));
+        else
+            entry(1, e.offset, 0);
     }
-    m_buffer.append("trailer\n<</Size ");
-    AppendUnsigned(m_buffer, m_offsets.size() + 1);
-    m_buffer.append("/Root ");
-    AppendUnsigned(m_buffer, unsigned(catalog));
-    m_buffer.append(" 0 R/Info ");
-    AppendUnsigned(m_buffer, unsigned(info));
-    m_buffer.append(" 0 R>>\nstartxref\n");
-    AppendUnsigned(m_buffer, xref);
+    std::string entries = "/Type/XRef/Size ";
+    AppendUnsigned(entries, m_entries.size() + 1);
+    entries += "/W[1 5 2]/Root ";
+    AppendUnsigned(entries, unsigned(catalog));
+    entries += " 0 R/Info ";
+    AppendUnsigned(entries, unsigned(info));
+    entries += " 0 R";
+    if (m_deflater.Compress(table, &m_scratch)) {
+        entries += "/Filter/FlateDecode";
+        WriteStream(xref, entries, m_scratch);
+    } else {
+        WriteStream(xref, entries, table);
+    }
+    m_buffer.append("startxref\n");
+    AppendUnsigned(m_buffer, offset);
     m_buffer.append("\n%%EOF\n");
     Flush();
 }

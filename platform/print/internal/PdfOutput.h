@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct libdeflate_compressor;
@@ -50,6 +51,8 @@ class COutput {
 public:
     // Bytes reach the sink once this many are waiting (and at the end).
     static constexpr size_t BUFFER_SIZE = 64 * 1024;
+    // Objects that are not streams go into compressed object streams of this many.
+    static constexpr size_t OBJECTS_PER_STREAM = 200;
 
     explicit COutput(COutputSink* sink) : m_sink(sink) {}
 
@@ -58,26 +61,39 @@ public:
     void Append(std::string_view bytes);
     // The next object number, for an object written later.
     int Reserve();
-    // Starts an object that has a number ("n 0 obj"); EndObject ends it.
-    void BeginObject(int number);
-    void EndObject();
+    // An object that is not a stream (a dictionary, an array), packed with others into an
+    // object stream.
+    void WriteObject(int number, std::string_view body);
     // An object that is a stream: dictionary entries (without << >>), then the data.
     void WriteStream(int number, std::string_view entries, std::string_view data);
-    // The cross-reference table and the trailer, then everything to the sink.
+    // The cross-reference stream, which is also the trailer, then everything to the sink.
     void Finish(int catalog, int info);
     // Passes everything written so far to the sink, and the sink passes it on.
     void Flush();
     // The sink's first failure (a printing error code), 0 while all is well.
     int16_t Error() const { return m_error; }
-    size_t ObjectCount() const { return m_offsets.size(); }
+    size_t ObjectCount() const { return m_entries.size(); }
+    CDeflater& Deflater() { return m_deflater; }
 
 private:
+    // Where an object is: at an offset of the file, or in an object stream at an index.
+    struct CEntry {
+        uint64_t offset = 0;
+        int stream = 0; // 0: not in an object stream
+        int index = 0;
+    };
+
     void Pass();
+    void WritePacked();
 
     COutputSink* m_sink;
+    CDeflater m_deflater;
     std::string m_buffer;
-    uint64_t m_flushed = 0; // bytes already given to the sink
-    std::vector<uint64_t> m_offsets; // of objects 1, 2, ...; 0 while not yet written
+    uint64_t m_flushed = 0;       // bytes already given to the sink
+    std::vector<CEntry> m_entries; // of objects 1, 2, ...
+    std::string m_packed;          // bodies of the objects waiting for their object stream
+    std::vector<std::pair<int, size_t>> m_packedIndex; // their numbers and offsets there
+    std::string m_scratch;
     int16_t m_error = 0;
 };
 
