@@ -222,6 +222,23 @@ TEST_F(SettingsDialogTest, PickingAStoredNameShowsItsValuesAndDropsUnsavedEdits)
     EXPECT_EQ(m_setup.LinesPerPage, 60);
 }
 
+TEST_F(SettingsDialogTest, MovingThroughTheNameListWithTheKeyboardLoadsEachSetup) {
+    StoreOffice();
+    StoreSetup("Archive", m_home.File("archive"));
+    Edit([&](HWND d) {
+        EXPECT_EQ(GetFocus(), GetDlgItem(d, IDC_SETUP));
+        SimulateKey(d, VK_DOWN); // "Archive", the first entry
+        EXPECT_EQ(Text(d, IDC_SETUP), "Archive");
+        EXPECT_EQ(Text(d, IDC_PRINTER_NAME), "PDF Archive on " + m_home.File("archive"));
+        SimulateKey(d, VK_DOWN); // "Office"
+        EXPECT_EQ(Text(d, IDC_SETUP), "Office");
+        EXPECT_EQ(Text(d, IDC_LINES), "60");
+        Press(d, IDC_OK);
+    });
+    EXPECT_EQ(m_setup.SetupName, "Office");
+    EXPECT_EQ(m_setup.CharsPerLine, 100);
+}
+
 TEST_F(SettingsDialogTest, TwoUpAndFourUpSetTheLayoutAndKeepWhatWasTyped) {
     Edit([&](HWND d) {
         Type(d, IDC_LINES, "60");
