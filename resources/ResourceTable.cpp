@@ -8,6 +8,7 @@ const CDialogResource kDialogs[] = {
     {IDD_MAIN, &g_mainDialogTemplate},
     {IDD_SETTINGS, &g_settingsDialogTemplate},
     {IDD_FONT, &g_fontDialogTemplate},
+    {IDD_ABOUT, &g_aboutDialogTemplate},
     {IDD_MARGINS, &g_marginsDialogTemplate},
     {IDD_OPTIONS, &g_optionsDialogTemplate},
 };

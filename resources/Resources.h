@@ -12,6 +12,8 @@ extern const CDialogTemplate g_mainDialogTemplate;
 extern const CDialogTemplate g_settingsDialogTemplate;
 // Template 300: the reduced font dialog the Settings dialog's Font... runs.
 extern const CDialogTemplate g_fontDialogTemplate;
+// Template 400: the About box.
+extern const CDialogTemplate g_aboutDialogTemplate;
 // Template 500: the Margins dialog.
 extern const CDialogTemplate g_marginsDialogTemplate;
 // Template 600: the Options dialog.

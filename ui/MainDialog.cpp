@@ -335,7 +335,8 @@ void CMainDialog::ProcessCommandLine() {
 }
 
 void CMainDialog::ShowAbout() {
-    RunAboutBox();
+    CAboutDialog about;
+    about.DoModal();
 }
 
 void CMainDialog::OnSettings() {

@@ -168,6 +168,13 @@ BOOL SaveWindowImage(HWND window, const char* pngPath) {
     return widget->grab().save(QString::fromUtf8(pngPath), "PNG") ? TRUE : FALSE;
 }
 
+BOOL SaveModalWindowImage(const char* pngPath) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !pngPath)
+        return FALSE;
+    return modal->grab().save(QString::fromUtf8(pngPath), "PNG") ? TRUE : FALSE;
+}
+
 void ProcessPendingMessages() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -364,6 +371,11 @@ BOOL ChooseSystemMenuItem(const char* text) {
 bool IsHelpViewerOpen() {
     QWidget* viewer = HelpViewerWidget();
     return viewer && viewer->isVisible();
+}
+
+std::string GetHelpViewerTitle() {
+    QWidget* viewer = HelpViewerWidget();
+    return viewer ? viewer->windowTitle().toStdString() : std::string();
 }
 
 std::string GetHelpViewerTopic() {

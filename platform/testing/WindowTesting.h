@@ -19,6 +19,8 @@ struct CPixelImage {
 // Paints the window (its client area) as it would appear on the screen.
 BOOL RenderWindowToImage(HWND window, CPixelImage* image);
 BOOL SaveWindowImage(HWND window, const char* pngPath);
+// The same of the modal window open now: a dialog, a message box or the open-file dialog.
+BOOL SaveModalWindowImage(const char* pngPath);
 
 // Handles every event that waits, then deletes what was scheduled for deletion.
 void ProcessPendingMessages();
@@ -73,6 +75,7 @@ std::vector<std::string> GetSystemMenuItems();
 BOOL ChooseSystemMenuItem(const char* text);
 
 bool IsHelpViewerOpen();
+std::string GetHelpViewerTitle();
 // The topic anchor the viewer was opened at ("topic3"), empty for none.
 std::string GetHelpViewerTopic();
 

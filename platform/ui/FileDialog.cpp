@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstring>
@@ -159,6 +160,13 @@ BOOL GetOpenFileName(OPENFILENAME* ofn) {
                           ? ofn->nFilterIndex
                           : 1;
         dialog.selectNameFilter(filters[qsizetype(index - 1)]);
+    }
+    if (options & QFileDialog::DontUseNativeDialog) {
+        // Room for the names, sizes and dates; places of the user's own, not the folders
+        // other runs happened to visit.
+        dialog.resize(dialog.sizeHint().expandedTo(QSize(760, 480)));
+        dialog.setSidebarUrls(
+            {QUrl(QStringLiteral("file:")), QUrl::fromLocalFile(QDir::homePath())});
     }
     std::string initialName(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
     PlaceInitialName(dialog, initialName.c_str(), ofn->lpstrInitialDir);

@@ -28,7 +28,6 @@ public:
     }
 
     void Show(const QString& file, const QString& topic) {
-        setWindowTitle(QString::fromUtf8(AfxGetAppName()) + QStringLiteral(" Help"));
         show();
         if (HasDisplay())
             raise();
@@ -39,6 +38,11 @@ public:
         m_browser->setSource(url, QTextDocument::HtmlResource);
         if (!topic.isEmpty())
             m_browser->scrollToAnchor(topic);
+        // The help file names itself, as the program's caption does; a file without a
+        // title gets the application's name.
+        QString title = m_browser->documentTitle().trimmed();
+        setWindowTitle(
+            title.isEmpty() ? QString::fromUtf8(AfxGetAppName()) + QStringLiteral(" Help") : title);
     }
 
     QTextBrowser* m_browser;

@@ -1,5 +1,6 @@
-// Renders the main window while it prints, as docs/main-window.png shows it:
-//   quorvel_screenshot SOURCE_DIR OUTPUT.png
+// Renders the main window while it prints, as docs/main-window.png shows it, or the Print
+// File dialog (docs/browse-dialog.png) or the About box (docs/about-box.png):
+//   quorvel_screenshot SOURCE_DIR OUTPUT.png [main|browse|about]
 // It runs the real start-up on the offscreen platform with a windows directory of its own,
 // prints the sample and part of a source file to the PDF printer there, and saves the
 // window's picture through the platform's grab.
@@ -7,6 +8,7 @@
 #include "platform/testing/WindowTesting.h"
 #include "platform/ui/App.h"
 #include "platform/ui/DialogItems.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
 #include "resources/resdef.h"
 #include "settings/PrintSetup.h"
@@ -16,13 +18,54 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include <unistd.h>
 
+namespace {
+
+// Opens the Print File dialog (on a source file, its folder listed) or the About box from
+// the main window, and saves its picture once it is open.
+BOOL SaveDialogImage(HWND mainWindow, const std::string& what, const std::string& output) {
+    BOOL saved = FALSE;
+    int tries = 0;
+    std::function<void()> poll = [&] {
+        bool open = what == "browse" ? IsFileDialogOpen() : GetTopModalDialog() != nullptr;
+        if (what == "browse" && open) {
+            CFileDialogView view;
+            GetFileDialogView(&view);
+            open = view.files.size() > 5;
+        }
+        if (!open && ++tries < 1000) {
+            RunLater(5, poll);
+            return;
+        }
+        ProcessPendingMessages();
+        saved = SaveModalWindowImage(output.c_str());
+        if (what == "browse")
+            AnswerFileDialog(IDCANCEL);
+        else if (HWND box = GetTopModalDialog())
+            SendMessage(box, WM_COMMAND, IDC_OK, 0);
+    };
+    RunLater(0, poll);
+    if (what == "browse") {
+        SetDlgItemText(mainWindow, IDC_FILE, "ui/MainDialog.cpp");
+        SendMessage(mainWindow, WM_COMMAND, IDC_BROWSE, LPARAM(GetDlgItem(mainWindow, IDC_BROWSE)));
+    } else {
+        SendMessage(mainWindow, WM_COMMAND, IDM_ABOUT, 0);
+    }
+    if (!saved)
+        std::fprintf(stderr, "cannot write %s\n", output.c_str());
+    return saved;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fputs("usage: quorvel_screenshot SOURCE_DIR OUTPUT.png\n", stderr);
+    std::string what = argc == 4 ? argv[3] : "main";
+    if ((argc != 3 && argc != 4) || (what != "main" && what != "browse" && what != "about")) {
+        std::fputs("usage: quorvel_screenshot SOURCE_DIR OUTPUT.png [main|browse|about]\n", stderr);
         return 2;
     }
     std::string output = argv[2];
@@ -53,6 +96,14 @@ int main(int argc, char** argv) {
     g_theApp.InitInstance();
     CMainDialog* window = g_theApp.m_mainDialog;
     HWND handle = window->m_hWnd;
+    if (what != "main") {
+        BOOL saved = SaveDialogImage(handle, what, output);
+        window->DestroyWindow();
+        PostQuitMessage(0);
+        g_theApp.Run();
+        AfxWinTerm();
+        return saved ? 0 : 1;
+    }
     for (const char* file : {"samples/hello.txt", "engine/PrintJob.cpp", "README.md"}) {
         SetDlgItemText(handle, IDC_FILE, file);
         SendMessage(handle, WM_COMMAND, IDC_PRINT, LPARAM(GetDlgItem(handle, IDC_PRINT)));

@@ -3,8 +3,8 @@
 #include "tests/ui/QuorvelTestSupport.h"
 
 #include "platform/testing/WindowTesting.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/ui/DialogItems.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
 #include "resources/resdef.h"
 #include "settings/Profile.h"
@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <functional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include <sys/stat.h>
@@ -267,21 +266,11 @@ TEST_F(BrowseTest, PrintingStandsStillWhileTheDialogIsOpen) {
     Click(IDC_PRINT);
     for (int i = 0; i < 5; ++i)
         Idle();
-    ASSERT_NE(Window()->m_currentJob, nullptr);
-    auto progress = [this] {
-        CPrintJob* job = Window()->m_currentJob.get();
-        return std::make_tuple(job->m_step, job->m_stepCount, job->m_nextPage);
-    };
-    auto before = progress();
-    decltype(before) during;
-    Browse([&] {
-        // Time passes with the dialog open; the program's loop is not running.
-        WaitForCondition([] { return false; }, 300);
-        during = progress();
-    });
-    EXPECT_EQ(during, before);
-    EXPECT_TRUE(Idle());
-    EXPECT_NE(progress(), before);
+    CModalRun run = RunWhileModal([&] { Click(IDC_BROWSE); }, IsFileDialogOpen,
+                                  [] { AnswerFileDialog(IDCANCEL); });
+    EXPECT_TRUE(run.wasOpen);
+    EXPECT_TRUE(run.stoodStill);
+    EXPECT_TRUE(run.wentOn);
 }
 
 } // namespace

@@ -54,12 +54,6 @@ protected:
     int QueueSelection() const {
         return int(SendDlgItemMessage(Handle(), IDC_QUEUE, LB_GETCURSEL));
     }
-    // Where the current job stands: which job, its step and its pages so far.
-    auto Progress() const {
-        CPrintJob* job = Window()->m_currentJob.get();
-        return std::make_tuple(job, job ? job->m_step : nullptr, job ? job->m_stepCount : 0,
-                               job ? job->m_nextPage : 0u, ListEntries(IDC_COMPLETED).size());
-    }
     // Idle turns until the current job has started its printer document.
     void IdleUntilPrinting() {
         for (int i = 0; i < 1000; ++i) {
@@ -707,33 +701,12 @@ TEST_F(MainDialogTest, NoStepRunsWhileAMessageBoxIsOpen) {
     TypeAndPrint(MakeFile("a.txt", NumberedLines(3000)));
     IdleUntilPrinting();
     SetMessageBoxMode(MessageBoxMode::Modal);
-    decltype(Progress()) before, during, after;
-    bool open = false;
-    std::function<void()> waitForProgress;
-    RunLater(0, [&] {
-        before = Progress();
-        RunLater(300, [&] {
-            open = IsMessageBoxOpen();
-            during = Progress();
-            AnswerMessageBox(IDOK);
-        });
-        MessageBox(Handle(), "Printing waits for this box.", nullptr, MB_OK);
-        after = Progress();
-        waitForProgress();
-    });
-    // Once the box is gone, printing goes on.
-    waitForProgress = [&] {
-        if (Progress() != before || !IsOpen()) {
-            PostQuitMessage(0);
-            return;
-        }
-        RunLater(5, waitForProgress);
-    };
-    EXPECT_EQ(RunProgram(), 0);
-    EXPECT_TRUE(open);
-    EXPECT_EQ(during, before);
-    EXPECT_EQ(after, before);
-    EXPECT_NE(Progress(), before);
+    CModalRun run =
+        RunWhileModal([&] { MessageBox(Handle(), "Printing waits for this box.", nullptr, MB_OK); },
+                      IsMessageBoxOpen, [] { AnswerMessageBox(IDOK); });
+    EXPECT_TRUE(run.wasOpen);
+    EXPECT_TRUE(run.stoodStill);
+    EXPECT_TRUE(run.wentOn);
 }
 
 // --- the command line -------------------------------------------------------------------

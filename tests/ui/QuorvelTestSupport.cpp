@@ -7,6 +7,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
 #include "resources/Resources.h"
+#include "resources/resdef.h"
 #include "settings/PrintSetup.h"
 #include "settings/Profile.h"
 
@@ -162,6 +163,41 @@ std::vector<std::string> CMainWindowTest::Printed(const std::string& folder) con
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0)
             pdfs.push_back(name);
     return pdfs;
+}
+
+CMainWindowTest::CProgress CMainWindowTest::Progress() const {
+    CPrintJob* job = Window()->m_currentJob.get();
+    return {job, job ? job->m_step : nullptr, job ? job->m_stepCount : int16_t(0),
+            job ? job->m_nextPage : 0u, ListEntries(IDC_COMPLETED).size()};
+}
+
+CMainWindowTest::CModalRun CMainWindowTest::RunWhileModal(const std::function<void()>& open,
+                                                          const std::function<bool()>& isOpen,
+                                                          const std::function<void()>& close) {
+    CModalRun run;
+    CProgress before, during, after;
+    std::function<void()> waitForProgress = [&] {
+        if (Progress() != before || !IsOpen()) {
+            PostQuitMessage(0);
+            return;
+        }
+        RunLater(5, waitForProgress);
+    };
+    RunLater(0, [&] {
+        before = Progress();
+        RunLater(300, [&] {
+            run.wasOpen = isOpen();
+            during = Progress();
+            close();
+        });
+        open();
+        after = Progress();
+        waitForProgress();
+    });
+    EXPECT_EQ(RunProgram(), 0);
+    run.stoodStill = during == before && after == before;
+    run.wentOn = Progress() != before;
+    return run;
 }
 
 } // namespace quorveltest

@@ -9,7 +9,9 @@
 #include "tests/support/TestSupport.h"
 #include "ui/MainDialog.h"
 
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace quorveltest {
@@ -56,6 +58,21 @@ public:
     std::vector<std::string> ListEntries(int id) const;
     bool IsEnabled(int id) const;
     void Click(int id) const;
+    // Where the current job stands: which job, its step, its step count and next page,
+    // and how many jobs have completed.
+    using CProgress = std::tuple<CPrintJob*, CPrintJob::StepOperation, int16_t, uint32_t, size_t>;
+    CProgress Progress() const;
+    // Runs the program's own message loop while a job prints: open() opens a modal box and
+    // returns once it has closed; 300 ms after it opened, isOpen() is asked and close()
+    // closes it. The loop ends once printing has moved on after the box, or the window
+    // has gone.
+    struct CModalRun {
+        bool wasOpen = false;    // isOpen() held while the box was up
+        bool stoodStill = false; // no step ran while it was open
+        bool wentOn = false;     // steps ran again after it closed
+    };
+    CModalRun RunWhileModal(const std::function<void()>& open, const std::function<bool()>& isOpen,
+                            const std::function<void()>& close);
     // PDFs printed into a folder, sorted.
     std::vector<std::string> Printed(const std::string& folder) const;
 };
