@@ -1,6 +1,7 @@
 // The open-file dialog on QFileDialog.
 #include "platform/ui/FileDialog.h"
 
+#include "platform/ui/App.h"
 #include "platform/ui/Wnd.h"
 #include "platform/ui/internal/CommonDialogError.h"
 #include "platform/ui/internal/PlatformWindow.h"
@@ -94,11 +95,6 @@ QStringList ToolkitFilters(const std::vector<CFileType>& types) {
     return filters;
 }
 
-bool Offscreen() {
-    QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
-}
-
 // The folder to open and the name to show, from the initial name.
 void PlaceInitialName(QFileDialog& dialog, const char* initialName, const char* initialDir) {
     QString name = QFile::decodeName(initialName);
@@ -148,7 +144,7 @@ BOOL GetOpenFileName(OPENFILENAME* ofn) {
     dialog.setFileMode((ofn->Flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
                                                         : QFileDialog::AnyFile);
     QFileDialog::Options options = QFileDialog::HideNameFilterDetails;
-    if (Offscreen())
+    if (!HasDisplay())
         options |= QFileDialog::DontUseNativeDialog;
     dialog.setOptions(options);
 

@@ -100,7 +100,7 @@ void OpenSystemMenu(HWND window, const QPoint& globalPos) {
     QWidget* widget = window->m_widget;
     auto* menu = new QMenu(widget);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    bool minimized = widget->isMinimized();
+    bool minimized = IsIconic(window) != FALSE;
     bool maximized = widget->isMaximized();
     for (const auto& item : data->m_items) {
         if (item.flags & MF_SEPARATOR) {

@@ -5,6 +5,9 @@
 #include "platform/ui/internal/PlatformWindow.h"
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QIcon>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -62,6 +65,35 @@ QMessageBox::Icon IconOf(UINT type) {
     }
 }
 
+// The toolkit's box leaves room for an icon when there is none, cuts a caption that the
+// window manager's buttons share the title bar with, and puts its style's icons on the
+// buttons. Here the text stands at the left (beside the icon when there is one), the box
+// is as wide as its caption needs, and the buttons carry their texts alone.
+void FitBoxLayout(QMessageBox& box, bool hasIcon, const QString& caption) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!grid || !label)
+        return;
+    if (!hasIcon)
+        for (int row = 0; row < grid->rowCount(); ++row)
+            if (QLayoutItem* item = grid->itemAtPosition(row, 0); item && item->spacerItem())
+                item->spacerItem()->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+    for (int c = 0; c < grid->columnCount(); ++c)
+        grid->setColumnStretch(c, c == column ? 1 : 0);
+    // The title bar's buttons and frame take about as much again as a short caption.
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    int captionWidth =
+        QFontMetrics(titleFont).horizontalAdvance(caption) + 8 * QFontMetrics(titleFont).height();
+    grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+    for (QAbstractButton* button : box.buttons())
+        button->setIcon(QIcon());
+    grid->invalidate();
+}
+
 bool NobodyCanAnswer() {
     if (g_mode == MessageBoxMode::Modal)
         return false;
@@ -104,6 +136,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     for (const auto& [button, id] : made)
         if (id == IDCANCEL || (buttons.size() == 1 && id == IDOK))
             box.setEscapeButton(button);
+    FitBoxLayout(box, IconOf(type) != QMessageBox::NoIcon, QString::fromUtf8(title));
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     for (const auto& [button, id] : made)

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QWindow>
 
 #include <algorithm>
 #include <unordered_set>
@@ -233,6 +234,10 @@ void RouteFocus(HWND window, UINT message, Qt::FocusReason reason,
     // A combo box opening its list keeps the focus, as far as the program is concerned.
     if (reason == Qt::PopupFocusReason)
         return qtDefault();
+    // A dialog shows which control has the focus from the start, not only once Tab has
+    // been pressed (the toolkit draws the frame only after a focus change by keyboard).
+    if (message == WM_SETFOCUS && window->m_widget && DialogOf(window))
+        window->m_widget->window()->setAttribute(Qt::WA_KeyboardFocusChange);
     CDispatchScope scope;
     HWND other = message == WM_KILLFOCUS ? WindowFromWidget(QApplication::focusWidget()) : nullptr;
     RouteMessage(window, message, WPARAM(other), 0, qtDefault);
@@ -374,7 +379,16 @@ BOOL ShowWindow(HWND window, int16_t command) {
 BOOL IsIconic(HWND window) {
     if (!IsWindow(window) || !window->m_widget || !window->IsTopLevel())
         return FALSE;
-    return window->m_widget->isMinimized() ? TRUE : FALSE;
+    QWidget* widget = window->m_widget;
+    if (!widget->isMinimized())
+        return FALSE;
+    // Minimizing is only a request to the window manager; without one (a bare X server)
+    // the window stays on the screen, showing its contents, and is not iconic. A window the
+    // manager really iconified is unmapped. Offscreen, the state is all there is.
+    if (!HasDisplay())
+        return TRUE;
+    QWindow* handle = widget->windowHandle();
+    return handle && handle->isExposed() ? FALSE : TRUE;
 }
 
 BOOL IsWindowVisible(HWND window) {

@@ -4,12 +4,15 @@
 //   app_probe fail       InitInstance fails
 //   app_probe box        a message box without a display, then quits with 0
 //   app_probe selfdelete the main window destroys itself during its initialisation
+//   app_probe minimized  a main window shown minimized, on the display it is given: says
+//                        whether it is iconic half a second later, quits with 5
 #include "platform/ui/App.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -67,13 +70,26 @@ public:
         auto* dialog = new CDialog;
         dialog->Create(100);
         m_pMainWnd = dialog;
+        if (std::strcmp(mode, "minimized") == 0) {
+            m_waiting = true;
+            m_pMainWnd->ShowWindow(SW_MINIMIZE);
+            QTimer::singleShot(500, [this, dialog] {
+                std::printf("iconic %d\n", int(IsIconic(dialog->m_hWnd)));
+                std::fflush(stdout);
+                m_pMainWnd = nullptr;
+                dialog->DestroyWindow();
+                delete dialog;
+                PostQuitMessage(5);
+            });
+            return TRUE;
+        }
         m_pMainWnd->ShowWindow(m_nCmdShow);
         return TRUE;
     }
     BOOL OnIdle(LONG count) override {
         if (CWinApp::OnIdle(count))
             return TRUE;
-        if (m_pMainWnd) {
+        if (m_pMainWnd && !m_waiting) {
             CWnd* window = m_pMainWnd;
             m_pMainWnd = nullptr;
             window->DestroyWindow();
@@ -82,6 +98,9 @@ public:
         }
         return FALSE;
     }
+
+private:
+    bool m_waiting = false; // for the timer, not the first idle turn
 };
 
 CProbeApp g_app;
@@ -89,9 +108,11 @@ CProbeApp g_app;
 } // namespace
 
 int main(int argc, char** argv) {
-    // As on a machine without a display.
-    unsetenv("QT_QPA_PLATFORM");
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
+    // As on a machine without a display, but for the mode that looks at one.
+    if (argc < 2 || std::strcmp(argv[1], "minimized") != 0) {
+        unsetenv("QT_QPA_PLATFORM");
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+    }
     return AfxWinMain(argc, argv);
 }

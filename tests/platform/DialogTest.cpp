@@ -119,6 +119,12 @@ TEST_F(DialogTest, InitialisationRunsBeforeCreateReturnsAndFocusesTheFirstTabSto
     EXPECT_FALSE(visibleDuringInit);
     ShowAndActivate();
     EXPECT_EQ(GetFocus(), Item(kNameEdit));
+    // Its focus frame shows from the start, not only once Tab has been pressed; and after
+    // a click has moved the focus too.
+    EXPECT_TRUE(DialogWidget()->testAttribute(Qt::WA_KeyboardFocusChange));
+    QTest::mouseClick(Widget(kDropDown), Qt::LeftButton);
+    ASSERT_EQ(GetFocus(), Item(kDropDown));
+    EXPECT_TRUE(DialogWidget()->testAttribute(Qt::WA_KeyboardFocusChange));
 }
 
 TEST_F(DialogTest, InitialisationReturningFalseKeepsTheFocusItChose) {

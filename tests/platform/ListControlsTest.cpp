@@ -175,6 +175,25 @@ TEST_F(ListControlsTest, TopIndexScrollsTheList) {
     EXPECT_EQ(Send(kPlainList, LB_SETTOPINDEX, 30), LB_ERR);
 }
 
+TEST_F(ListControlsTest, DeletingAnEntryKeepsTheTopEntryWhereItIs) {
+    ShowAndActivate();
+    for (int i = 0; i < 30; ++i)
+        Add(kPlainList, ("entry " + std::to_string(100 + i)).c_str());
+    ASSERT_EQ(Send(kPlainList, LB_SETTOPINDEX, 10), LB_OKAY);
+    // The selected entry, below the top: the toolkit would scroll to its successor.
+    SimulateListClick(Item(kPlainList), 11);
+    ASSERT_EQ(Send(kPlainList, LB_GETCURSEL), 11);
+    ASSERT_EQ(Send(kPlainList, LB_GETTOPINDEX), 10);
+    EXPECT_EQ(Send(kPlainList, LB_DELETESTRING, 11), 29);
+    EXPECT_EQ(Send(kPlainList, LB_GETCURSEL), LB_ERR);
+    EXPECT_EQ(Send(kPlainList, LB_GETTOPINDEX), 10);
+    EXPECT_EQ(Entry(kPlainList, 10), "entry 110");
+    // An entry above the top: the same entry stays at the top.
+    EXPECT_EQ(Send(kPlainList, LB_DELETESTRING, 3), 28);
+    EXPECT_EQ(Send(kPlainList, LB_GETTOPINDEX), 9);
+    EXPECT_EQ(Entry(kPlainList, 9), "entry 110");
+}
+
 // The first column with dark pixels inside the entry's row, or -1.
 int FirstInkColumn(const CPixelImage& image, const QRect& row) {
     for (int x = 0; x < image.width; ++x)

@@ -13,7 +13,9 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/internal/PlatformWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScrollBar>
@@ -99,6 +101,54 @@ TEST_F(WindowTest, ModalMessageBoxIsAnsweredFromATimer) {
 
     RunLater(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
     EXPECT_EQ(m_dialog->MessageBox("Printing stopped."), IDOK); // Esc answers a lone OK
+}
+
+TEST_F(WindowTest, MessageBoxIsSizedToItsCaptionWithPlainButtonsAndTheTextAtTheLeft) {
+    Create();
+    ShowAndActivate();
+    SetMessageBoxMode(MessageBoxMode::Modal);
+    struct CLook {
+        int width = 0;        // of the box
+        int captionWidth = 0; // of its caption in the box's font
+        int textLeft = -1;    // where the text begins
+        int iconRight = -1;   // where the icon ends, -1 without one
+        bool buttonIcons = true;
+    };
+    auto look = [](CLook* seen) {
+        RunLater(0, [seen] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            box->adjustSize();
+            seen->width = box->width();
+            seen->captionWidth = box->fontMetrics().horizontalAdvance(box->windowTitle());
+            auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            seen->textLeft = text->x() + text->contentsRect().left();
+            auto* icon = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+            seen->iconRight = icon && icon->isVisible() ? icon->geometry().right() : -1;
+            seen->buttonIcons = false;
+            for (QAbstractButton* button : box->buttons())
+                seen->buttonIcons = seen->buttonIcons || !button->icon().isNull();
+            AnswerMessageBox(IDOK);
+        });
+    };
+    CLook plain, warning;
+    look(&plain);
+    MessageBox(Dialog(), "Invalid option: -x", "A caption longer than its text", MB_OK);
+    look(&warning);
+    MessageBox(Dialog(), "Cannot open the help file.", "Help", MB_OK | MB_ICONEXCLAMATION);
+
+    // Room for the caption beside a title bar's buttons.
+    EXPECT_GT(plain.width, plain.captionWidth + 100);
+    // No icon: the text starts near the box's margin, not after the empty room of one.
+    EXPECT_EQ(plain.iconRight, -1);
+    EXPECT_LT(plain.textLeft, 24);
+    EXPECT_LT(plain.textLeft, warning.iconRight);
+    EXPECT_FALSE(plain.buttonIcons);
+    // With one, the text stands just right of it.
+    EXPECT_GT(warning.iconRight, 0);
+    EXPECT_GT(warning.textLeft, warning.iconRight);
+    EXPECT_LT(warning.textLeft, warning.iconRight + 24);
+    EXPECT_FALSE(warning.buttonIcons);
 }
 
 TEST_F(WindowTest, EnvironmentSwitchMakesMessageBoxesReal) {

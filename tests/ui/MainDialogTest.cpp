@@ -282,6 +282,22 @@ TEST_F(MainDialogTest, DeletingAWaitingJobRemovesItsEntryAndTheJob) {
     EXPECT_EQ(Printed(Out()), (std::vector<std::string>{"a.txt.pdf", "c.txt.pdf"}));
 }
 
+TEST_F(MainDialogTest, DeletingAWaitingJobLeavesTheQueueListWhereItWas) {
+    Start();
+    Click(IDC_PAUSE);
+    for (int i = 1; i <= 6; ++i)
+        TypeAndPrint(MakeFile("f" + std::to_string(i) + ".txt", "x\n"));
+    HWND queue = GetDlgItem(Handle(), IDC_QUEUE);
+    SimulateListClick(queue, 2);
+    ASSERT_EQ(QueueSelection(), 2);
+    LRESULT top = SendMessage(queue, LB_GETTOPINDEX);
+    Click(IDC_DELETE);
+    ProcessPendingMessages();
+    EXPECT_EQ(ListEntries(IDC_QUEUE).size(), 5u);
+    // The next waiting job stays in sight, as the list was: it does not scroll to its end.
+    EXPECT_EQ(SendMessage(queue, LB_GETTOPINDEX), top);
+}
+
 TEST_F(MainDialogTest, DeletingTheCurrentJobCancelsItAndItsEntryStaysUntilItEnds) {
     std::string a = MakeFile("a.txt", NumberedLines(600));
     std::string b = MakeFile("b.txt", NumberedLines(10));

@@ -7,9 +7,24 @@
 #include <QComboBox>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
+
+// The first entry in view, or -1 for an empty list.
+int TopListRow(QListWidget* list) {
+    if (list->count() == 0)
+        return -1;
+    QModelIndex top = list->indexAt(QPoint(1, 1));
+    return top.isValid() ? top.row() : list->verticalScrollBar()->value();
+}
+
+// As far as the list scrolls towards having entry index at the top.
+void ScrollListToTop(QListWidget* list, int index) {
+    list->doItemsLayout();
+    list->scrollToItem(list->item(index), QAbstractItemView::PositionAtTop);
+}
 
 class CListWidgetOps : public CStringListOps {
 public:
@@ -23,10 +38,20 @@ public:
     }
     void Remove(int index) override {
         bool selected = SelectedListRow(m_list) == index;
+        // The toolkit scrolls to the entry that becomes current; the platform's list box
+        // keeps its top entry where it is (one up when an entry above it goes).
+        int top = TopListRow(m_list);
+        if (index < top)
+            --top;
+        bool autoScroll = m_list->hasAutoScroll();
+        m_list->setAutoScroll(false);
         delete m_list->takeItem(index);
         // The toolkit moves the selection to a neighbour; the platform leaves none.
         if (selected)
             SelectListRow(m_list, -1);
+        m_list->setAutoScroll(autoScroll);
+        if (top >= 0 && top < m_list->count())
+            ScrollListToTop(m_list, top);
     }
     void Clear() override { m_list->clear(); }
     LPARAM Data(int index) const override {
@@ -322,16 +347,11 @@ LRESULT ListBoxMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         int index = IndexArg(wParam);
         if (index < 0 || index >= list->count())
             return LB_ERR;
-        list->doItemsLayout();
-        list->scrollToItem(list->item(index), QAbstractItemView::PositionAtTop);
+        ScrollListToTop(list, index);
         return LB_OKAY;
     }
-    case LB_GETTOPINDEX: {
-        if (list->count() == 0)
-            return 0;
-        QModelIndex top = list->indexAt(QPoint(1, 1));
-        return top.isValid() ? top.row() : list->verticalScrollBar()->value();
-    }
+    case LB_GETTOPINDEX:
+        return std::max(TopListRow(list), 0);
     case LB_SETTABSTOPS: {
         if (!(window->m_style & LBS_USETABSTOPS))
             return FALSE;
