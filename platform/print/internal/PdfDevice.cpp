@@ -142,6 +142,16 @@ int16_t CPdfDevice::StartDoc(const DOCINFO& info) {
     // 1.6: OpenType fonts with CFF outlines may be embedded as they are.
     m_out.Append("%PDF-1.6\n%\xE2\xE3\xCF\xD3\n");
     m_pagesObject = m_out.Reserve();
+    // What every sheet's content starts with, once for the document: device units, from
+    // the sheet's bottom left, in which a reader places everything.
+    m_prologueObject = m_out.Reserve();
+    const double scale = 72.0 / m_page.resolution;
+    std::string prologue;
+    pdf::AppendReal(prologue, scale, 6);
+    prologue += " 0 0 ";
+    pdf::AppendReal(prologue, scale, 6);
+    prologue += " 0 0 cm\n";
+    m_out.WriteStream(m_prologueObject, "", prologue);
     m_pageObjects.clear();
     m_fonts.clear();
     m_recording = true;
@@ -158,12 +168,6 @@ void CPdfDevice::ResetPage() {
     m_clipOpen = false;
     m_clipApplied = !m_clip;
     m_ink.Clear(m_page.height);
-    // Device units, from the sheet's bottom left: a reader places everything in them.
-    const double scale = 72.0 / m_page.resolution;
-    pdf::AppendReal(m_content, scale, 6);
-    m_content += " 0 0 ";
-    pdf::AppendReal(m_content, scale, 6);
-    m_content += " 0 0 cm\n";
 }
 
 int16_t CPdfDevice::StartPage() {
@@ -202,9 +206,11 @@ int16_t CPdfDevice::EndPage() {
     const int page = m_out.Reserve();
     std::string object = "<</Type/Page/Parent ";
     pdf::AppendInt(object, m_pagesObject);
-    object += " 0 R/Contents ";
+    object += " 0 R/Contents[";
+    pdf::AppendInt(object, m_prologueObject);
+    object += " 0 R ";
     pdf::AppendInt(object, contents);
-    object += " 0 R>>";
+    object += " 0 R]>>";
     m_out.WriteObject(page, object);
     m_pageObjects.push_back(page);
     // Each sheet is stored as it ends, so that a full disk shows at the sheet that meets it.

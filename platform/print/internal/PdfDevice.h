@@ -126,6 +126,7 @@ private:
     int16_t m_error = 0;
     std::string m_title;
     int m_pagesObject = 0;
+    int m_prologueObject = 0; // the content every sheet starts with
     std::vector<int> m_pageObjects;
     std::vector<std::unique_ptr<pdf::CFont>> m_fonts;
 
