@@ -14,9 +14,9 @@
 #include "platform/print/internal/PdfOutput.h"
 #include "platform/print/internal/PrinterFonts.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
-#include <cstdint>
 #include <string>
 #include <vector>
 

@@ -72,7 +72,6 @@ public:
     void Flush();
     // The sink's first failure (a printing error code), 0 while all is well.
     int16_t Error() const { return m_error; }
-    size_t ObjectCount() const { return m_entries.size(); }
     CDeflater& Deflater() { return m_deflater; }
 
 private:
