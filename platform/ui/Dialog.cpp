@@ -230,8 +230,10 @@ HWND CreateDialogWindow(const CDialogTemplate& dialog, HWND owner, CWnd* object,
     widget->setFont(font);
     ComputeBaseUnits(font, state);
     widget->setWindowTitle(FromUtf8(dialog.caption));
+    // A modal dialog disables its owner, not every window: the help viewer that its Help
+    // or Copyright button opens stays usable while it is open.
     if (modal)
-        widget->setWindowModality(Qt::ApplicationModal);
+        widget->setWindowModality(ownerWidget ? Qt::WindowModal : Qt::ApplicationModal);
     if (object) {
         window->m_object = object;
         object->m_hWnd = window;

@@ -530,6 +530,47 @@ int HelpScroll() {
     return viewer ? viewer->findChild<QTextBrowser*>()->verticalScrollBar()->value() : -1;
 }
 
+// Counts the mouse presses that reach a widget.
+class CPressCounter : public QObject {
+public:
+    int m_presses = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        m_presses += event->type() == QEvent::MouseButtonPress ? 1 : 0;
+        return false;
+    }
+};
+
+TEST_F(WindowTest, ModalDialogBlocksItsOwnerButNotTheHelpViewer) {
+    Create();
+    ShowAndActivate();
+    ASSERT_TRUE(WinHelp(Dialog(), HelpFile(m_home).c_str(), HELP_CONTEXT, 1));
+    ProcessPendingMessages();
+    QWidget* page = HelpViewerWidget()->findChild<QTextBrowser*>()->viewport();
+    CPressCounter viewer, owner;
+    page->installEventFilter(&viewer);
+    DialogWidget()->installEventFilter(&owner);
+    // Clicks as the window system delivers them, which a blocked window does not get.
+    auto click = [](QWidget* target, QPoint at) {
+        QWidget* top = target->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          target->mapTo(top, at));
+    };
+    CRecordingDialog modal(kModalDialog, m_dialog.get());
+    modal.m_onInit = [&](CRecordingDialog& self) {
+        RunLater(0, [&] {
+            click(page, page->rect().center());
+            click(DialogWidget(), QPoint(2, DialogWidget()->height() - 2));
+            EndDialog(self.m_hWnd, IDOK);
+        });
+    };
+    EXPECT_EQ(modal.DoModal(), IDOK);
+    EXPECT_GT(viewer.m_presses, 0);
+    EXPECT_EQ(owner.m_presses, 0);
+    page->removeEventFilter(&viewer);
+}
+
 TEST_F(WindowTest, WinHelpOpensTheViewerAtTheTopicAndHelpQuitClosesIt) {
     std::string file = HelpFile(m_home);
     EXPECT_FALSE(IsHelpViewerOpen());
