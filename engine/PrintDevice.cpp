@@ -24,6 +24,8 @@ int16_t CPrintDevice::EndPage() { return ::EndPage(m_dc); }
 int16_t CPrintDevice::EndDoc() { return ::EndDoc(m_dc); }
 int16_t CPrintDevice::AbortDoc() { return ::AbortDoc(m_dc); }
 std::string CPrintDevice::DocumentFile() const { return ::GetDocumentFile(m_dc); }
+bool CPrintDevice::IsBusy() const { return ::IsPrinterBusy(m_dc) != FALSE; }
+int16_t CPrintDevice::EndDocWithoutWaiting() { return ::EndDocWithoutWaiting(m_dc); }
 HFONT CPrintDevice::SelectObject(HFONT font) { return ::SelectObject(m_dc, font); }
 
 int16_t CPrintDevice::DrawText(const std::string& text, RECT* rect, UINT format) {

@@ -26,6 +26,10 @@ public:
     int16_t AbortDoc();
     // The file the last ended document went to, for printers that write files; else empty.
     std::string DocumentFile() const;
+    // A printer on a print server takes the document in the background; these let a step
+    // wait for it without blocking the window (IsPrinterBusy, EndDocWithoutWaiting).
+    bool IsBusy() const;
+    int16_t EndDocWithoutWaiting();
     HFONT SelectObject(HFONT font);
     int16_t DrawText(const std::string& text, RECT* rect, UINT format);
     // Unicode text, one character a wchar_t.

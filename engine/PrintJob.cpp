@@ -200,8 +200,15 @@ int16_t CPrintJob::ComposeStep() {
 }
 
 int16_t CPrintJob::RenderStep() {
-    if (m_stepCount == 0)
+    if (m_stepCount == 0) {
+        // A printer that has not taken the last sheets yet is waited for step by step.
+        if (m_device.IsBusy()) {
+            if (m_cancel)
+                SetNextStep(&CPrintJob::FinishStep);
+            return 1;
+        }
         m_device.StartPage();
+    }
     const int16_t k = m_stepCount;
     const int16_t pagesWide = m_setup.PagesWide;
     const int16_t x = int16_t(k % pagesWide * m_pitchX + m_marginX + m_offsetX);
@@ -230,7 +237,10 @@ int16_t CPrintJob::FinishStep() {
         m_device.AbortDoc();
         return 0;
     }
-    int16_t ended = m_device.EndDoc();
+    // The printer may still be delivering the document: come back for the result.
+    int16_t ended = m_device.EndDocWithoutWaiting();
+    if (ended == 0)
+        return 1;
     m_error = ended < 0 ? ended : 0;
     if (m_error < 0) {
         m_status = "error: " + ErrorName(m_error);

@@ -45,6 +45,9 @@ public:
     // The file the last ended document was written to, for printers that write files;
     // empty for the others and when no document was delivered.
     virtual std::string DocumentFile() const { return {}; }
+    // For a printer that delivers in the background (Gdi.h); others never wait.
+    virtual bool IsBusy() { return false; }
+    virtual int16_t EndDocWithoutWaiting() { return EndDoc(); }
 
     // One line of 8-bit ANSI text in the selected font, aligned in rect as format says.
     // Returns the line's height.

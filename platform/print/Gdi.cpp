@@ -94,6 +94,12 @@ int16_t AbortDoc(HDC dc) {
 std::string GetDocumentFile(HDC dc) {
     return dc ? dc->DocumentFile() : std::string();
 }
+BOOL IsPrinterBusy(HDC dc) {
+    return dc && dc->IsBusy() ? TRUE : FALSE;
+}
+int16_t EndDocWithoutWaiting(HDC dc) {
+    return dc ? dc->EndDocWithoutWaiting() : SP_ERROR;
+}
 
 HFONT CreateFontIndirect(const LOGFONT* font) {
     if (!font)

@@ -135,6 +135,13 @@ int16_t AbortDoc(HDC dc);
 // Where the last document EndDoc delivered was written, for printers that write files
 // (PDF, PostScript): the file's full path. Empty otherwise.
 std::string GetDocumentFile(HDC dc);
+// Not of the original platform: for a printer that delivers in the background (a print
+// server), so that the window's thread need not wait on it. IsPrinterBusy is TRUE while
+// the printer holds as much of the document as it takes for now (it waits a few
+// milliseconds for that to change first). EndDocWithoutWaiting is EndDoc, except that it
+// returns 0 while the document is still on its way: call it again for the result.
+BOOL IsPrinterBusy(HDC dc);
+int16_t EndDocWithoutWaiting(HDC dc);
 
 HFONT CreateFontIndirect(const LOGFONT* font);
 // The scalable fonts the context draws with (fontconfig's, for a printer and for the

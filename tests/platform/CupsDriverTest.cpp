@@ -7,6 +7,7 @@
 #include "platform/print/Module.h"
 #include "platform/print/PrinterDriver.h"
 #include "platform/print/drivers/CupsAttributes.h"
+#include "platform/print/drivers/CupsConnection.h"
 #include "platform/print/drivers/CupsPaper.h"
 #include "platform/print/internal/DriverSettings.h"
 #include "tests/platform/CupsTestServer.h"
@@ -17,6 +18,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +79,91 @@ TEST(CupsMedia, PwgLegacyAndPpdNamesBecomePaperCodesOrCustomSizes) {
     for (const char* media : {"", "no-such-paper", "iso_a4"})
         EXPECT_FALSE(PaperOfMedia(media, &paper)) << media;
     EXPECT_FALSE(PaperOfMedia(nullptr, &paper));
+}
+
+// A printer's defaults as a server might send them: media-col-default with these sides,
+// printer-resolution-default, orientation-requested-default as text.
+ipp_t* PrinterDefaults(int width, int length, int across, int down, ipp_res_t units,
+                       const char* orientation) {
+    ipp_t* printer = ippNew();
+    ipp_t* size = ippNew();
+    ippAddInteger(size, IPP_TAG_ZERO, IPP_TAG_INTEGER, "x-dimension", width);
+    ippAddInteger(size, IPP_TAG_ZERO, IPP_TAG_INTEGER, "y-dimension", length);
+    ipp_t* media = ippNew();
+    ippAddCollection(media, IPP_TAG_ZERO, "media-size", size);
+    ippAddCollection(printer, IPP_TAG_PRINTER, "media-col-default", media);
+    ippAddResolution(printer, IPP_TAG_PRINTER, "printer-resolution-default", units, across, down);
+    ippAddString(printer, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "orientation-requested-default",
+                 nullptr, orientation);
+    ippDelete(size);
+    ippDelete(media);
+    return printer;
+}
+
+TEST(CupsDefaults, NumbersFromTheServerAreCheckedOrClampedBeforeUse) {
+    constexpr int BIG = std::numeric_limits<int>::max();
+    constexpr int SMALL = std::numeric_limits<int>::min();
+    struct {
+        int width, length, across, down;
+        ipp_res_t units;
+        const char* orientation;
+        int16_t paper; // 0: the device's default paper
+        int16_t paperWidth, paperLength, resolution, orientationMode;
+    } cases[] = {
+        {21000, 29700, 600, 600, IPP_RES_PER_INCH, "4", DMPAPER_A4, 0, 0, 600, DMORIENT_LANDSCAPE},
+        {BIG, BIG, BIG, BIG, IPP_RES_PER_CM, "99999999999999999999", DMPAPER_USER, 32767, 32767,
+         MAX_RESOLUTION, DMORIENT_PORTRAIT},
+        {BIG, 10000, 1, BIG, IPP_RES_PER_INCH, "5", DMPAPER_USER, 1000, 32767, MIN_RESOLUTION,
+         DMORIENT_LANDSCAPE},
+        // Sides and resolutions of zero or less say nothing: the device's defaults stay.
+        {SMALL, 29700, SMALL, 600, IPP_RES_PER_INCH, "-4", 0, 0, 0, DEFAULT_RESOLUTION,
+         DMORIENT_PORTRAIT},
+        {0, 0, 0, 0, IPP_RES_PER_CM, "x", 0, 0, 0, DEFAULT_RESOLUTION, DMORIENT_PORTRAIT},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<ipp_t, void (*)(ipp_t*)> printer(
+            PrinterDefaults(c.width, c.length, c.across, c.down, c.units, c.orientation),
+            &ippDelete);
+        CDriverSettings settings = SettingsOf("q", printer.get());
+        const int16_t paper = c.paper ? c.paper : DefaultDriverSettings("q").paperSize;
+        EXPECT_EQ(settings.paperSize, paper) << c.width;
+        EXPECT_EQ(settings.paperWidth, c.paperWidth) << c.width;
+        EXPECT_EQ(settings.paperLength, c.paperLength) << c.width;
+        EXPECT_EQ(settings.resolution, c.resolution) << c.across;
+        EXPECT_EQ(settings.orientation, c.orientationMode) << c.orientation;
+        // And the page those settings make stays within 16 bits.
+        CPageGeometry page = ComputePageGeometry(settings);
+        EXPECT_GT(page.width, 0);
+        EXPECT_GT(page.height, 0);
+    }
+    for (int side : {BIG, SMALL, 0, -1}) {
+        CMediaPaper paper = PaperOfSize(side, side);
+        EXPECT_EQ(paper.code, DMPAPER_USER) << side;
+        EXPECT_GE(paper.width, 1) << side;
+        EXPECT_GE(paper.length, 1) << side;
+    }
+}
+
+TEST(CupsDeadlines, TheEnvironmentCanOnlyShortenThem) {
+    struct {
+        const char* setting; // null: not set
+        double connect, answer, progress;
+    } cases[] = {
+        {nullptr, 5, 15, 15},    {"0.5,1,2", 0.5, 1, 2}, {"1", 1, 15, 15}, {"1,,3", 1, 15, 3},
+        {"60,60,60", 5, 15, 15}, {"-1,0,x", 5, 15, 15},  {"", 5, 15, 15},  {"2 ,3,4", 2, 15, 15},
+    };
+    for (const auto& c : cases) {
+        if (c.setting)
+            setenv("QUORVEL_CUPS_DEADLINES", c.setting, 1);
+        else
+            unsetenv("QUORVEL_CUPS_DEADLINES");
+        CCupsDeadlines deadlines = CupsDeadlines();
+        const char* shown = c.setting ? c.setting : "(not set)";
+        EXPECT_DOUBLE_EQ(deadlines.connect, c.connect) << shown;
+        EXPECT_DOUBLE_EQ(deadlines.answer, c.answer) << shown;
+        EXPECT_DOUBLE_EQ(deadlines.progress, c.progress) << shown;
+    }
+    unsetenv("QUORVEL_CUPS_DEADLINES");
 }
 
 TEST(CupsPort, UrisAreShownWithoutUserNamesAndPasswords) {
@@ -312,6 +399,8 @@ TEST_F(CupsDriverTest, AnAbortedDocumentCancelsItsJobAndPrintsNothing) {
     DOCINFO info{sizeof(DOCINFO), "Quorvel: aborted.txt", nullptr};
     ASSERT_GT(StartDoc(dc.get(), &info), 0);
     EXPECT_TRUE(AllSucceeded(DrawPages(dc.get(), Lines(3, "page"))));
+    // The job is made in the background; once it is on the server, aborting cancels it.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !m_server->Jobs("office").empty(); }));
     EXPECT_EQ(AbortDoc(dc.get()), 1);
 
     std::vector<CJob> jobs = m_server->WaitForJobs("office", 1);
@@ -332,8 +421,12 @@ TEST_F(CupsDriverTest, AServerGoneBeforeTheDocumentFailsItsPages) {
     m_server->Kill();
     DOCINFO info{sizeof(DOCINFO), "Quorvel: late.txt", nullptr};
     StartDoc(dc.get(), &info);
+    // Pages go to the server in the background: those drawn once it was found gone fail.
     std::vector<int16_t> ended = DrawPages(dc.get(), Lines(2, "page"));
-    EXPECT_LT(ended.front(), 0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        ended = DrawPages(dc.get(), Lines(1, "later"));
+        return ended.back() < 0;
+    }));
     EXPECT_LT(EndDoc(dc.get()), 0);
 }
 

@@ -2,6 +2,7 @@
 // the command-line tools (pdftotext, pdfinfo, pdftoppm) that read our output back.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,5 +57,8 @@ CommandResult RunShell(const std::string& command, std::string* err = nullptr);
 std::string PdfText(const std::string& pdf, bool layout = false);
 // Number of pages as pdfinfo reports it; -1 when pdfinfo fails.
 int PdfPageCount(const std::string& pdf);
+
+// Asks reached every few milliseconds until it holds, for at most limitMs; whether it did.
+bool WaitUntil(const std::function<bool()>& reached, int limitMs = 10000);
 
 } // namespace testsupport

@@ -154,6 +154,8 @@ TEST_F(CupsPrintTest, ACancelledJobIsCancelledOnTheServerAndLeavesNoOutput) {
     std::unique_ptr<CPrintJob> job = MakeJob("long.txt");
     // Two sheets are drawn and on their way to the server.
     ASSERT_TRUE(StepUntil(*job, [](const CPrintJob& j) { return HasPrinted(j, 5); }));
+    // The job is made on the server in the background, with the document's first bytes.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !m_server->Jobs("office").empty(); }));
     job->Cancel();
     jobtest::RunJob(*job);
     EXPECT_EQ(job->m_status, "Canceled");

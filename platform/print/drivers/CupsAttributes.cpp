@@ -1,8 +1,8 @@
 #include "platform/print/drivers/CupsAttributes.h"
 
+#include "platform/core/Unicode.h"
 #include "platform/print/drivers/CupsConnection.h"
 #include "platform/print/drivers/CupsPaper.h"
-#include "platform/core/Unicode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,6 +102,27 @@ std::optional<CPrinterEntry> EntryOf(ipp_t* printer) {
     return CPrinterEntry{name, CUPS_DRIVER_NAME, PortOf(printer)};
 }
 
+std::vector<CPrinterEntry> EntriesOf(ipp_t* response) {
+    std::vector<CPrinterEntry> entries;
+    // The answer holds one group of attributes per destination.
+    CIpp printer(ippNew());
+    auto takePrinter = [&] {
+        if (std::optional<CPrinterEntry> entry = EntryOf(printer.get()))
+            entries.push_back(std::move(*entry));
+        printer.reset(ippNew());
+    };
+    for (ipp_attribute_t* attribute = ippFirstAttribute(response); attribute;
+         attribute = ippNextAttribute(response)) {
+        if (ippGetGroupTag(attribute) != IPP_TAG_PRINTER || !ippGetName(attribute)) {
+            takePrinter();
+            continue;
+        }
+        ippCopyAttribute(printer.get(), attribute, 0);
+    }
+    takePrinter();
+    return entries;
+}
+
 namespace {
 
 // The first of the attributes of that name whose value says something: a printer's own
@@ -162,7 +183,7 @@ std::optional<int16_t> DefaultOrientation(ipp_t* printer) {
         else if (strcasecmp(text, "portrait") == 0 || strcasecmp(text, "reverse-portrait") == 0)
             value = 3;
         else
-            value = std::atoi(text);
+            value = int(std::clamp(std::strtol(text, nullptr, 10), -1L, 100L));
     }
     if (value == 4 || value == 5)
         return DMORIENT_LANDSCAPE;
@@ -202,6 +223,8 @@ std::optional<int16_t> DefaultResolution(ipp_t* printer) {
     double dpi = std::min(across, down) * (perCentimetre ? 2.54 : 1.0);
     if (!(dpi > 0))
         return std::nullopt;
+    // Clamped before it is rounded: a server may send any number, infinity included.
+    dpi = std::min(dpi, double(MAX_RESOLUTION));
     return int16_t(std::clamp<long>(std::lround(dpi), MIN_RESOLUTION, MAX_RESOLUTION));
 }
 
@@ -224,8 +247,8 @@ CDriverSettings SettingsOf(const char* device, ipp_t* printer) {
 std::optional<CDriverSettings> QueryDefaults(const char* device) {
     if (!IsQueueName(device))
         return std::nullopt;
-    CHttp http = ConnectToServer();
-    if (!http)
+    std::unique_ptr<CCupsConnection> connection = CCupsConnection::Open();
+    if (!connection)
         return std::nullopt;
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
@@ -235,7 +258,7 @@ std::optional<CDriverSettings> QueryDefaults(const char* device) {
                                          "printer-resolution-default"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   int(std::size(wanted)), nullptr, wanted);
-    CIpp response = Request(http.get(), request);
+    CIpp response = connection->Request(request);
     if (!response)
         return std::nullopt;
     return SettingsOf(device, response.get());

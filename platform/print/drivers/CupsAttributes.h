@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The driver's name, as WIN.INI's device lines carry it.
 constexpr const char* CUPS_DRIVER_NAME = "CUPS";
@@ -34,6 +35,9 @@ extern const char* const g_listAttributes[5];
 // The destination described by one group of printer attributes; none when it has no
 // usable queue name.
 std::optional<CPrinterEntry> EntryOf(ipp_t* printer);
+
+// Every destination of a listing (CUPS-Get-Printers), one group of attributes each.
+std::vector<CPrinterEntry> EntriesOf(ipp_t* response);
 
 // A destination's settings: the driver's defaults for the device, overridden by the
 // defaults among the printer attributes (media, orientation, resolution).

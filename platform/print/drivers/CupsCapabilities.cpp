@@ -12,20 +12,21 @@
 
 namespace {
 
-// The destination's answer to a Get-Printer-Attributes for the attributes named; none
-// when the server cannot be reached or has no such destination.
+// The destination's answer to a Get-Printer-Attributes for the attributes named, within
+// the connection's deadlines; none when the server cannot be reached or has no such
+// destination.
 CIpp QueryAttributes(const char* device, const char* const* names, int count) {
     if (!IsQueueName(device))
         return nullptr;
-    CHttp http = ConnectToServer();
-    if (!http)
+    std::unique_ptr<CCupsConnection> connection = CCupsConnection::Open();
+    if (!connection)
         return nullptr;
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                  PrinterUri(device).c_str());
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", count,
                   nullptr, names);
-    return Request(http.get(), request);
+    return connection->Request(request);
 }
 
 bool SamePaper(const CPaperChoice& a, const CPaperChoice& b) {

@@ -26,6 +26,17 @@ bool IsOwnBlock(const DEVMODE& block) {
     return extra.magic == CUPS_MAGIC && extra.version == DRIVER_EXTRA_VERSION;
 }
 
+// The server's successful answer to a request about its destinations, or none.
+CIpp AskServer(ipp_op_t operation) {
+    std::unique_ptr<CCupsConnection> connection = CCupsConnection::Open();
+    if (!connection)
+        return nullptr;
+    ipp_t* request = ippNewRequest(operation);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  int(std::size(g_listAttributes)), nullptr, g_listAttributes);
+    return connection->Request(request);
+}
+
 } // namespace
 
 const char* CCupsDriver::Name() const {
@@ -84,46 +95,13 @@ std::unique_ptr<CDeviceContext> CCupsDriver::CreateContext(const char* device, c
 }
 
 std::vector<CPrinterEntry> CCupsDriver::EnumDevices() {
-    std::vector<CPrinterEntry> devices;
-    CHttp http = ConnectToServer();
-    if (!http)
-        return devices;
-    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  int(std::size(g_listAttributes)), nullptr, g_listAttributes);
-    CIpp response = Request(http.get(), request);
-    if (!response)
-        return devices;
-    // The answer holds one group of attributes per destination.
-    CIpp printer(ippNew());
-    auto takePrinter = [&] {
-        if (std::optional<CPrinterEntry> entry = EntryOf(printer.get()))
-            devices.push_back(std::move(*entry));
-        printer.reset(ippNew());
-    };
-    for (ipp_attribute_t* attribute = ippFirstAttribute(response.get()); attribute;
-         attribute = ippNextAttribute(response.get())) {
-        if (ippGetGroupTag(attribute) != IPP_TAG_PRINTER || !ippGetName(attribute)) {
-            takePrinter();
-            continue;
-        }
-        ippCopyAttribute(printer.get(), attribute, 0);
-    }
-    takePrinter();
-    return devices;
+    CIpp response = AskServer(IPP_OP_CUPS_GET_PRINTERS);
+    return response ? EntriesOf(response.get()) : std::vector<CPrinterEntry>();
 }
 
 std::optional<CPrinterEntry> CCupsDriver::DefaultDevice() {
-    CHttp http = ConnectToServer();
-    if (!http)
-        return std::nullopt;
-    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  int(std::size(g_listAttributes)), nullptr, g_listAttributes);
-    CIpp response = Request(http.get(), request);
-    if (!response)
-        return std::nullopt;
-    return EntryOf(response.get());
+    CIpp response = AskServer(IPP_OP_CUPS_GET_DEFAULT);
+    return response ? EntryOf(response.get()) : std::nullopt;
 }
 
 std::unique_ptr<CPrinterDriver> CreateCupsDriver() {

@@ -1,5 +1,6 @@
 #include "platform/print/drivers/CupsPaper.h"
 
+#include "platform/core/WinTypes.h"
 #include "platform/print/DevMode.h"
 #include "platform/print/internal/Paper.h"
 
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 namespace {
 
@@ -33,21 +33,22 @@ bool PaperOfMedia(const char* media, CMediaPaper* paper) {
 }
 
 CMediaPaper PaperOfSize(int width, int length) {
-    // A size may come long side first ("iso_a4_297x210mm"); paper is kept portrait.
-    if (width > length)
-        std::swap(width, length);
-    const int32_t widthUm = width * MICROMETRES_PER_HUNDREDTH_MM;
-    const int32_t lengthUm = length * MICROMETRES_PER_HUNDREDTH_MM;
+    // A size may come long side first ("iso_a4_297x210mm"); paper is kept portrait. Any
+    // int is taken, so the arithmetic is 64-bit.
+    int64_t shorter = std::min(width, length);
+    int64_t longer = std::max(width, length);
+    const int64_t shorterUm = shorter * MICROMETRES_PER_HUNDREDTH_MM;
+    const int64_t longerUm = longer * MICROMETRES_PER_HUNDREDTH_MM;
     for (const int16_t* code = KnownPaperCodes(); *code; ++code) {
         CPaperSize known;
-        if (FindPaperSize(*code, &known) && std::abs(known.width - widthUm) <= 1000 &&
-            std::abs(known.length - lengthUm) <= 1000)
+        if (FindPaperSize(*code, &known) && std::abs(known.width - shorterUm) <= 1000 &&
+            std::abs(known.length - longerUm) <= 1000)
             return {*code, 0, 0};
     }
-    auto tenths = [](int hundredths) {
-        return int16_t(std::clamp((hundredths + 5) / 10, 1, 32767));
+    auto tenths = [](int64_t hundredths) {
+        return std::max<int16_t>(ClampToInt16((hundredths + 5) / 10), 1);
     };
-    return {DMPAPER_USER, tenths(width), tenths(length)};
+    return {DMPAPER_USER, tenths(shorter), tenths(longer)};
 }
 
 std::string MediaName(const CPageGeometry& page) {

@@ -1,12 +1,18 @@
 // A document as a job on a CUPS destination: the sink of the CUPS driver's printer
-// contexts. The job is made with the document's first bytes and takes them as they come;
-// closing the document hands the job to the printer.
+// contexts. The window's thread never waits on the server: a sender thread of the
+// document's own connects, makes the job with the document's first bytes, sends what it
+// is given through a buffer and reads the server's answer to the document. The document
+// counts as printed only when that answer was read and says so; anything else cancels the
+// job on the server.
 #pragma once
 
-#include "platform/print/drivers/CupsConnection.h"
 #include "platform/print/internal/OutputSink.h"
 
+#include <memory>
 #include <string>
+#include <thread>
+
+struct CCupsDelivery;
 
 class CCupsSink : public COutputSink {
 public:
@@ -17,18 +23,18 @@ public:
     CCupsSink& operator=(const CCupsSink&) = delete;
 
     int16_t OpenDocument(const std::string& name) override;
+    // Never waits: the bytes join the buffer. Fails once the delivery has failed.
     int16_t Write(const unsigned char* data, size_t length) override;
     int16_t CloseDocument() override;
+    int16_t PollClose() override;
+    bool IsBusy() override;
     void DiscardDocument() override;
 
-private:
-    int16_t StartJob();
+    // What the buffer may hold before IsBusy says so.
+    static constexpr size_t BUFFER_LIMIT = 1 << 20;
 
+private:
     std::string m_destination;
     std::string m_media;
-    std::string m_title;
-    bool m_open = false;
-    CHttp m_http;
-    int m_jobId = 0;
-    int16_t m_failure = 0; // the first failed write's code; the document is then lost
+    std::shared_ptr<CCupsDelivery> m_delivery; // the open document, shared with its sender
 };

@@ -112,6 +112,19 @@ int16_t CCairoDevice::EndPage() {
 }
 
 int16_t CCairoDevice::EndDoc() {
+    int16_t ended = 0;
+    while ((ended = EndDocWithoutWaiting()) == 0) {
+    }
+    return ended;
+}
+
+bool CCairoDevice::IsBusy() {
+    return m_sink && (m_docOpen || m_closing) && m_sink->IsBusy();
+}
+
+int16_t CCairoDevice::EndDocWithoutWaiting() {
+    if (m_closing)
+        return PollClosing();
     if (!m_docOpen)
         return SP_ERROR;
     if (m_pageOpen)
@@ -131,11 +144,23 @@ int16_t CCairoDevice::EndDoc() {
     }
     DestroySurface();
     m_docOpen = false;
-    int16_t closed = m_sink->CloseDocument();
-    return closed < 0 ? closed : 1;
+    m_closing = true;
+    return PollClosing();
+}
+
+// 0 while the sink still delivers the ended document, else EndDoc's result.
+int16_t CCairoDevice::PollClosing() {
+    int16_t closed = m_sink->PollClose();
+    m_closing = closed == 0;
+    return closed < 0 ? closed : closed == 0 ? 0 : 1;
 }
 
 int16_t CCairoDevice::AbortDoc() {
+    if (m_closing) {
+        m_closing = false;
+        m_sink->DiscardDocument();
+        return 1;
+    }
     if (!m_docOpen)
         return SP_ERROR;
     DropDocument();

@@ -41,6 +41,8 @@ public:
     int16_t EndDoc() override;
     int16_t AbortDoc() override;
     std::string DocumentFile() const override;
+    bool IsBusy() override;
+    int16_t EndDocWithoutWaiting() override;
 
     int16_t DrawText(const char* text, size_t length, const RECT& rect, UINT format) override;
     POINT TextExtent(const char* text, size_t length) override;
@@ -53,6 +55,7 @@ public:
     void PopState() override;
 
 private:
+    int16_t PollClosing();
     static cairo_status_t WriteToSink(void* closure, const unsigned char* data,
                                       unsigned int length);
     bool CreateSurface(const std::string& title);
@@ -84,6 +87,7 @@ private:
     CCairoSurface m_surface;
     CCairoContext m_cr;
     bool m_docOpen = false;
+    bool m_closing = false; // the document is ended and the sink still delivers it
     bool m_pageOpen = false;
     bool m_discarding = false; // the document is being dropped: its bytes go nowhere
     int m_pages = 0;

@@ -27,4 +27,10 @@ public:
     // Where the last delivered document went when that is a file (its full path); empty
     // otherwise, and once a later document has been opened.
     virtual std::string DeliveredFile() const { return {}; }
+
+    // For a sink that delivers in the background (a print server). IsBusy: whether it
+    // holds as much as it takes for now. PollClose: CloseDocument without waiting, 0
+    // while the delivery is under way; called again, it gives the result once known.
+    virtual bool IsBusy() { return false; }
+    virtual int16_t PollClose() { return CloseDocument(); }
 };
