@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 #include <strings.h>
 
@@ -203,11 +204,10 @@ std::optional<int16_t> DefaultResolution(ipp_t* printer) {
     bool perCentimetre = false;
     ipp_tag_t tag = ippGetValueTag(attribute);
     if (tag == IPP_TAG_RESOLUTION) {
-        int y = 0;
-        ipp_res_t units = IPP_RES_PER_INCH;
-        across = ippGetResolution(attribute, 0, &y, &units);
-        down = y;
-        perCentimetre = units == IPP_RES_PER_CM;
+        std::optional<double> dpi = DotsPerInch(attribute, 0);
+        if (!dpi)
+            return std::nullopt;
+        across = down = *dpi;
     } else if (IsStringTag(tag)) {
         // "600dpi", "300x600dpi", "118dpcm", as printer options write them.
         const char* text = ippGetString(attribute, 0, nullptr);
@@ -230,6 +230,22 @@ std::optional<int16_t> DefaultResolution(ipp_t* printer) {
 
 } // namespace
 
+std::optional<double> DotsPerInch(ipp_attribute_t* resolution, int index) {
+    int down = 0;
+    ipp_res_t units = IPP_RES_PER_INCH;
+    const int across = ippGetResolution(resolution, index, &down, &units);
+    // The units are the server's byte, which need not be one of the enumeration's values:
+    // they are looked at as a number.
+    std::underlying_type_t<ipp_res_t> unitsValue = 0;
+    std::memcpy(&unitsValue, &units, sizeof unitsValue);
+    if (unitsValue != IPP_RES_PER_INCH && unitsValue != IPP_RES_PER_CM)
+        return std::nullopt;
+    const double dpi = std::min(across, down) * (unitsValue == IPP_RES_PER_CM ? 2.54 : 1.0);
+    if (!(dpi > 0))
+        return std::nullopt;
+    return dpi;
+}
+
 CDriverSettings SettingsOf(const char* device, ipp_t* printer) {
     CDriverSettings settings = DefaultDriverSettings(device);
     if (std::optional<CMediaPaper> paper = DefaultPaper(printer)) {
@@ -244,21 +260,25 @@ CDriverSettings SettingsOf(const char* device, ipp_t* printer) {
     return settings;
 }
 
-std::optional<CDriverSettings> QueryDefaults(const char* device) {
+CIpp QueryPrinterAttributes(const char* device, const char* const* names, int count) {
     if (!IsQueueName(device))
-        return std::nullopt;
+        return nullptr;
     std::unique_ptr<CCupsConnection> connection = CCupsConnection::Open();
     if (!connection)
-        return std::nullopt;
+        return nullptr;
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                  PrinterUri(device).c_str());
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", count,
+                  nullptr, names);
+    return connection->Request(request);
+}
+
+std::optional<CDriverSettings> QueryDefaults(const char* device) {
     static const char* const wanted[] = {"media-default", "media-col-default",
                                          "orientation-requested-default",
                                          "printer-resolution-default"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  int(std::size(wanted)), nullptr, wanted);
-    CIpp response = connection->Request(request);
+    CIpp response = QueryPrinterAttributes(device, wanted, int(std::size(wanted)));
     if (!response)
         return std::nullopt;
     return SettingsOf(device, response.get());

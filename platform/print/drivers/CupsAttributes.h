@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/print/PrinterDriver.h"
+#include "platform/print/drivers/CupsConnection.h"
 #include "platform/print/internal/DriverSettings.h"
 
 #include <cups/cups.h>
@@ -42,6 +43,16 @@ std::vector<CPrinterEntry> EntriesOf(ipp_t* response);
 // A destination's settings: the driver's defaults for the device, overridden by the
 // defaults among the printer attributes (media, orientation, resolution).
 CDriverSettings SettingsOf(const char* device, ipp_t* printer);
+
+// The dots per inch of a resolution value (the coarser of across and down: a device unit
+// is the same both ways); none when it is not positive or its units are neither per inch
+// nor per centimetre.
+std::optional<double> DotsPerInch(ipp_attribute_t* resolution, int index);
+
+// The destination's answer to a Get-Printer-Attributes for the attributes named, within
+// the connection's deadlines; none when the server cannot be reached, is too slow or has
+// no such destination.
+CIpp QueryPrinterAttributes(const char* device, const char* const* names, int count);
 
 // The destination's defaults, or none when the server cannot be reached or has no such
 // destination.

@@ -12,23 +12,6 @@
 
 namespace {
 
-// The destination's answer to a Get-Printer-Attributes for the attributes named, within
-// the connection's deadlines; none when the server cannot be reached or has no such
-// destination.
-CIpp QueryAttributes(const char* device, const char* const* names, int count) {
-    if (!IsQueueName(device))
-        return nullptr;
-    std::unique_ptr<CCupsConnection> connection = CCupsConnection::Open();
-    if (!connection)
-        return nullptr;
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                 PrinterUri(device).c_str());
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", count,
-                  nullptr, names);
-    return connection->Request(request);
-}
-
 bool SamePaper(const CPaperChoice& a, const CPaperChoice& b) {
     return a.code == b.code && a.width == b.width && a.length == b.length;
 }
@@ -37,7 +20,7 @@ bool SamePaper(const CPaperChoice& a, const CPaperChoice& b) {
 
 std::vector<CPaperChoice> CCupsDriver::Papers(const char* device, const char* port) {
     static const char* const wanted[] = {"media-supported"};
-    CIpp answer = QueryAttributes(device, wanted, int(std::size(wanted)));
+    CIpp answer = QueryPrinterAttributes(device, wanted, int(std::size(wanted)));
     ipp_attribute_t* media =
         answer ? ippFindAttribute(answer.get(), "media-supported", IPP_TAG_ZERO) : nullptr;
     if (!media)
@@ -64,7 +47,7 @@ std::vector<CPaperChoice> CCupsDriver::Papers(const char* device, const char* po
 
 std::vector<int16_t> CCupsDriver::Resolutions(const char* device, const char* port) {
     static const char* const wanted[] = {"printer-resolution-supported"};
-    CIpp answer = QueryAttributes(device, wanted, int(std::size(wanted)));
+    CIpp answer = QueryPrinterAttributes(device, wanted, int(std::size(wanted)));
     ipp_attribute_t* supported =
         answer ? ippFindAttribute(answer.get(), "printer-resolution-supported", IPP_TAG_RESOLUTION)
                : nullptr;
@@ -72,15 +55,12 @@ std::vector<int16_t> CCupsDriver::Resolutions(const char* device, const char* po
         return CPrinterDriver::Resolutions(device, port);
     std::vector<int16_t> resolutions;
     for (int i = 0; i < ippGetCount(supported); ++i) {
-        int down = 0;
-        ipp_res_t units = IPP_RES_PER_INCH;
-        int across = ippGetResolution(supported, i, &down, &units);
-        // A device unit is the same across and down: the coarser of the two.
-        double dpi = std::min(across, down) * (units == IPP_RES_PER_CM ? 2.54 : 1.0);
-        if (!(dpi > 0))
+        std::optional<double> dpi = DotsPerInch(supported, i);
+        if (!dpi)
             continue;
-        auto value =
-            int16_t(std::clamp<long>(std::lround(dpi), MIN_REQUESTED_RESOLUTION, MAX_RESOLUTION));
+        // Clamped before it is rounded: a server may send any number.
+        auto value = int16_t(std::clamp<long>(std::lround(std::min(*dpi, double(MAX_RESOLUTION))),
+                                              MIN_REQUESTED_RESOLUTION, MAX_RESOLUTION));
         if (std::find(resolutions.begin(), resolutions.end(), value) == resolutions.end())
             resolutions.push_back(value);
     }
