@@ -2,6 +2,7 @@
 
 #include "platform/core/FormatText.h"
 #include "platform/print/Gdi.h"
+#include "platform/print/PrinterDriver.h"
 #include "settings/Profile.h"
 
 #include <algorithm>
@@ -137,6 +138,15 @@ void CPrintJob::SetNextStep(StepOperation next) {
 }
 
 int16_t CPrintJob::OpenStep() {
+    // A printer on a print server is asked for its defaults in the background first; the
+    // job waits for the answer a step at a time, so that the window keeps answering.
+    CPrinterInfo& printer = m_setup.Printer;
+    if (!printer.DevMode && !IsPrinterReady(printer.Driver.c_str(), printer.Name.c_str())) {
+        if (!m_cancel)
+            return 1;
+        m_status = "Canceled";
+        return 0;
+    }
     // The stream takes regular files only, so a FIFO or a device cannot block the program.
     auto mode = m_setup.HexDump ? CFileStream::Mode::Binary : CFileStream::Mode::Text;
     if (!m_file.Open(m_path, mode)) {
@@ -146,7 +156,6 @@ int16_t CPrintJob::OpenStep() {
     m_fileLength = m_file.Length();
     if (m_setup.UseFileTime)
         ReadFileTime();
-    CPrinterInfo& printer = m_setup.Printer;
     if (!printer.DevMode && printer.GetDeviceMode() != 1) {
         m_status = "Printer open failed";
         return 0;

@@ -70,6 +70,11 @@ const bool g_providerInstalled = [] {
 
 } // namespace
 
+bool IsPrinterReady(const char* driver, const char* device) {
+    CPrinterDriver* found = FindPrinterDriver(driver);
+    return !found || found->IsDeviceReady(device ? device : "");
+}
+
 CPrinterDriver* FindPrinterDriver(const char* name) {
     if (!name || !*name)
         return nullptr;

@@ -62,6 +62,11 @@ public:
     // drivers know and the resolutions they draw at.
     virtual std::vector<CPaperChoice> Papers(const char* device, const char* port);
     virtual std::vector<int16_t> Resolutions(const char* device, const char* port);
+
+    // Whether ExtDeviceMode and CreateContext can answer for the device now without
+    // waiting on anything slow; a driver that asks a print server starts asking in the
+    // background on the first call and says so once the answer (or its failure) is in.
+    virtual bool IsDeviceReady(const char*) { return true; }
 };
 
 // The name a user reads for a paper code ("Letter (8 1/2 x 11 in)"); empty for a code
@@ -74,6 +79,12 @@ std::string CustomPaperName(int16_t width, int16_t length);
 const std::vector<std::unique_ptr<CPrinterDriver>>& RegisteredDrivers();
 // The driver of that name, in any case; null for an unknown or empty name.
 CPrinterDriver* FindPrinterDriver(const char* name);
+
+// Not of the original platform: whether the printer can be set up (GetDeviceMode,
+// CreateDC) without the caller waiting on a print server. The first call for a printer
+// on a server starts asking it in the background; an unknown driver is ready (it fails at
+// once).
+bool IsPrinterReady(const char* driver, const char* device);
 
 // Every printer a user can choose: the built-in PDF and PostScript printers first, then
 // the devices the drivers find (each destination of the CUPS server).

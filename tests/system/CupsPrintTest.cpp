@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -180,15 +181,15 @@ TEST_F(CupsPrintTest, AServerStoppedBeforeTheJobEndsItWithoutPrinting) {
     WriteFile(m_home.File("notes.txt"), NumberedLines(10));
     // Stopped once the printer was opened: the job's first sheet finds no server.
     std::unique_ptr<CPrintJob> opened = MakeJob("notes.txt");
-    ASSERT_EQ(opened->Step(), 1);
-    ASSERT_EQ(opened->m_status, "Starting print job");
+    ASSERT_TRUE(
+        StepUntil(*opened, [](const CPrintJob& j) { return j.m_status == "Starting print job"; }));
     m_server->Kill();
     jobtest::RunJob(*opened);
     EXPECT_EQ(opened->m_status, "error: General error");
     // Stopped before the job began: the printer cannot be opened at all.
     std::unique_ptr<CPrintJob> later = MakeJob("notes.txt");
     jobtest::CRun run = jobtest::RunJob(*later);
-    EXPECT_EQ(run.results.size(), 1u);
+    EXPECT_EQ(std::count(run.statuses.begin(), run.statuses.end(), "Starting print job"), 0);
     EXPECT_EQ(later->m_status, "Printer open failed");
 }
 

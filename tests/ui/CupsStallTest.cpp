@@ -122,4 +122,27 @@ TEST_F(CupsStallTest, PauseAnswersAtOnceWhileTheServerStallsAndTheJobThenFails) 
     RecordProperty("longest_gap_ms", int(gap.count()));
 }
 
+// The job waits for the destination's defaults a step at a time, too.
+TEST_F(CupsStallTest, TheWindowAnswersWhileTheServerStallsOnThePrintersDefaults) {
+    CMisbehavingServer server(CMisbehaviour::Stall, CStage::PrinterQuery);
+    ASSERT_TRUE(server.IsRunning());
+    cupstest::CCupsClient client(server.Address());
+    const std::string file = MakeFile("long.txt", NumberedLines(40));
+    Start();
+    SetDlgItemText(Handle(), IDC_FILE, file.c_str());
+    Click(IDC_PRINT);
+    Every([&] {
+        if (ListEntries(IDC_COMPLETED).empty())
+            return true;
+        PostQuitMessage(0);
+        return false;
+    });
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_GT(server.Misbehaved(), 0);
+    EXPECT_EQ(ListEntries(IDC_COMPLETED),
+              std::vector<std::string>{"long.txt\tPrinter open failed"});
+    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(m_longestGap);
+    EXPECT_LT(gap.count(), 400) << "the window did not answer for " << gap.count() << " ms";
+}
+
 } // namespace

@@ -9,9 +9,12 @@
 #include "platform/print/drivers/CupsSink.h"
 #include "platform/print/internal/CairoDevice.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -37,7 +40,91 @@ CIpp AskServer(ipp_op_t operation) {
     return connection->Request(request);
 }
 
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// How long the window's thread waits for a background answer before it goes on.
+constexpr auto SHORT_WAIT = 20ms;
+// How long an unused background answer stands for the destination's defaults.
+constexpr auto FRESH = 5s;
+
 } // namespace
+
+struct CCupsDriver::CDefaultsQuery {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool finished = false;
+    std::optional<CDriverSettings> defaults;
+    Clock::time_point answered;
+
+    // Whether the answer is in, after waiting a moment for it.
+    bool WaitBriefly() {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, SHORT_WAIT, [&] { return finished; });
+    }
+    bool IsFresh() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return finished && Clock::now() - answered < FRESH;
+    }
+};
+
+CCupsDriver::~CCupsDriver() {
+    // Each asker ends within the connection's deadlines.
+    for (auto& [thread, query] : m_askers)
+        thread.join();
+}
+
+void CCupsDriver::ReapQueries() {
+    for (auto it = m_askers.begin(); it != m_askers.end();) {
+        bool finished = false;
+        {
+            std::lock_guard<std::mutex> lock(it->second->mutex);
+            finished = it->second->finished;
+        }
+        if (finished) {
+            it->first.join();
+            it = m_askers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool CCupsDriver::IsDeviceReady(const char* device) {
+    if (!IsQueueName(device))
+        return true; // refused at once
+    std::shared_ptr<CDefaultsQuery>& query = m_queries[device];
+    if (query) {
+        if (!query->WaitBriefly())
+            return false;
+        if (query->IsFresh())
+            return true;
+    }
+    ReapQueries();
+    query = std::make_shared<CDefaultsQuery>();
+    std::thread asker([query, name = std::string(device)] {
+        std::optional<CDriverSettings> defaults = QueryDefaults(name.c_str());
+        std::lock_guard<std::mutex> lock(query->mutex);
+        query->defaults = defaults;
+        query->answered = Clock::now();
+        query->finished = true;
+        query->changed.notify_all();
+    });
+    m_askers.emplace_back(std::move(asker), query);
+    return query->WaitBriefly();
+}
+
+std::optional<CDriverSettings> CCupsDriver::Defaults(const char* device) {
+    // A background answer serves once: the destination must exist each time it is set up.
+    auto found = m_queries.find(device ? device : "");
+    if (found != m_queries.end() && found->second->IsFresh()) {
+        std::shared_ptr<CDefaultsQuery> query = found->second;
+        m_queries.erase(found);
+        std::lock_guard<std::mutex> lock(query->mutex);
+        return query->defaults;
+    }
+    return QueryDefaults(device);
+}
 
 const char* CCupsDriver::Name() const {
     return CUPS_DRIVER_NAME;
@@ -48,7 +135,7 @@ int16_t CCupsDriver::ExtDeviceMode(HWND, DEVMODE* output, const char* device, co
     if (mode == 0)
         return int16_t(DEVMODE_BLOCK_SIZE);
     // The destination must exist, whatever was kept for it before.
-    std::optional<CDriverSettings> defaults = QueryDefaults(device);
+    std::optional<CDriverSettings> defaults = Defaults(device);
     if (!defaults)
         return -1;
     auto kept = m_devices.find(device);
@@ -77,7 +164,7 @@ std::unique_ptr<CDeviceContext> CCupsDriver::CreateContext(const char* device, c
         if (kept != m_devices.end()) {
             settings = kept->second;
         } else {
-            std::optional<CDriverSettings> defaults = QueryDefaults(device);
+            std::optional<CDriverSettings> defaults = Defaults(device);
             if (!defaults)
                 return nullptr;
             settings = *defaults;

@@ -6,7 +6,11 @@
 #include "platform/print/internal/DriverSettings.h"
 
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 class CCupsDriver : public CPrinterDriver {
 public:
@@ -20,8 +24,24 @@ public:
     // The queue's media-supported and printer-resolution-supported (CupsCapabilities.cpp).
     std::vector<CPaperChoice> Papers(const char* device, const char* port) override;
     std::vector<int16_t> Resolutions(const char* device, const char* port) override;
+    bool IsDeviceReady(const char* device) override;
+
+    CCupsDriver() = default;
+    ~CCupsDriver() override;
+    CCupsDriver(const CCupsDriver&) = delete;
+    CCupsDriver& operator=(const CCupsDriver&) = delete;
 
 private:
+    struct CDefaultsQuery;
+    // The destination's defaults: a fresh answer of a query made in the background, else
+    // the server is asked now.
+    std::optional<CDriverSettings> Defaults(const char* device);
+    void ReapQueries();
+
+    // The latest background query of each destination's defaults not used yet, and the
+    // threads asking.
+    std::map<std::string, std::shared_ptr<CDefaultsQuery>> m_queries;
+    std::vector<std::pair<std::thread, std::shared_ptr<CDefaultsQuery>>> m_askers;
     // What DM_UPDATE made the current settings of a destination, for the life of the
     // process; the server's own defaults are left alone.
     std::map<std::string, CDriverSettings> m_devices;
