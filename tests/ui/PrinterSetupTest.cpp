@@ -29,45 +29,9 @@ using namespace quorveltest;
 
 namespace {
 
-std::vector<std::string> ComboEntries(HWND dialog, int id) {
-    std::vector<std::string> entries;
-    auto count = int(SendDlgItemMessage(dialog, id, CB_GETCOUNT));
-    for (int i = 0; i < count; ++i) {
-        auto length = size_t(SendDlgItemMessage(dialog, id, CB_GETLBTEXTLEN, WPARAM(i)));
-        std::string text(length + 1, '\0');
-        SendDlgItemMessage(dialog, id, CB_GETLBTEXT, WPARAM(i), LPARAM(text.data()));
-        text.resize(length);
-        entries.push_back(text);
-    }
-    return entries;
-}
-
 int IndexOf(const std::vector<std::string>& entries, const std::string& entry) {
     auto it = std::find(entries.begin(), entries.end(), entry);
     return it == entries.end() ? -1 : int(it - entries.begin());
-}
-
-std::string Text(HWND dialog, int id) {
-    char text[1024];
-    GetDlgItemText(dialog, id, text, sizeof text);
-    return text;
-}
-
-bool Checked(HWND dialog, int id) {
-    return SendDlgItemMessage(dialog, id, BM_GETCHECK) == BST_CHECKED;
-}
-
-void WhenOpen(std::function<void(HWND)> steps) {
-    RunLater(0, [steps = std::move(steps)] {
-        HWND dialog = GetTopModalDialog();
-        ASSERT_NE(dialog, nullptr) << "no modal dialog is open";
-        EXPECT_TRUE(WaitForCondition([&] { return GetParent(GetFocus()) == dialog; }, 5000));
-        steps(dialog);
-        if (IsWindow(dialog) && GetTopModalDialog() == dialog) {
-            ADD_FAILURE() << "the dialog was left open";
-            EndDialog(dialog, IDCANCEL);
-        }
-    });
 }
 
 // Chooses an entry of a drop-down list with the mouse.

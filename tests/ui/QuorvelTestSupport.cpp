@@ -4,6 +4,7 @@
 #include "platform/core/PrivateProfile.h"
 #include "platform/testing/WindowTesting.h"
 #include "platform/ui/App.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
 #include "resources/Resources.h"
@@ -198,6 +199,43 @@ CMainWindowTest::CModalRun CMainWindowTest::RunWhileModal(const std::function<vo
     run.stoodStill = during == before && after == before;
     run.wentOn = Progress() != before;
     return run;
+}
+
+std::string Text(HWND dialog, int id) {
+    char text[1024];
+    GetDlgItemText(dialog, id, text, sizeof text);
+    return text;
+}
+
+std::vector<std::string> ComboEntries(HWND dialog, int id) {
+    std::vector<std::string> entries;
+    auto count = int(SendDlgItemMessage(dialog, id, CB_GETCOUNT));
+    for (int i = 0; i < count; ++i) {
+        auto length = size_t(SendDlgItemMessage(dialog, id, CB_GETLBTEXTLEN, WPARAM(i)));
+        std::string text(length + 1, '\0');
+        SendDlgItemMessage(dialog, id, CB_GETLBTEXT, WPARAM(i), LPARAM(text.data()));
+        text.resize(length);
+        entries.push_back(text);
+    }
+    return entries;
+}
+
+bool Checked(HWND dialog, int id) {
+    return SendDlgItemMessage(dialog, id, BM_GETCHECK) == BST_CHECKED;
+}
+
+void WhenOpen(std::function<void(HWND)> steps) {
+    RunLater(0, [steps = std::move(steps)] {
+        HWND dialog = GetTopModalDialog();
+        ASSERT_NE(dialog, nullptr) << "no modal dialog is open";
+        // Keys go where the focus is, once the window system has made the dialog active.
+        EXPECT_TRUE(WaitForCondition([&] { return GetParent(GetFocus()) == dialog; }, 5000));
+        steps(dialog);
+        if (IsWindow(dialog) && GetTopModalDialog() == dialog) {
+            ADD_FAILURE() << "the dialog was left open";
+            EndDialog(dialog, IDCANCEL);
+        }
+    });
 }
 
 } // namespace quorveltest

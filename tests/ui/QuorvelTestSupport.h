@@ -77,4 +77,12 @@ public:
     std::vector<std::string> Printed(const std::string& folder) const;
 };
 
+// Dialog items as a user sees them: an item's text, a combo box's entries, a check.
+std::string Text(HWND dialog, int id);
+std::vector<std::string> ComboEntries(HWND dialog, int id);
+bool Checked(HWND dialog, int id);
+// What the next modal dialog is to go through once its run has started. A dialog the
+// steps leave open is cancelled, so that a failing test does not hang.
+void WhenOpen(std::function<void(HWND)> steps);
+
 } // namespace quorveltest

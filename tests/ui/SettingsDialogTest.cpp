@@ -29,12 +29,6 @@ using namespace quorveltest;
 
 namespace {
 
-std::string Text(HWND dialog, int id) {
-    char text[1024];
-    GetDlgItemText(dialog, id, text, sizeof text);
-    return text;
-}
-
 // Replaces the field's text by typing, as a user who emptied it first would.
 void Type(HWND dialog, int id, const char* text) {
     HWND field = GetDlgItem(dialog, id);
@@ -45,39 +39,6 @@ void Type(HWND dialog, int id, const char* text) {
 
 void Press(HWND dialog, int id) {
     SimulateClick(GetDlgItem(dialog, id));
-}
-
-std::vector<std::string> ComboEntries(HWND dialog, int id) {
-    std::vector<std::string> entries;
-    auto count = int(SendDlgItemMessage(dialog, id, CB_GETCOUNT));
-    for (int i = 0; i < count; ++i) {
-        auto length = size_t(SendDlgItemMessage(dialog, id, CB_GETLBTEXTLEN, WPARAM(i)));
-        std::string text(length + 1, '\0');
-        SendDlgItemMessage(dialog, id, CB_GETLBTEXT, WPARAM(i), LPARAM(text.data()));
-        text.resize(length);
-        entries.push_back(text);
-    }
-    return entries;
-}
-
-bool Checked(HWND dialog, int id) {
-    return SendDlgItemMessage(dialog, id, BM_GETCHECK) == BST_CHECKED;
-}
-
-// What the next modal dialog is to go through once its run has started. A dialog the
-// steps leave open is cancelled, so that a failing test does not hang.
-void WhenOpen(std::function<void(HWND)> steps) {
-    RunLater(0, [steps = std::move(steps)] {
-        HWND dialog = GetTopModalDialog();
-        ASSERT_NE(dialog, nullptr) << "no modal dialog is open";
-        // Keys go where the focus is, once the window system has made the dialog active.
-        EXPECT_TRUE(WaitForCondition([&] { return GetParent(GetFocus()) == dialog; }, 5000));
-        steps(dialog);
-        if (IsWindow(dialog) && GetTopModalDialog() == dialog) {
-            ADD_FAILURE() << "the dialog was left open";
-            EndDialog(dialog, IDCANCEL);
-        }
-    });
 }
 
 class SettingsDialogTest : public ::testing::Test, public CMainWindowTest {

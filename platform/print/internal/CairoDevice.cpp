@@ -346,9 +346,8 @@ int16_t CCairoDevice::DrawText(const char* text, size_t length, const RECT& rect
     const CRunPlace place = PlaceRun(*font, width, rect, format);
     const double x = place.x, y = place.top, baseline = place.baseline;
     CInkBox ink;
-    const bool inked =
-        RunInk(*font, text, length, x, baseline, IsLean() ? &font->PdfWidthShortfalls() : nullptr,
-               &ink);
+    const bool inked = RunInk(*font, text, length, x, baseline,
+                              IsLean() ? &font->PdfWidthShortfalls() : nullptr, &ink);
     const bool clipped = !(format & DT_NOCLIP);
     // Runs that follow each other in one font, colour and clip are shown together, which
     // saves the output surface most of its work per line. A run that the surface might
@@ -360,21 +359,7 @@ int16_t CCairoDevice::DrawText(const char* text, size_t length, const RECT& rect
         FlushText();
     ApplyClip();
     ApplyFont(*font);
-    if (clipped) {
-        cairo_save(m_cr.get());
-        cairo_rectangle(m_cr.get(), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-        cairo_clip(m_cr.get());
-    }
-    // The background of the text's own cell. Only a run that continues the column of the
-    // run before (the same left edge, another baseline) may go without it on blank paper:
-    // without paint between two runs the surface places the second from the first, along
-    // a baseline in whole thousandths of an em and elsewhere by a rounded oblique move,
-    // where a run of its own is placed exactly.
-    const bool continuesColumn = x == m_lastRunX && baseline != m_lastBaseline;
-    if (m_bkMode == OPAQUE && length > 0)
-        PaintPaper(x, y, x + width, y + height, !continuesColumn);
-    m_lastRunX = x;
-    m_lastBaseline = baseline;
+    OpenRunCell(rect, format, x, y, width, height, baseline, length);
     if (length > 0) {
         m_pendingColour = m_textColour;
         AppendRun(*font, text, length, x, baseline);
@@ -386,6 +371,30 @@ int16_t CCairoDevice::DrawText(const char* text, size_t length, const RECT& rect
     if (clipped)
         cairo_restore(m_cr.get());
     return ToInt16(height);
+}
+
+// Clips to the run's rectangle unless the format says DT_NOCLIP (the caller restores the
+// state when this returns true), and paints the background of the text's own cell in
+// opaque mode. Only a run that continues the column of the run before (the same left
+// edge, another baseline) may go without it on blank paper: without paint between two
+// runs the surface places the second from the first, along a baseline in whole
+// thousandths of an em and elsewhere by a rounded oblique move, where a run of its own is
+// placed exactly.
+bool CCairoDevice::OpenRunCell(const RECT& rect, UINT format, double x, double y, double width,
+                               double height, double baseline, size_t length) {
+    const bool clipped = !(format & DT_NOCLIP);
+    if (clipped) {
+        cairo_save(m_cr.get());
+        cairo_rectangle(m_cr.get(), rect.left, rect.top, rect.right - rect.left,
+                        rect.bottom - rect.top);
+        cairo_clip(m_cr.get());
+    }
+    const bool continuesColumn = x == m_lastRunX && baseline != m_lastBaseline;
+    if (m_bkMode == OPAQUE && length > 0)
+        PaintPaper(x, y, x + width, y + height, !continuesColumn);
+    m_lastRunX = x;
+    m_lastBaseline = baseline;
+    return clipped;
 }
 
 POINT CCairoDevice::TextExtent(const char* text, size_t length) {
@@ -408,8 +417,7 @@ double CCairoDevice::ChooseGlyphs(CPrinterFont& font, const wchar_t* text, size_
 
 // Unicode text is shown a face at a time, each character on its columns, and never
 // joined with other lines: it is the rare line.
-int16_t CCairoDevice::DrawTextW(const wchar_t* text, size_t length, const RECT& rect,
-                                UINT format) {
+int16_t CCairoDevice::DrawTextW(const wchar_t* text, size_t length, const RECT& rect, UINT format) {
     CPrinterFont* font = SelectedFont();
     if (!font)
         return 0;
@@ -425,17 +433,7 @@ int16_t CCairoDevice::DrawTextW(const wchar_t* text, size_t length, const RECT& 
 
     FlushText();
     ApplyClip();
-    const bool clipped = !(format & DT_NOCLIP);
-    if (clipped) {
-        cairo_save(m_cr.get());
-        cairo_rectangle(m_cr.get(), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-        cairo_clip(m_cr.get());
-    }
-    const bool continuesColumn = x == m_lastRunX && baseline != m_lastBaseline;
-    if (m_bkMode == OPAQUE && length > 0)
-        PaintPaper(x, y, x + width, y + height, !continuesColumn);
-    m_lastRunX = x;
-    m_lastBaseline = baseline;
+    const bool clipped = OpenRunCell(rect, format, x, y, width, height, baseline, length);
     m_pendingColour = m_textColour;
     double pen = x;
     for (size_t i = 0; i < m_choices.size(); ++i) {
@@ -498,7 +496,8 @@ void CCairoDevice::FillRect(const RECT& rect, COLORREF colour) {
     }
     FlushText();
     SetColour(colour);
-    cairo_rectangle(m_cr.get(), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    cairo_rectangle(m_cr.get(), rect.left, rect.top, rect.right - rect.left,
+                    rect.bottom - rect.top);
     cairo_fill(m_cr.get());
     m_ink.Add({double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)});
 }

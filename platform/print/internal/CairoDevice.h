@@ -4,9 +4,9 @@
 #pragma once
 
 #include "platform/print/DeviceContext.h"
+#include "platform/print/internal/CairoHandles.h"
 #include "platform/print/internal/DriverSettings.h"
 #include "platform/print/internal/OutputSink.h"
-#include "platform/print/internal/CairoHandles.h"
 #include "platform/print/internal/PageInk.h"
 
 #include <cairo.h>
@@ -80,6 +80,8 @@ private:
     void FlushText();
     void DropPendingText();
     void PaintPaper(double left, double top, double right, double bottom, bool always);
+    bool OpenRunCell(const RECT& rect, UINT format, double x, double y, double width, double height,
+                     double baseline, size_t length);
 
     CPageGeometry m_page;
     CDocumentFormat m_format = CDocumentFormat::Pdf;
