@@ -104,9 +104,13 @@ void CTextReader::Unread(CFileStream& file, const BYTE* bytes, int count) {
     if (count <= 0)
         return;
     // A single byte goes back into the stream while nothing else is ahead, so that an ANSI
-    // file is read exactly as the stream gives it.
-    if (count == 1 && m_aheadCount == 0 && file.PushBack(bytes[0]))
+    // file is read exactly as the stream gives it; but only the byte the stream gave last,
+    // so that its position stays right (not an earlier byte after the end was met).
+    if (count == 1 && m_aheadCount == 0 && bytes[0] == m_lastFromStream &&
+        file.PushBack(bytes[0])) {
+        m_lastFromStream = CFileStream::EndOfFile;
         return;
+    }
     const int kept = m_aheadCount;
     const int room = int(sizeof m_ahead);
     if (count + kept > room)

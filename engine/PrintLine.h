@@ -24,8 +24,11 @@ public:
 
     // The next byte: one read ahead, else the stream's.
     int ReadByte(CFileStream& file) {
-        if (m_aheadCount == 0)
-            return file.ReadByte();
+        if (m_aheadCount == 0) {
+            m_lastFromStream = file.ReadByte();
+            return m_lastFromStream;
+        }
+        m_lastFromStream = CFileStream::EndOfFile;
         const int byte = m_ahead[0];
         --m_aheadCount;
         for (int i = 0; i < m_aheadCount; ++i)
@@ -53,6 +56,9 @@ private:
     Encoding m_encoding;
     BYTE m_ahead[8] = {};
     int m_aheadCount = 0;
+    // The byte the stream gave last, while it may go back into the stream's own push-back
+    // (which takes only the byte read last); EndOfFile when none may.
+    int m_lastFromStream = CFileStream::EndOfFile;
 };
 
 class CPrintLine {

@@ -67,8 +67,7 @@ protected:
             EXPECT_FALSE(page.m_lines.IsEmpty());
             EXPECT_LE(page.m_lines.GetCount(), m_job->m_setup.LinesPerPage);
             Page copy{page.m_number, {}, {}};
-            for (const auto& line : page.m_lines)
-            {
+            for (const auto& line : page.m_lines) {
                 copy.lines.push_back({line->m_number, line->m_text});
                 copy.utf8.push_back(line->m_utf8);
             }
@@ -436,16 +435,8 @@ TEST_F(CompositionTest, Utf8FilesCountColumnsInCharactersAndAnsiFilesReadAsBefor
     const EncodingCase cases[] = {
         {"80 accented letters fill a line", e80 + "\nb\n", 80, 0, {{1, e80, true}, {2, "b", true}}},
         {"the 81st moves on", e80 + "ü\n", 80, 0, {{1, e80, true}, {1, "ü", true}}},
-        {"a tab after a two-byte character",
-         "é\tX\n",
-         80,
-         0,
-         {{1, "é       X", true}}},
-        {"a wide character at column 79 fits",
-         x78 + "漢\n",
-         80,
-         0,
-         {{1, x78 + "漢", true}}},
+        {"a tab after a two-byte character", "é\tX\n", 80, 0, {{1, "é       X", true}}},
+        {"a wide character at column 79 fits", x78 + "漢\n", 80, 0, {{1, x78 + "漢", true}}},
         {"a wide character at column 80 moves on whole",
          x79 + "漢y\n",
          80,
@@ -479,15 +470,14 @@ TEST_F(CompositionTest, Utf8FilesCountColumnsInCharactersAndAnsiFilesReadAsBefor
          0,
          {{1, "é éz â‚x €", true}}},
         {"a malformed sequence is cut at the line's end like its bytes",
-         "ab" "é" "\xE2\x82" "cd\n",
+         "ab"
+         "é"
+         "\xE2\x82"
+         "cd\n",
          4,
          0,
          {{1, "abéâ", true}, {1, "‚cd", true}}},
-        {"UTF-8 text is never translated from OEM",
-         "é\xC4\n",
-         80,
-         1,
-         {{1, "éÄ", true}}},
+        {"UTF-8 text is never translated from OEM", "é\xC4\n", 80, 1, {{1, "éÄ", true}}},
         {"a Windows-1252 file prints as before",
          "caf\xE9 \xFC\xC3\n",
          80,
@@ -692,4 +682,25 @@ TEST(OwningListTest, EmptyingOrDestroyingDeletesTheElements) {
         EXPECT_EQ(pages.GetCount(), 2);
     }
     EXPECT_EQ(deleted, 2);
+}
+
+// A byte given back after the end of the file was met (the lead of a sequence the end cut
+// short, on a line with no room left) is read again where it stands: the position, and so
+// the percentage, counts it as not yet read while it waits.
+TEST_F(CompositionTest, AByteGivenBackAtTheEndKeepsThePositionRight) {
+    m_job->m_setup.CharsPerLine = 1;
+    m_job->m_setup.LinesPerPage = 1;
+    Open("\xC3\xA9\xE6\xE6"); // UTF-8 from its first character on; the last two malformed
+    std::vector<int64_t> positions;
+    std::vector<std::string> texts;
+    for (int guard = 0; guard < 10; ++guard) {
+        CPrintPage page(m_job.get());
+        if (page.Fill() != CPrintPage::PageMade)
+            break;
+        positions.push_back(m_job->m_file.Position() - m_job->m_reader.AheadCount());
+        texts.push_back(page.m_lines.GetHead()->m_text);
+        ++m_job->m_nextPage;
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"\xC3\xA9", "\xC3\xA6", "\xC3\xA6"}));
+    EXPECT_EQ(positions, (std::vector<int64_t>{2, 3, 4}));
 }

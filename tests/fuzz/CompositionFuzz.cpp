@@ -33,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     job.m_nextPage = 1;
     job.m_nextLine = 1;
     job.m_lastNumber = 0;
+    // Nothing of the input before may carry over: the bytes its reader held back and
+    // the encoding it decided on belong to that file.
+    job.m_reader = CTextReader();
+    job.m_unfinishedPage.reset();
+    job.m_lastFill = 0;
     CPrintSetup& setup = job.m_setup;
     setup.CharsPerLine = SetupValue(input, -2, 200);
     setup.LinesPerPage = SetupValue(input, -2, 120);
@@ -48,30 +53,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(job.m_file.Open(path, mode));
     job.m_fileLength = job.m_file.Length();
 
-    // Each fill that does not end the file reads at least one byte of it.
+    // Each fill that does not end the file reads at least one byte of it. Where reading
+    // stands counts the bytes the reader holds back as not read yet: a page may be made of
+    // nothing but those (the bytes after a malformed UTF-8 lead, a form feed among them).
+    auto readHead = [] { return job.m_file.Position() - job.m_reader.AheadCount(); };
     const size_t mostFills = bytes.size() + 2;
     size_t fills = 0;
-    int64_t position = job.m_file.Position();
+    int64_t position = readHead();
     for (;; ++fills) {
         FUZZ_CHECK(fills <= mostFills);
         CPrintPage page(&job);
         int16_t result = CPrintPage::Unfinished;
         // One fill reads a bounded amount: at most the step's share and the line it was in.
         const int64_t mostPerFill = CPrintPage::InputPerFill + 4 * 32768 + 512;
-        for (int64_t before = job.m_file.Position(); result == CPrintPage::Unfinished;
-             before = job.m_file.Position()) {
+        for (int64_t before = readHead(); result == CPrintPage::Unfinished; before = readHead()) {
             result = page.Fill();
-            FUZZ_CHECK(job.m_file.Position() - before <= mostPerFill);
-            FUZZ_CHECK(result != CPrintPage::Unfinished || job.m_file.Position() > before);
+            FUZZ_CHECK(readHead() - before <= mostPerFill);
+            FUZZ_CHECK(result != CPrintPage::Unfinished || readHead() > before);
         }
-        FUZZ_CHECK(job.m_file.Position() >= position);
+        FUZZ_CHECK(readHead() >= position);
         if (result == CPrintPage::NoLines) {
             FUZZ_CHECK(page.m_lines.IsEmpty());
             break;
         }
         FUZZ_CHECK(result == CPrintPage::PageMade);
-        FUZZ_CHECK(job.m_file.Position() > position);
-        position = job.m_file.Position();
+        FUZZ_CHECK(readHead() > position);
+        position = readHead();
         FUZZ_CHECK(!page.m_lines.IsEmpty());
         FUZZ_CHECK(page.m_lines.GetCount() <= setup.LinesPerPage);
         FUZZ_CHECK(page.m_number == job.m_nextPage);
