@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QUrl>
 
 #include <algorithm>
@@ -161,6 +163,14 @@ BOOL GetOpenFileName(OPENFILENAME* ofn) {
         // Room for the names, sizes and dates; places of the user's own, not the folders
         // other runs happened to visit.
         dialog.resize(dialog.sizeHint().expandedTo(QSize(760, 480)));
+        // Sizes and dates are shown whole; the names take the room that is left.
+        if (auto* list = dialog.findChild<QTreeView*>()) {
+            QHeaderView* header = list->header();
+            header->setStretchLastSection(false);
+            header->setSectionResizeMode(0, QHeaderView::Stretch);
+            for (int column = 1; column < header->count(); ++column)
+                header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
         dialog.setSidebarUrls(
             {QUrl(QStringLiteral("file:")), QUrl::fromLocalFile(QDir::homePath())});
     }

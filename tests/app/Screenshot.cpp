@@ -21,6 +21,9 @@
 #include <functional>
 #include <string>
 
+#include <iterator>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -50,7 +53,7 @@ BOOL SaveDialogImage(HWND mainWindow, const std::string& what, const std::string
     };
     RunLater(0, poll);
     if (what == "browse") {
-        SetDlgItemText(mainWindow, IDC_FILE, "ui/MainDialog.cpp");
+        SetDlgItemText(mainWindow, IDC_FILE, "letters/report.txt");
         SendMessage(mainWindow, WM_COMMAND, IDC_BROWSE, LPARAM(GetDlgItem(mainWindow, IDC_BROWSE)));
     } else {
         SendMessage(mainWindow, WM_COMMAND, IDM_ABOUT, 0);
@@ -77,9 +80,21 @@ int main(int argc, char** argv) {
     testsupport::TempWindowsDir home;
     testsupport::WriteFile(home.File("win.ini"),
                            "[windows]\ndevice=PDF File,PDF," + home.File("Printed") + "\n");
-    // Relative paths, as a user would type them in the source folder.
-    if (chdir(argv[1]) != 0)
+    // Relative paths, as a user would type them in the source folder. The Print File
+    // dialog shows a folder of a user's files instead, made here.
+    if (what == "browse") {
+        const std::string letters = home.File("letters");
+        mkdir(letters.c_str(), 0700);
+        const char* names[] = {"budget.txt", "config.ini", "hello.c",   "notes.txt",
+                               "readme.txt", "report.txt", "start.bat", "todo.txt"};
+        for (size_t i = 0; i < std::size(names); ++i)
+            testsupport::WriteFile(letters + "/" + names[i],
+                                   std::string(1500 + 700 * i, 'x') + "\n");
+        if (chdir(home.Path().c_str()) != 0)
+            return 1;
+    } else if (chdir(argv[1]) != 0) {
         return 1;
+    }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     char* args[] = {argv[0], nullptr};
     if (!AfxWinInit(1, args))
