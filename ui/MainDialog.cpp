@@ -215,7 +215,10 @@ void CMainDialog::QueueJob(std::unique_ptr<CPrintJob> job) {
 }
 
 void CMainDialog::AddQueueEntry(CPrintJob* job) {
-    LRESULT index = SendDlgItemMessage(IDC_QUEUE, LB_ADDSTRING, 0, LPARAM(job->m_path.c_str()));
+    // Standard input is listed by its name, not by the private file that holds it.
+    const std::string& shown =
+        dynamic_cast<CStandardInputJob*>(job) ? job->m_fileName : job->m_path;
+    LRESULT index = SendDlgItemMessage(IDC_QUEUE, LB_ADDSTRING, 0, LPARAM(shown.c_str()));
     if (index != LB_ERR)
         SendDlgItemMessage(IDC_QUEUE, LB_SETITEMDATA, WPARAM(index), LPARAM(job));
     UpdateQueueButtons();

@@ -15,6 +15,7 @@
 #include "resources/resdef.h"
 #include "settings/NamedSetups.h"
 #include "settings/Profile.h"
+#include "ui/StandardInput.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,20 @@ TEST_F(MainDialogTest, SettingsButtonRefillsTheSetupListAndKeepsTheSetupSelected
 }
 
 // --- the queue --------------------------------------------------------------------------
+
+// Standard input waits in the queue under its name, not under the private file that holds
+// it; the file goes when the job does.
+TEST_F(MainDialogTest, StandardInputIsListedByItsName) {
+    std::string saved = MakeFile("saved-input", NumberedLines(20));
+    std::string file = MakeFile("after.txt", NumberedLines(20));
+    Start();
+    Window()->QueueJob(std::make_unique<CStandardInputJob>(saved));
+    TypeAndPrint(file);
+    EXPECT_EQ(ListEntries(IDC_QUEUE), (std::vector<std::string>{"(standard input)", file}));
+    ASSERT_TRUE(IdleUntilDone());
+    EXPECT_TRUE(ListEntries(IDC_QUEUE).empty());
+    EXPECT_FALSE(testsupport::FileExists(saved));
+}
 
 TEST_F(MainDialogTest, PauseStopsBetweenTwoStepsAndResumeContinues) {
     std::vector<std::string> files = {MakeFile("a.txt", NumberedLines(300)),
