@@ -5,7 +5,7 @@
 #include "platform/print/Gdi.h"
 #include "platform/print/internal/DriverSettings.h"
 #include "platform/print/internal/FolderSink.h"
-#include "platform/print/internal/PdfDevice.h"
+#include "platform/print/internal/PrinterDevice.h"
 #include "tests/platform/PrintTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -53,9 +53,11 @@ void DrawSheet(HDC dc, int16_t width, int16_t height) {
         for (int n = 1; n <= 30; ++n) {
             std::string text = "  " + std::to_string(n) + " ";
             if (n % 7 == 0)
-                text += "00000120  48 65 6C 6C 6F 2C 20 77  6F 72 6C 64 21 0A 00 FF  Hello, world!...";
+                text +=
+                    "00000120  48 65 6C 6C 6F 2C 20 77  6F 72 6C 64 21 0A 00 FF  Hello, world!...";
             else if (n % 5 == 0)
-                text += "Gr\xFC\xDF" "e, \x80 12, \x93quoted\x94, na\xEFve caf\xE9 (with parens) \\";
+                text += "Gr\xFC\xDF"
+                        "e, \x80 12, \x93quoted\x94, na\xEFve caf\xE9 (with parens) \\";
             else
                 text += "int main(int argc, char** argv) { return descenders_gjpqy(); }";
             DrawText(dc, text.c_str(), -1, &line, LINE);
@@ -76,7 +78,7 @@ protected:
         if (cairo)
             dc = CreateCairoPdfContext(page, std::move(sink));
         else
-            dc = std::make_unique<CPdfDevice>(page, std::move(sink));
+            dc = std::make_unique<CPrinterDevice>(page, CDocumentFormat::Pdf, std::move(sink));
         DOCINFO info{sizeof(DOCINFO), "Quorvel: sheet.txt", nullptr};
         EXPECT_GT(StartDoc(dc.get(), &info), 0);
         EXPECT_GT(StartPage(dc.get()), 0);

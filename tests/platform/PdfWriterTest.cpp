@@ -1,7 +1,6 @@
 // The PDF printer's own writer, read back with qpdf and poppler's tools: a document that
 // is valid PDF, whose fonts are embedded subsets a reader can copy text out of, with its
-// document information; and a document in a face the writer cannot embed, which cairo
-// writes instead.
+// document information; a family with a Type 1 face drawn in its OpenType twin.
 #include "platform/print/DeviceContext.h"
 #include "platform/print/Gdi.h"
 #include "tests/platform/PrintTestSupport.h"
@@ -85,7 +84,9 @@ TEST(PdfWriter, DocumentsAreValidSearchableAndDescribed) {
         doc.Draw("heading.txt", 600, 600);
         doc.Draw("Page " + std::to_string(sheet), 600, 600, DT_RIGHT);
         SelectObject(doc.Dc(), regular.Get());
-        doc.Draw("Gr\xFC\xDF" "e \x80 5 \x93quoted\x94 (paren) back\\slash", 600, 800);
+        doc.Draw("Gr\xFC\xDF"
+                 "e \x80 5 \x93quoted\x94 (paren) back\\slash",
+                 600, 800);
         doc.Draw("na\xEFve caf\xE9", 600, 900);
         ASSERT_GT(EndPage(doc.Dc()), 0);
     }
@@ -133,10 +134,10 @@ TEST(PdfWriter, TheTitleKeepsItsCharacters) {
     EXPECT_EQ(InfoField(pdf, "Title"), "Quorvel: r\u00e9sum\u00e9.txt");
 }
 
-// A Type 1 face cannot be embedded by the writer: a document that draws in one on its
-// first sheet is written by cairo from its start, with what was drawn before the face
-// was met (a frame) in its place.
-TEST(PdfWriter, AFaceThatCannotBeEmbeddedSendsTheDocumentToCairo) {
+// A family installed both as Type 1 and as OpenType is drawn in its OpenType face, which
+// the writer embeds: a Type 1 face is never matched, so every document stays with the
+// writer.
+TEST(PdfWriter, AFamilyWithATypeOneFaceIsDrawnInItsOpenTypeTwin) {
     const std::string format =
         testsupport::RunCommand({"fc-match", "-f", "%{fontformat}", "Nimbus Sans Narrow"}).out;
     ASSERT_EQ(format, "Type 1") << "fonts-urw-base35 gives this Type 1 face";
@@ -147,6 +148,9 @@ TEST(PdfWriter, AFaceThatCannotBeEmbeddedSendsTheDocumentToCairo) {
     FrameRect(doc.Dc(), &frame, black.Get());
     CFont narrow = MakeFont("Nimbus Sans Narrow", 100, 0, FW_NORMAL, VARIABLE_PITCH);
     SelectObject(doc.Dc(), narrow.Get());
+    char face[LF_FACESIZE] = {};
+    GetTextFace(doc.Dc(), LF_FACESIZE, face);
+    EXPECT_STREQ(face, "Nimbus Sans Narrow");
     doc.Draw("narrow words", 600, 600);
     ASSERT_GT(EndPage(doc.Dc()), 0);
     ASSERT_GT(StartPage(doc.Dc()), 0);
@@ -154,8 +158,14 @@ TEST(PdfWriter, AFaceThatCannotBeEmbeddedSendsTheDocumentToCairo) {
     ASSERT_GT(EndPage(doc.Dc()), 0);
     const std::string pdf = doc.Finish();
 
-    EXPECT_NE(InfoField(pdf, "Producer").find("cairo"), std::string::npos);
+    EXPECT_EQ(InfoField(pdf, "Producer"), "");
     EXPECT_EQ(InfoField(pdf, "Pages"), "2");
+    bool narrowEmbedded = false;
+    for (const std::string& row : FontRows(pdf)) {
+        if (row.find("NimbusSansNarrow") != std::string::npos)
+            narrowEmbedded = row.find("CID Type 0C") != std::string::npos;
+    }
+    EXPECT_TRUE(narrowEmbedded);
     const std::string text = testsupport::PdfText(pdf);
     EXPECT_NE(text.find("narrow words"), std::string::npos) << text;
     EXPECT_NE(text.find("second sheet"), std::string::npos) << text;
@@ -165,9 +175,9 @@ TEST(PdfWriter, AFaceThatCannotBeEmbeddedSendsTheDocumentToCairo) {
     EXPECT_EQ(testsupport::RunCommand({"qpdf", "--check", pdf}).status, 0);
 }
 
-// A document that went to cairo keeps the failure paths of any other: aborted, or its
-// context deleted in the middle of a sheet, it leaves nothing behind.
-TEST(PdfWriter, ADocumentThatWentToCairoLeavesNothingWhenItDoesNotComplete) {
+// A document aborted, or whose context is deleted in the middle of a sheet, leaves
+// nothing behind.
+TEST(PdfWriter, ADocumentThatDoesNotCompleteLeavesNothing) {
     testsupport::TempWindowsDir home;
     CFont narrow = MakeFont("Nimbus Sans Narrow", 100, 0, FW_NORMAL, VARIABLE_PITCH);
     for (bool abort : {true, false}) {

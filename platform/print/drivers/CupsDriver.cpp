@@ -8,6 +8,7 @@
 #include "platform/print/drivers/CupsPaper.h"
 #include "platform/print/drivers/CupsSink.h"
 #include "platform/print/internal/CairoDevice.h"
+#include "platform/print/internal/PrinterDevice.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -176,7 +177,7 @@ std::unique_ptr<CDeviceContext> CCupsDriver::CreateContext(const char* device, c
         MergeDevMode(&settings, *init, DRIVER_FIELDS, CUPS_MAGIC);
     CPageGeometry page = ComputePageGeometry(settings);
     if (kind == CContextKind::Information)
-        return std::make_unique<CCairoDevice>(page);
+        return std::make_unique<CPrinterDevice>(page);
     return std::make_unique<CCairoDevice>(page, CDocumentFormat::Pdf,
                                           std::make_unique<CCupsSink>(device, MediaName(page)));
 }

@@ -1,7 +1,7 @@
 #include "platform/print/drivers/FileDriver.h"
 
 #include "platform/print/internal/FolderSink.h"
-#include "platform/print/internal/PdfDevice.h"
+#include "platform/print/internal/PrinterDevice.h"
 
 CDriverSettings CFileDriver::CurrentSettings(const char* device) const {
     CDriverSettings settings = DefaultDriverSettings(device);
@@ -36,7 +36,7 @@ std::unique_ptr<CDeviceContext> CFileDriver::CreateContext(const char* device, c
         MergeDevMode(&settings, *init, DRIVER_FIELDS, m_kind.magic);
     CPageGeometry page = ComputePageGeometry(settings);
     if (kind == CContextKind::Information)
-        return std::make_unique<CCairoDevice>(page);
+        return std::make_unique<CPrinterDevice>(page);
     // A port that cannot be an output folder (a file stands there, or it cannot be made)
     // is a device that cannot be opened.
     auto sink = std::make_unique<CFolderSink>(port ? port : "", m_kind.extension);
@@ -44,6 +44,6 @@ std::unique_ptr<CDeviceContext> CFileDriver::CreateContext(const char* device, c
         return nullptr;
     // PDF documents are written by our own writer, PostScript ones by cairo.
     if (m_kind.format == CDocumentFormat::Pdf)
-        return std::make_unique<CPdfDevice>(page, std::move(sink));
+        return std::make_unique<CPrinterDevice>(page, CDocumentFormat::Pdf, std::move(sink));
     return std::make_unique<CCairoDevice>(page, m_kind.format, std::move(sink));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/core/Unicode.h"
 #include "platform/print/internal/PrinterContext.h"
+#include "platform/print/internal/PrinterDevice.h"
 #include "platform/print/internal/PrinterFonts.h"
 
 #include <cairo-pdf.h>
@@ -35,6 +36,11 @@ std::string DscTitle(const std::string& name) {
 }
 
 } // namespace
+
+std::unique_ptr<CDeviceContext> CreateCairoPdfContext(const CPageGeometry& page,
+                                                      std::unique_ptr<COutputSink> sink) {
+    return std::make_unique<CCairoDevice>(page, CDocumentFormat::Pdf, std::move(sink));
+}
 
 CCairoDevice::CCairoDevice(const CPageGeometry& page) : m_page(page) {
     m_initialFont.logFont = InitialPrinterFont(page.resolution);

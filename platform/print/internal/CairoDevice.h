@@ -20,7 +20,7 @@ class CPrinterFont;
 struct CGlyphChoice;
 struct CScaledFace;
 
-enum class CDocumentFormat { Pdf, PostScript };
+#include "platform/print/internal/DocumentWriter.h" // CDocumentFormat
 
 class CCairoDevice : public CDeviceContext {
 public:

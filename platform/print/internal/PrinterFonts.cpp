@@ -139,6 +139,13 @@ bool IsUsable(const FcPattern* font, bool needMonospace) {
         return false;
     if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable)
         return false;
+    // Only faces a document can embed as they are: TrueType and OpenType (a Type 1 face
+    // of the same family usually stands beside its OpenType twin).
+    FcChar8* format = nullptr;
+    if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) == FcResultMatch && format &&
+        std::strcmp(reinterpret_cast<const char*>(format), "TrueType") != 0 &&
+        std::strcmp(reinterpret_cast<const char*>(format), "CFF") != 0)
+        return false;
     return !needMonospace || IntegerOf(font, FC_SPACING, FC_PROPORTIONAL) >= FC_MONO;
 }
 
@@ -268,7 +275,7 @@ std::vector<CPrinterFace> ListPrinterFaces() {
     FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
     std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(
         FcObjectSetBuild(FC_FAMILY, FC_SPACING, FC_CHARSET, FC_FILE, FC_SCALABLE, FC_WEIGHT,
-                         FC_SLANT, nullptr),
+                         FC_SLANT, FC_FONTFORMAT, nullptr),
         &FcObjectSetDestroy);
     if (!objects)
         return faces;

@@ -1,0 +1,55 @@
+#include "platform/print/internal/PageModel.h"
+
+namespace {
+
+bool IsSameFace(const CSheetFace& kept, const CScaledFace& face) {
+    return kept.index == face.match.index && kept.syntheticBold == face.match.syntheticBold &&
+           kept.scaleX == face.scaleX && kept.scaleY == face.scaleY && kept.shearX == face.shearX &&
+           kept.baselineShift == face.baselineShift && kept.file == face.match.file;
+}
+
+bool IsSameOutline(const std::vector<COutlineStep>& a, const std::vector<COutlineStep>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].kind != b[i].kind)
+            return false;
+        for (int k = 0; k < 3; ++k) {
+            if (a[i].x[k] != b[i].x[k] || a[i].y[k] != b[i].y[k])
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void CSheet::Clear() {
+    items.clear();
+    glyphs.clear();
+    missing.clear();
+    faces.clear();
+    outlines.clear();
+    m_lastFace = 0;
+}
+
+uint32_t CSheet::FaceIndex(const CScaledFace& face) {
+    if (m_lastFace < faces.size() && IsSameFace(faces[m_lastFace], face))
+        return m_lastFace;
+    for (uint32_t i = 0; i < faces.size(); ++i) {
+        if (IsSameFace(faces[i], face))
+            return m_lastFace = i;
+    }
+    faces.push_back({face.match.file, face.match.index, face.match.syntheticBold, face.scaleX,
+                     face.scaleY, face.shearX, face.baselineShift});
+    return m_lastFace = uint32_t(faces.size() - 1);
+}
+
+int CSheet::OutlineIndex(const std::vector<COutlineStep>& outline) {
+    for (size_t i = 0; i < outlines.size(); ++i) {
+        if (IsSameOutline(outlines[i], outline))
+            return int(i);
+    }
+    outlines.push_back(outline);
+    return int(outlines.size() - 1);
+}

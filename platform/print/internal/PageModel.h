@@ -1,0 +1,77 @@
+// One sheet as the printer context records it, for a document writer to serialize: text
+// runs with the faces and glyphs they are drawn in, filled rectangles and clips, in the
+// order they were drawn, each with the state it was drawn in. The context decides what is
+// drawn (paper white that would change no pixel is left out); a writer decides only how
+// it is written, so that every format shows the same sheet.
+#pragma once
+
+#include "platform/print/Gdi.h"
+#include "platform/print/internal/PageInk.h"
+#include "platform/print/internal/PrinterFonts.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A face as a run draws it: the file a writer embeds, and the face's matrix in device
+// units on the sheet. Copied into the sheet, so that a font deleted before the sheet ends
+// leaves nothing dangling.
+struct CSheetFace {
+    std::string file;
+    int index = 0;
+    bool syntheticBold = false;
+    double scaleX = 0;
+    double scaleY = 0;
+    double shearX = 0;
+    double baselineShift = 0; // device units its baseline lies below the run's
+};
+
+// A glyph of a run where it goes on the baseline, and the character a reader copies.
+struct CSheetGlyph {
+    uint32_t face;  // in CSheet::faces
+    uint32_t glyph; // the face's glyph number
+    double x;       // device units from the sheet's left edge
+    char32_t character;
+};
+
+struct CSheetItem {
+    enum class Kind : uint8_t {
+        Clip, // the clip from here on: rect, or none (hasRect false)
+        Fill, // rect in colour; the right column and the bottom row are outside
+        Text  // a run of glyphs
+    };
+    Kind kind = Kind::Fill;
+    bool hasRect = false; // Clip: a clip applies; Text: the run is clipped to rect
+    RECT rect{};
+    COLORREF colour = 0; // of the fill, or of the text
+    // Text: paper white under the run first, when it is drawn opaque over ink.
+    bool paper = false;
+    CInkBox paperBox;
+    double baseline = 0; // device units from the sheet's top
+    uint32_t firstGlyph = 0;
+    uint32_t glyphCount = 0;
+    // Missing-glyph boxes of the run: their pen positions on the baseline, and the outline
+    // (in CSheet::outlines) that draws each.
+    uint32_t firstMissing = 0;
+    uint32_t missingCount = 0;
+    int outline = -1;
+};
+
+class CSheet {
+public:
+    void Clear();
+    // The face's index in faces, added on first use in the sheet.
+    uint32_t FaceIndex(const CScaledFace& face);
+    // The outline's index in outlines, added on first use in the sheet.
+    int OutlineIndex(const std::vector<COutlineStep>& outline);
+
+    std::vector<CSheetItem> items;
+    std::vector<CSheetGlyph> glyphs;
+    std::vector<double> missing;
+    std::vector<CSheetFace> faces;
+    std::vector<std::vector<COutlineStep>> outlines;
+
+private:
+    // The face given last, which a run gives again glyph after glyph.
+    uint32_t m_lastFace = 0;
+};

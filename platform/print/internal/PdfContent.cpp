@@ -1,0 +1,354 @@
+#include "platform/print/internal/PdfContent.h"
+
+#include "platform/print/internal/PdfFont.h"
+#include "platform/print/internal/PdfOutput.h"
+
+#include <cmath>
+
+namespace pdf {
+
+namespace {
+
+// Positions in thousandths of a device unit, exact enough for any reader.
+constexpr int POSITION_DECIMALS = 3;
+constexpr double MILLI = 1000.0;
+// A pen that has drifted this far (device units) from where a reader puts it is brought
+// back in the text itself.
+constexpr double DRIFT_LIMIT = 0.0005;
+// FreeType's synthetic bold widens a glyph by a 24th of its em, half on either side; a
+// stroke of that width along the outline does the same.
+constexpr double EMBOLDEN_PER_EM = 1.0 / 24;
+
+long long Millis(double value) {
+    return std::llround(value * MILLI);
+}
+
+void AppendMillis(std::string& out, long long value) {
+    AppendReal(out, double(value) / MILLI, POSITION_DECIMALS);
+}
+
+void AppendColour(std::string& out, COLORREF colour, bool stroke) {
+    const int r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
+    if (r == g && g == b) {
+        AppendReal(out, r / 255.0, 3);
+        out.append(stroke ? " G\n" : " g\n");
+        return;
+    }
+    AppendReal(out, r / 255.0, 3);
+    out.push_back(' ');
+    AppendReal(out, g / 255.0, 3);
+    out.push_back(' ');
+    AppendReal(out, b / 255.0, 3);
+    out.append(stroke ? " RG\n" : " rg\n");
+}
+
+} // namespace
+
+void CContent::Write(const CSheet& sheet, std::string* out) {
+    m_content = out;
+    m_content->clear();
+    m_graphics = CGraphics{};
+    m_inText = false;
+    m_textShear = 0;
+    m_clipOpen = false;
+    for (const CSheetItem& item : sheet.items) {
+        switch (item.kind) {
+        case CSheetItem::Kind::Clip:
+            WriteClip(item);
+            break;
+        case CSheetItem::Kind::Fill:
+            WriteFill(item);
+            break;
+        case CSheetItem::Kind::Text:
+            WriteText(sheet, item);
+            break;
+        }
+    }
+    EndText();
+    if (m_clipOpen)
+        *m_content += "Q\n";
+    m_content = nullptr;
+}
+
+// The clip as the stream's: one q ... Q around what it holds.
+void CContent::WriteClip(const CSheetItem& item) {
+    EndText();
+    if (m_clipOpen) {
+        *m_content += "Q\n";
+        m_graphics = m_graphicsOutsideClip;
+        m_clipOpen = false;
+    }
+    if (item.hasRect) {
+        *m_content += "q ";
+        AppendRect(item.rect.left, item.rect.top, item.rect.right, item.rect.bottom);
+        *m_content += " W n\n";
+        m_graphicsOutsideClip = m_graphics;
+        m_clipOpen = true;
+    }
+}
+
+void CContent::WriteFill(const CSheetItem& item) {
+    EndText();
+    SetFill(item.colour);
+    AppendRect(item.rect.left, item.rect.top, item.rect.right, item.rect.bottom);
+    *m_content += " f\n";
+}
+
+void CContent::WriteText(const CSheet& sheet, const CSheetItem& item) {
+    if (item.hasRect) {
+        EndText();
+        *m_content += "q ";
+        AppendRect(item.rect.left, item.rect.top, item.rect.right, item.rect.bottom);
+        *m_content += " W n\n";
+    }
+    const CGraphics outside = m_graphics;
+    if (item.paper) {
+        EndText();
+        SetFill(RGB(255, 255, 255));
+        AppendRect(item.paperBox.left, item.paperBox.top, item.paperBox.right,
+                   item.paperBox.bottom);
+        *m_content += " f\n";
+    }
+    ShowGlyphs(sheet, item);
+    DrawMissingGlyphs(sheet, item);
+    if (item.hasRect) {
+        EndText();
+        *m_content += "Q\n";
+        m_graphics = outside;
+    }
+}
+
+// The font a face draws in: size and horizontal scaling from its matrix, and a synthetic
+// bold as a stroke along the outline.
+void CContent::SetFont(const CSheetFace& face, CFont* font, COLORREF colour) {
+    std::string& content = *m_content;
+    SetFill(colour);
+    const int render = face.syntheticBold ? 2 : 0;
+    if (render == 2) {
+        SetStroke(colour);
+        const double width = face.scaleY * EMBOLDEN_PER_EM;
+        if (m_graphics.lineWidth != width) {
+            AppendReal(content, width, POSITION_DECIMALS);
+            content += " w\n";
+            m_graphics.lineWidth = width;
+        }
+    }
+    if (m_graphics.render != render) {
+        content += render == 2 ? "2 Tr\n" : "0 Tr\n";
+        m_graphics.render = render;
+    }
+    const double size = face.scaleY;
+    const double scale = size > 0 ? face.scaleX / size * 100 : 100;
+    if (std::abs(m_graphics.scale - scale) > 1e-9) {
+        AppendReal(content, scale, 4);
+        content += " Tz\n";
+        m_graphics.scale = scale;
+    }
+    // A fallback face laid lower or higher in the cell than the font's own.
+    const long long rise = Millis(-face.baselineShift);
+    if (m_graphics.rise != rise) {
+        AppendMillis(content, rise);
+        content += " Ts\n";
+        m_graphics.rise = rise;
+    }
+    if (m_graphics.font != font || m_graphics.size != size) {
+        content += '/';
+        content += font->Name();
+        content += ' ';
+        AppendReal(content, size, 4);
+        content += " Tf\n";
+        m_graphics.font = font;
+        m_graphics.size = size;
+    }
+}
+
+// The run's glyphs, in the text object with the lines around it: a line that continues
+// the column of the one before (the same left edge, the same step down) is one operator
+// and its glyphs. Where a reader would put a glyph elsewhere than the run says (its
+// advance is not its width, or it sits over the glyph before), the difference is set
+// right before it.
+void CContent::ShowGlyphs(const CSheet& sheet, const CSheetItem& item) {
+    if (item.glyphCount == 0)
+        return;
+    std::string& content = *m_content;
+    BeginText();
+    const long long py = Millis(m_top - item.baseline);
+    bool nextLine = false;
+    bool positioned = false; // the line's start has been set
+    double pen = 0;          // where a reader has the pen, device units
+    uint32_t faceIndex = UINT32_MAX;
+    CFont* font = nullptr;
+    double toDevice = 0; // a thousandth of the em in device units, across
+    bool array = false;
+    bool open = false;
+    auto finishSegment = [&] {
+        if (!open)
+            return;
+        m_run += ')';
+        if (array) {
+            content += nextLine ? "T*[" : "[";
+            content += m_run;
+            content += "]TJ\n";
+        } else {
+            content += m_run;
+            content += nextLine ? "'\n" : "Tj\n";
+        }
+        nextLine = false;
+        array = false;
+        open = false;
+    };
+    auto startLine = [&](double x, double shear) {
+        const long long px = Millis(x);
+        if (shear != 0 || m_textShear != 0) {
+            content += "1 0 ";
+            AppendReal(content, shear, 6);
+            content += " 1 ";
+            AppendMillis(content, px);
+            content += ' ';
+            AppendMillis(content, py);
+            content += " Tm\n";
+            m_textShear = shear;
+        } else {
+            const long long dx = px - m_lineX, dy = py - m_lineY;
+            if (dx == 0 && dy != 0 && -dy == m_graphics.leading) {
+                nextLine = true;
+            } else if (dx == 0 && dy != 0) {
+                content += "0 ";
+                AppendMillis(content, dy);
+                content += " TD\n";
+                m_graphics.leading = -dy;
+            } else {
+                AppendMillis(content, dx);
+                content += ' ';
+                AppendMillis(content, dy);
+                content += " Td\n";
+            }
+        }
+        m_lineX = px;
+        m_lineY = py;
+        pen = double(px) / MILLI;
+    };
+    const CSheetGlyph* glyphs = sheet.glyphs.data() + item.firstGlyph;
+    for (uint32_t i = 0; i < item.glyphCount; ++i) {
+        const CSheetGlyph& glyph = glyphs[i];
+        if (glyph.face != faceIndex) {
+            const CSheetFace& face = sheet.faces[glyph.face];
+            CFont* next = m_fonts->FontFor(face);
+            if (!next)
+                continue; // a face that cannot be embedded: its glyph is left out
+            finishSegment();
+            faceIndex = glyph.face;
+            font = next;
+            SetFont(face, font, item.colour);
+            toDevice = face.scaleX / MILLI;
+            const double shear = face.scaleY > 0 ? -face.shearX / face.scaleY : 0;
+            if (!positioned || shear != m_textShear) {
+                startLine(positioned ? pen : glyph.x, shear);
+                positioned = true;
+            }
+        }
+        if (!open) {
+            m_run.clear();
+            m_run.push_back('(');
+            open = true;
+        }
+        const double drift = glyph.x - pen;
+        if (std::abs(drift) > DRIFT_LIMIT && toDevice > 0) {
+            const double adjust = std::round(-drift / toDevice * MILLI) / MILLI;
+            if (adjust != 0) {
+                m_run += ')';
+                AppendReal(m_run, adjust, POSITION_DECIMALS);
+                m_run += '(';
+                pen -= adjust * toDevice;
+                array = true;
+            }
+        }
+        pen += font->Use(glyph.glyph, glyph.character) * toDevice;
+        const char bytes[2] = {char(glyph.glyph >> 8), char(glyph.glyph & 0xFF)};
+        for (char byte : bytes) {
+            if (byte == '(' || byte == ')' || byte == '\\')
+                m_run += '\\';
+            if (byte == '\r')
+                m_run += "\\r";
+            else
+                m_run += byte;
+        }
+    }
+    finishSegment();
+}
+
+// The missing-glyph boxes as paths, which every reader shows (readers commonly leave
+// glyph 0 out).
+void CContent::DrawMissingGlyphs(const CSheet& sheet, const CSheetItem& item) {
+    if (item.missingCount == 0 || item.outline < 0)
+        return;
+    const std::vector<COutlineStep>& outline = sheet.outlines[size_t(item.outline)];
+    std::string& content = *m_content;
+    EndText();
+    SetFill(item.colour);
+    auto point = [&](double x, double y) {
+        AppendReal(content, x, POSITION_DECIMALS);
+        content += ' ';
+        AppendReal(content, m_top - y, POSITION_DECIMALS);
+        content += ' ';
+    };
+    for (uint32_t m = 0; m < item.missingCount; ++m) {
+        const double x = sheet.missing[item.firstMissing + m];
+        for (const COutlineStep& step : outline) {
+            if (step.kind == COutlineStep::Kind::Move && &step != &outline.front())
+                content += "h ";
+            const int points = step.kind == COutlineStep::Kind::Cubic ? 3 : 1;
+            for (int i = 0; i < points; ++i)
+                point(x + step.x[i], item.baseline + step.y[i]);
+            content += step.kind == COutlineStep::Kind::Move   ? "m\n"
+                       : step.kind == COutlineStep::Kind::Line ? "l\n"
+                                                               : "c\n";
+        }
+        content += "h f\n";
+    }
+}
+
+void CContent::BeginText() {
+    if (m_inText)
+        return;
+    *m_content += "BT\n";
+    m_inText = true;
+    m_lineX = 0;
+    m_lineY = 0;
+    m_textShear = 0;
+}
+
+void CContent::EndText() {
+    if (!m_inText)
+        return;
+    *m_content += "ET\n";
+    m_inText = false;
+}
+
+void CContent::SetFill(COLORREF colour) {
+    if (m_graphics.fill == colour)
+        return;
+    AppendColour(*m_content, colour, false);
+    m_graphics.fill = colour;
+}
+
+void CContent::SetStroke(COLORREF colour) {
+    if (m_graphics.stroke == colour)
+        return;
+    AppendColour(*m_content, colour, true);
+    m_graphics.stroke = colour;
+}
+
+void CContent::AppendRect(double left, double top, double right, double bottom) {
+    std::string& content = *m_content;
+    AppendReal(content, left, POSITION_DECIMALS);
+    content += ' ';
+    AppendReal(content, m_top - bottom, POSITION_DECIMALS);
+    content += ' ';
+    AppendReal(content, right - left, POSITION_DECIMALS);
+    content += ' ';
+    AppendReal(content, bottom - top, POSITION_DECIMALS);
+    content += " re";
+}
+
+} // namespace pdf

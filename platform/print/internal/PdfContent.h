@@ -1,0 +1,69 @@
+// The content stream of one sheet of a PDF document, from its recorded sheet: device
+// units from the sheet's bottom left (the document's prologue sets them up), text in the
+// document's fonts, and what the stream has set kept so that nothing is set twice.
+#pragma once
+
+#include "platform/print/internal/PageModel.h"
+
+#include <cstdint>
+#include <string>
+
+namespace pdf {
+
+class CFont;
+
+// Where the content finds the document's font for a face of the sheet; null for a face
+// the document cannot embed, whose glyphs are left out.
+class CFontSource {
+public:
+    virtual ~CFontSource() = default;
+    virtual CFont* FontFor(const CSheetFace& face) = 0;
+};
+
+class CContent {
+public:
+    // top: the sheet's top edge in device units from its bottom.
+    CContent(double top, CFontSource* fonts) : m_top(top), m_fonts(fonts) {}
+
+    // The stream of the sheet into out (replaced).
+    void Write(const CSheet& sheet, std::string* out);
+
+private:
+    struct CGraphics {
+        COLORREF fill = 0;
+        COLORREF stroke = 0;
+        double lineWidth = 1;
+        CFont* font = nullptr;
+        double size = 0;
+        double scale = 100;    // horizontal scaling, percent
+        long long leading = 0; // thousandths of a device unit
+        long long rise = 0;    // likewise: the text rise of a face whose baseline is moved
+        int render = 0;
+    };
+
+    void WriteClip(const CSheetItem& item);
+    void WriteFill(const CSheetItem& item);
+    void WriteText(const CSheet& sheet, const CSheetItem& item);
+    void ShowGlyphs(const CSheet& sheet, const CSheetItem& item);
+    void DrawMissingGlyphs(const CSheet& sheet, const CSheetItem& item);
+    void SetFont(const CSheetFace& face, CFont* font, COLORREF colour);
+    void BeginText();
+    void EndText();
+    void SetFill(COLORREF colour);
+    void SetStroke(COLORREF colour);
+    void AppendRect(double left, double top, double right, double bottom);
+
+    double m_top;
+    CFontSource* m_fonts;
+    std::string* m_content = nullptr;
+    CGraphics m_graphics;
+    bool m_inText = false;
+    long long m_lineX = 0; // where the text line starts, thousandths of a device unit
+    long long m_lineY = 0; // up from the bottom of the sheet
+    double m_textShear = 0;
+    bool m_clipOpen = false; // the stream is inside the clip's q ... Q
+    CGraphics m_graphicsOutsideClip;
+    std::string m_run; // a run's glyphs, reused
+};
+
+} // namespace pdf

@@ -1,0 +1,152 @@
+#include "platform/print/internal/PdfWriter.h"
+
+#include "platform/core/Unicode.h"
+#include "platform/print/Gdi.h"
+#include "platform/print/internal/PrinterFonts.h"
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+constexpr const char* CREATOR = "Quorvel";
+
+// "D:YYYYMMDDHHmmSS+HH'mm'" in local time.
+std::string PdfDate(std::time_t now) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    char date[32];
+    std::strftime(date, sizeof date, "D:%Y%m%d%H%M%S", &local);
+    const long offset = local.tm_gmtoff / 60;
+    const long hours = std::labs(offset) / 60, minutes = std::labs(offset) % 60;
+    std::string text = date;
+    text += offset < 0 ? '-' : '+';
+    text += char('0' + hours / 10);
+    text += char('0' + hours % 10);
+    text += '\'';
+    text += char('0' + minutes / 10);
+    text += char('0' + minutes % 10);
+    text += '\'';
+    return text;
+}
+
+} // namespace
+
+// The sheet's top edge in device units from its bottom: the sheet in points need not be
+// a whole number of device units high.
+CPdfWriter::CPdfWriter(const CPageGeometry& page, COutputSink* sink)
+    : m_page(page), m_out(sink), m_sheetContent(page.heightPoints * page.resolution / 72.0, this) {}
+
+void CPdfWriter::Begin(const std::string& title) {
+    m_title = title;
+    m_out.Reset();
+    // Binary bytes in the comment tell transfer programs that the file is not text.
+    // 1.6: OpenType fonts with CFF outlines may be embedded as they are.
+    m_out.Append("%PDF-1.6\n%\xE2\xE3\xCF\xD3\n");
+    m_pagesObject = m_out.Reserve();
+    // What every sheet's content starts with, once for the document: device units, from
+    // the sheet's bottom left, in which a reader places everything.
+    m_prologueObject = m_out.Reserve();
+    const double scale = 72.0 / m_page.resolution;
+    std::string prologue;
+    pdf::AppendReal(prologue, scale, 6);
+    prologue += " 0 0 ";
+    pdf::AppendReal(prologue, scale, 6);
+    prologue += " 0 0 cm\n";
+    m_out.WriteStream(m_prologueObject, "", prologue);
+    m_pageObjects.clear();
+    m_fonts.clear();
+}
+
+int16_t CPdfWriter::WriteSheet(const CSheet& sheet) {
+    m_sheetContent.Write(sheet, &m_content);
+    if (!m_out.Deflater().Compress(m_content, &m_compressed))
+        return SP_OUTOFMEMORY;
+    const int contents = m_out.Reserve();
+    m_out.WriteStream(contents, "/Filter/FlateDecode", m_compressed);
+    const int page = m_out.Reserve();
+    std::string object = "<</Type/Page/Parent ";
+    pdf::AppendInt(object, m_pagesObject);
+    object += " 0 R/Contents[";
+    pdf::AppendInt(object, m_prologueObject);
+    object += " 0 R ";
+    pdf::AppendInt(object, contents);
+    object += " 0 R]>>";
+    m_out.WriteObject(page, object);
+    m_pageObjects.push_back(page);
+    // Each sheet is stored as it ends, so that a full disk shows at the sheet that meets it.
+    m_out.Flush();
+    return m_out.Error() ? m_out.Error() : 1;
+}
+
+// The fonts, the page tree, the catalog and the document information, then the
+// cross-reference stream.
+int16_t CPdfWriter::Finish() {
+    std::string text = "<</Type/Pages/MediaBox[0 0 ";
+    pdf::AppendReal(text, m_page.widthPoints, 4);
+    text += ' ';
+    pdf::AppendReal(text, m_page.heightPoints, 4);
+    text += "]/Resources<</Font<<";
+    std::vector<int> fontObjects;
+    for (const auto& font : m_fonts) {
+        fontObjects.push_back(m_out.Reserve());
+        text += '/';
+        text += font->Name();
+        text += ' ';
+        pdf::AppendInt(text, fontObjects.back());
+        text += " 0 R";
+    }
+    text += ">>>>/Count ";
+    pdf::AppendInt(text, long(m_pageObjects.size()));
+    text += "/Kids[";
+    for (size_t i = 0; i < m_pageObjects.size(); ++i) {
+        pdf::AppendInt(text, m_pageObjects[i]);
+        text += i + 1 < m_pageObjects.size() ? " 0 R " : " 0 R";
+    }
+    text += "]>>";
+    m_out.WriteObject(m_pagesObject, text);
+
+    for (size_t i = 0; i < m_fonts.size(); ++i) {
+        if (!m_fonts[i]->Write(m_out, fontObjects[i]))
+            return m_out.Error() ? m_out.Error() : SP_ERROR;
+    }
+
+    const int catalog = m_out.Reserve();
+    text = "<</Type/Catalog/Pages ";
+    pdf::AppendInt(text, m_pagesObject);
+    text += " 0 R>>";
+    m_out.WriteObject(catalog, text);
+
+    const int info = m_out.Reserve();
+    text = "<</Title";
+    pdf::AppendTextString(text, NameAsPlainUtf8(m_title));
+    text += "/Creator";
+    pdf::AppendTextString(text, CREATOR);
+    text += "/CreationDate";
+    pdf::AppendTextString(text, PdfDate(std::time(nullptr)));
+    text += ">>";
+    m_out.WriteObject(info, text);
+
+    m_out.Finish(catalog, info);
+    return m_out.Error() ? m_out.Error() : 1;
+}
+
+void CPdfWriter::Drop() {
+    m_out.Reset();
+    m_content.clear();
+    m_fonts.clear();
+    m_pageObjects.clear();
+}
+
+pdf::CFont* CPdfWriter::FontFor(const CSheetFace& face) {
+    for (const auto& font : m_fonts) {
+        if (font->Face()->Index() == face.index && font->Face()->File() == face.file)
+            return font.get();
+    }
+    CFontFace* opened = CFontFace::Open(face.file, face.index);
+    if (!opened || !opened->IsSfnt())
+        return nullptr;
+    m_fonts.push_back(
+        std::make_unique<pdf::CFont>(opened, "F" + std::to_string(m_fonts.size() + 1)));
+    return m_fonts.back().get();
+}

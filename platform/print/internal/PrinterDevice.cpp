@@ -1,0 +1,391 @@
+#include "platform/print/internal/PrinterDevice.h"
+
+#include "platform/core/Unicode.h"
+#include "platform/print/internal/PdfWriter.h"
+#include "platform/print/internal/PrinterFonts.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr COLORREF PAPER_WHITE = RGB(255, 255, 255);
+// Device units around ink that paper white keeps off.
+constexpr double INK_MARGIN = 2.0;
+
+int16_t ToInt16(double value) {
+    return int16_t(std::clamp(std::lround(value), -32768l, 32767l));
+}
+
+// The Unicode character of each ANSI byte as it is drawn; a control byte and the codes
+// 1252 leaves undefined show a space.
+const std::array<char32_t, 256>& AnsiCharacters() {
+    static const std::array<char32_t, 256> characters = [] {
+        std::array<char32_t, 256> table{};
+        for (int c = 0; c < 256; ++c)
+            table[size_t(c)] = CopiedCharacter(AnsiCharToUnicode(BYTE(c)));
+        return table;
+    }();
+    return characters;
+}
+
+// Whether a document writer can embed the face: TrueType or OpenType, as it is.
+bool CanEmbed(const CFontMatch& match) {
+    const CFontFace* face = CFontFace::Open(match.file, match.index);
+    return face && face->IsSfnt();
+}
+
+std::unique_ptr<CDocumentWriter> MakeWriter(CDocumentFormat format, const CPageGeometry& page,
+                                            COutputSink* sink) {
+    (void)format;
+    return std::make_unique<CPdfWriter>(page, sink);
+}
+
+} // namespace
+
+CPrinterDevice::CPrinterDevice(const CPageGeometry& page) : m_page(page) {
+    m_initialFont.logFont = InitialPrinterFont(page.resolution);
+}
+
+CPrinterDevice::CPrinterDevice(const CPageGeometry& page, CDocumentFormat format,
+                               std::unique_ptr<COutputSink> sink)
+    : CPrinterDevice(page) {
+    m_sink = std::move(sink);
+    if (m_sink)
+        m_writer = MakeWriter(format, page, m_sink.get());
+}
+
+CPrinterDevice::~CPrinterDevice() {
+    if (m_docOpen)
+        DropDocument();
+    else if (m_closing)
+        m_sink->DiscardDocument();
+}
+
+int16_t CPrinterDevice::GetDeviceCaps(int16_t index) const {
+    return PrinterDeviceCaps(m_page, index);
+}
+
+// --- documents and pages -----------------------------------------------------------
+
+int16_t CPrinterDevice::StartDoc(const DOCINFO& info) {
+    if (!m_sink || m_docOpen || m_closing)
+        return SP_ERROR;
+    std::string name;
+    int16_t opened = OpenPrinterDocument(*m_sink, info, &name);
+    if (opened < 0)
+        return opened;
+    m_docOpen = true;
+    m_pageOpen = false;
+    m_pages = 0;
+    m_error = 0;
+    m_writer->Begin(name);
+    return 1;
+}
+
+int16_t CPrinterDevice::StartPage() {
+    if (!m_docOpen || m_pageOpen)
+        return SP_ERROR;
+    if (m_error)
+        return m_error;
+    m_pageOpen = true;
+    m_sheet.Clear();
+    m_ink.Clear(m_page.height);
+    m_clipApplied = !m_clip;
+    return 1;
+}
+
+int16_t CPrinterDevice::EndPage() {
+    if (!m_docOpen || !m_pageOpen)
+        return SP_ERROR;
+    m_pageOpen = false;
+    if (m_error)
+        return m_error;
+    const int16_t written = m_writer->WriteSheet(m_sheet);
+    m_sheet.Clear();
+    if (written < 0) {
+        m_error = written;
+        return m_error;
+    }
+    ++m_pages;
+    return 1;
+}
+
+int16_t CPrinterDevice::EndDoc() {
+    int16_t ended = 0;
+    while ((ended = EndDocWithoutWaiting()) == 0) {
+    }
+    return ended;
+}
+
+bool CPrinterDevice::IsBusy() {
+    return m_sink && (m_docOpen || m_closing) && m_sink->IsBusy();
+}
+
+int16_t CPrinterDevice::EndDocWithoutWaiting() {
+    if (m_closing)
+        return PollClosing();
+    if (!m_docOpen)
+        return SP_ERROR;
+    if (m_pageOpen)
+        EndPage();
+    if (m_error || m_pages == 0) {
+        // A failed document leaves nothing; one without a page has nothing to deliver.
+        int16_t code = m_error;
+        DropDocument();
+        return code ? code : 1;
+    }
+    const int16_t finished = m_writer->Finish();
+    if (finished < 0) {
+        DropDocument();
+        return finished;
+    }
+    m_writer->Drop();
+    m_docOpen = false;
+    m_closing = true;
+    return PollClosing();
+}
+
+// 0 while the sink still delivers the ended document, else EndDoc's result.
+int16_t CPrinterDevice::PollClosing() {
+    int16_t closed = m_sink->PollClose();
+    m_closing = closed == 0;
+    return closed < 0 ? closed : closed == 0 ? 0 : 1;
+}
+
+int16_t CPrinterDevice::AbortDoc() {
+    if (m_closing) {
+        m_closing = false;
+        m_sink->DiscardDocument();
+        return 1;
+    }
+    if (!m_docOpen)
+        return SP_ERROR;
+    DropDocument();
+    return 1;
+}
+
+void CPrinterDevice::DropDocument() {
+    m_writer->Drop();
+    m_sink->DiscardDocument();
+    m_sheet.Clear();
+    m_docOpen = false;
+    m_pageOpen = false;
+}
+
+std::string CPrinterDevice::DocumentFile() const {
+    return m_sink ? m_sink->DeliveredFile() : std::string();
+}
+
+// --- text ----------------------------------------------------------------------------
+
+std::string CPrinterDevice::TextFace() {
+    CPrinterFont* font = m_font ? RealizePrinterFont(m_font, m_page.resolution) : nullptr;
+    if (!font)
+        font = RealizePrinterFont(&m_initialFont, m_page.resolution);
+    return font ? font->Match().family : std::string();
+}
+
+// The selected font, or the context's initial font when there is none, it cannot be made,
+// or (in a document) its face is one no writer can embed.
+CPrinterFont* CPrinterDevice::SelectedFont() {
+    CPrinterFont* font = m_font ? RealizePrinterFont(m_font, m_page.resolution) : nullptr;
+    if (font && m_docOpen && !CanEmbed(font->Match()))
+        font = nullptr;
+    return font ? font : RealizePrinterFont(&m_initialFont, m_page.resolution);
+}
+
+// The clip of the context as the sheet's, recorded before what is drawn in it.
+void CPrinterDevice::ApplyClip() {
+    if (m_clipApplied)
+        return;
+    CSheetItem item;
+    item.kind = CSheetItem::Kind::Clip;
+    item.hasRect = m_clip.has_value();
+    if (m_clip)
+        item.rect = *m_clip;
+    m_sheet.items.push_back(item);
+    m_clipApplied = true;
+}
+
+// Records the run whose glyphs were added to the sheet since firstGlyph as DrawText draws
+// a line: in the rectangle's clip unless DT_NOCLIP, on its own cell of paper white in the
+// opaque mode.
+int16_t CPrinterDevice::RecordRun(CPrinterFont& font, const RECT& rect, UINT format, double width,
+                                  bool inked, const CInkBox& ink, const CRunPlace& place) {
+    CSheetItem& item = m_sheet.items.back();
+    item.hasRect = !(format & DT_NOCLIP);
+    item.rect = rect;
+    item.colour = m_textColour;
+    item.baseline = place.baseline;
+    item.glyphCount = uint32_t(m_sheet.glyphs.size()) - item.firstGlyph;
+    item.missingCount = uint32_t(m_sheet.missing.size()) - item.firstMissing;
+    if (item.missingCount) {
+        const std::vector<COutlineStep>& outline = font.MissingGlyphOutline();
+        if (outline.empty())
+            item.missingCount = 0;
+        else
+            item.outline = m_sheet.OutlineIndex(outline);
+    }
+    // Paper white is left out where nothing has been drawn yet, since it would change no
+    // pixel; the margin keeps it from the edges of ink that a reader smooths into
+    // neighbouring pixels.
+    const CInkBox paper{place.x, place.top, place.x + width, place.top + font.Height()};
+    if (m_bkMode == OPAQUE && item.glyphCount &&
+        m_ink.Touches({paper.left - INK_MARGIN, paper.top - INK_MARGIN, paper.right + INK_MARGIN,
+                       paper.bottom + INK_MARGIN})) {
+        item.paper = true;
+        item.paperBox = paper;
+    }
+    if (inked)
+        m_ink.Add(ink);
+    return ToInt16(font.Height());
+}
+
+int16_t CPrinterDevice::DrawText(const char* text, size_t length, const RECT& rect, UINT format) {
+    CPrinterFont* font = SelectedFont();
+    if (!font)
+        return 0;
+    if (!CanDraw())
+        return ToInt16(font->Height());
+    const double width = font->TextWidth(text, length);
+    const CRunPlace place = PlaceRun(*font, width, rect, format);
+    CInkBox ink;
+    const bool inked = RunInk(*font, text, length, place.x, place.baseline, nullptr, &ink);
+    ApplyClip();
+    CSheetItem item;
+    item.kind = CSheetItem::Kind::Text;
+    item.firstGlyph = uint32_t(m_sheet.glyphs.size());
+    item.firstMissing = uint32_t(m_sheet.missing.size());
+    m_sheet.items.push_back(item);
+    // ANSI text is drawn in the font's own face, byte by byte.
+    const std::array<char32_t, 256>& characters = AnsiCharacters();
+    const uint32_t face = m_sheet.FaceIndex(font->OwnFace());
+    double pen = place.x;
+    for (size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        m_sheet.glyphs.push_back({face, uint32_t(font->Glyph(c)), pen, characters[c]});
+        pen += font->Advance(c);
+    }
+    return RecordRun(*font, rect, format, width, inked, ink, place);
+}
+
+POINT CPrinterDevice::TextExtent(const char* text, size_t length) {
+    CPrinterFont* font = SelectedFont();
+    if (!font)
+        return {0, 0};
+    return {ToInt16(font->TextWidth(text, length)), ToInt16(font->Height())};
+}
+
+// Unicode text: each character in the face and glyph the font's one lookup chooses, on
+// its own columns (a wide character on two, a combining mark over the one before).
+int16_t CPrinterDevice::DrawTextW(const wchar_t* text, size_t length, const RECT& rect,
+                                  UINT format) {
+    CPrinterFont* font = SelectedFont();
+    if (!font)
+        return 0;
+    if (!CanDraw())
+        return ToInt16(font->Height());
+    m_choices.clear();
+    double width = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const CGlyphChoice& choice = font->GlyphFor(char32_t(text[i]));
+        m_choices.push_back(&choice);
+        width += choice.advance;
+    }
+    const CRunPlace place = PlaceRun(*font, width, rect, format);
+    CInkBox ink;
+    const bool inked = ChoicesInk(m_choices, place.x, place.baseline, false, &ink);
+    ApplyClip();
+    CSheetItem item;
+    item.kind = CSheetItem::Kind::Text;
+    item.firstGlyph = uint32_t(m_sheet.glyphs.size());
+    item.firstMissing = uint32_t(m_sheet.missing.size());
+    m_sheet.items.push_back(item);
+    double pen = place.x;
+    for (size_t i = 0; i < m_choices.size(); ++i) {
+        const CGlyphChoice& choice = *m_choices[i];
+        const double at = pen + choice.offset;
+        // A fallback face no writer can embed: the character is shown as the missing
+        // glyph, and still copies out as itself.
+        const bool embedded =
+            !choice.face || choice.face == &font->OwnFace() || CanEmbed(choice.face->match);
+        if (choice.missing || !embedded)
+            m_sheet.missing.push_back(at);
+        if (choice.face) {
+            const uint32_t face = m_sheet.FaceIndex(embedded ? *choice.face : font->OwnFace());
+            m_sheet.glyphs.push_back({face, embedded ? uint32_t(choice.glyph) : 0u, at,
+                                      CopiedCharacter(char32_t(text[i]))});
+        }
+        pen += choice.advance;
+    }
+    return RecordRun(*font, rect, format, width, inked, ink, place);
+}
+
+POINT CPrinterDevice::TextExtentW(const wchar_t* text, size_t length) {
+    CPrinterFont* font = SelectedFont();
+    if (!font)
+        return {0, 0};
+    double width = 0;
+    for (size_t i = 0; i < length; ++i)
+        width += font->GlyphFor(char32_t(text[i])).advance;
+    return {ToInt16(width), ToInt16(font->Height())};
+}
+
+// --- rectangles and clipping ---------------------------------------------------------
+
+void CPrinterDevice::FillRect(const RECT& rect, COLORREF colour) {
+    if (!CanDraw() || rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    ApplyClip();
+    const CInkBox box{double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)};
+    if (colour == PAPER_WHITE) {
+        AddPaper(box);
+        return;
+    }
+    CSheetItem item;
+    item.kind = CSheetItem::Kind::Fill;
+    item.rect = rect;
+    item.colour = colour;
+    m_sheet.items.push_back(item);
+    m_ink.Add(box);
+}
+
+// Paper white, only where it meets ink.
+void CPrinterDevice::AddPaper(const CInkBox& box) {
+    if (!m_ink.Touches({box.left - INK_MARGIN, box.top - INK_MARGIN, box.right + INK_MARGIN,
+                        box.bottom + INK_MARGIN}))
+        return;
+    CSheetItem item;
+    item.kind = CSheetItem::Kind::Fill;
+    item.rect = {int16_t(box.left), int16_t(box.top), int16_t(box.right), int16_t(box.bottom)};
+    item.colour = PAPER_WHITE;
+    m_sheet.items.push_back(item);
+}
+
+void CPrinterDevice::IntersectClipRect(const RECT& rect) {
+    RECT clip = rect;
+    if (m_clip) {
+        clip.left = std::max(clip.left, m_clip->left);
+        clip.top = std::max(clip.top, m_clip->top);
+        clip.right = std::min(clip.right, m_clip->right);
+        clip.bottom = std::min(clip.bottom, m_clip->bottom);
+    }
+    clip.right = std::max(clip.right, clip.left);
+    clip.bottom = std::max(clip.bottom, clip.top);
+    m_clip = clip;
+    m_clipApplied = false;
+}
+
+void CPrinterDevice::PushState() {
+    m_savedClips.push_back(m_clip);
+}
+
+void CPrinterDevice::PopState() {
+    if (m_savedClips.empty())
+        return;
+    m_clip = m_savedClips.back();
+    m_savedClips.pop_back();
+    m_clipApplied = false;
+}
