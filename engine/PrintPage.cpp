@@ -3,10 +3,11 @@
 #include "engine/PrintDevice.h"
 #include "engine/PrintJob.h"
 #include "platform/core/FormatText.h"
-#include "platform/print/Gdi.h"
 #include "platform/core/OemToAnsi.h"
 #include "platform/core/Unicode.h"
+#include "platform/print/Gdi.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <locale.h>
 #include <memory>
@@ -19,9 +20,22 @@ constexpr UINT kTextFormat = DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX;
 constexpr COLORREF kBlack = 0;
 
 // The heading's time in local time, with English day and month names whatever the
-// user's locale: those of the C locale.
+// user's locale: those of the C locale. Every page of a job shows the same time, so the
+// text is kept for the time and time zone it was made for: the zone's rules (a file read
+// by tzset) are looked at once for them, not once a page.
 std::string HeadingTime(std::time_t time) {
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    struct CMade {
+        bool valid = false;
+        std::time_t time = 0;
+        std::string zone; // TZ as it was
+        std::string text;
+    };
+    thread_local CMade made;
+    const char* zoneValue = std::getenv("TZ");
+    std::string zone = zoneValue ? std::string(1, '=') + zoneValue : std::string();
+    if (made.valid && made.time == time && made.zone == zone)
+        return made.text;
     // localtime_r does not look at TZ again by itself.
     tzset();
     struct tm local {};
@@ -31,7 +45,8 @@ std::string HeadingTime(std::time_t time) {
     const char* format = "%I:%M %p, %A, %B %d, %Y";
     size_t length = cLocale ? strftime_l(text, sizeof text, format, &local, cLocale)
                             : strftime(text, sizeof text, format, &local);
-    return std::string(text, length);
+    made = CMade{true, time, std::move(zone), std::string(text, length)};
+    return made.text;
 }
 
 bool IsAscii(const std::string& text) {

@@ -21,6 +21,7 @@
 #include "ui/StandardInput.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include <strings.h>
@@ -35,6 +36,8 @@ constexpr int kStatusTabStop = 64;
 // none. 4096 is the system's longest path.
 constexpr int kPathBufferSize = 4096;
 constexpr int kSetupNameBufferSize = 256;
+// More would not be seen, and painting costs more than printing.
+constexpr int kProgressPerSecond = 30;
 
 void RequestHelp(DWORD topic, UINT command) {
     if (CWinApp* app = AfxGetApp())
@@ -64,6 +67,7 @@ BOOL CMainDialog::OnInitDialog() {
 
     SetDlgItemText(IDC_CURRENT_FILE, "[none]");
     SetDlgItemText(IDC_CURRENT_STATUS, "");
+    m_statusShown.clear();
     int tabStops[1] = {kStatusTabStop};
     SendDlgItemMessage(IDC_COMPLETED, LB_SETTABSTOPS, 1, LPARAM(tabStops));
 
@@ -139,21 +143,25 @@ BOOL CMainDialog::OnCommand(UINT id, UINT notifyCode) {
 }
 
 BOOL CMainDialog::StepQueue() {
+    // A window shown again (restored, or made visible) catches up with the job at once.
+    if (m_progressHidden && CanShowProgress())
+        ShowProgress(true);
     if (m_paused)
         return FALSE;
     BOOL more = FALSE;
     if (m_currentJob) {
         if (m_currentJob->Step()) {
-            SetDlgItemText(IDC_CURRENT_STATUS, m_currentJob->m_status.c_str());
-            m_meter.SetPos(UINT(m_currentJob->GetPercent()));
+            ShowProgress(false);
             more = TRUE;
         } else {
             std::unique_ptr<CPrintJob> job = std::move(m_currentJob);
             if (m_exitWhenDone)
                 g_runReport.JobFinished(*job);
             RemoveQueueEntry(job.get());
+            m_progressDue = m_progressHidden = false;
             SetDlgItemText(IDC_CURRENT_FILE, "[none]");
             SetDlgItemText(IDC_CURRENT_STATUS, "");
+            m_statusShown.clear();
             m_meter.ShowText(FALSE);
             m_meter.SetPos(0);
             std::string entry = job->m_fileName + "\t" + job->m_status;
@@ -176,6 +184,8 @@ BOOL CMainDialog::StepQueue() {
             }
         }
         m_meter.ShowText(TRUE);
+        // The new job's first status is shown as soon as it has one.
+        m_lastProgressShown = {};
         more = TRUE;
     }
     if (m_exitWhenDone && !more) {
@@ -184,6 +194,36 @@ BOOL CMainDialog::StepQueue() {
         return FALSE;
     }
     return more;
+}
+
+// Only a window that can be seen is worth painting: a minimized one, or one never shown
+// (a run without a display), would repaint for nobody.
+bool CMainDialog::CanShowProgress() {
+    return IsWindowVisible() && !IsIconic();
+}
+
+// The current job's status text and percentage, at most kProgressPerSecond times a second
+// (printing steps run thousands of times a second), and only where they can be seen; what
+// is held back is shown by the next step that may show it.
+void CMainDialog::ShowProgress(bool now) {
+    if (!m_currentJob)
+        return;
+    if (!CanShowProgress()) {
+        m_progressDue = m_progressHidden = true;
+        return;
+    }
+    const auto time = std::chrono::steady_clock::now();
+    if (!now && time - m_lastProgressShown < std::chrono::milliseconds(1000) / kProgressPerSecond) {
+        m_progressDue = true;
+        return;
+    }
+    m_progressDue = m_progressHidden = false;
+    m_lastProgressShown = time;
+    if (m_currentJob->m_status != m_statusShown) {
+        m_statusShown = m_currentJob->m_status;
+        SetDlgItemText(IDC_CURRENT_STATUS, m_statusShown.c_str());
+    }
+    m_meter.SetPos(UINT(m_currentJob->GetPercent()));
 }
 
 // A path cut to fit would name another file, or none: it is refused with a message.
@@ -271,6 +311,9 @@ void CMainDialog::UpdateTitle() {
 
 void CMainDialog::SetPaused(BOOL paused) {
     m_paused = paused;
+    // A paused job shows where it stopped.
+    if (paused && m_progressDue && CanShowProgress())
+        ShowProgress(true);
     ::EnableWindow(GetDlgItem(IDC_PAUSE), !paused);
     ::EnableWindow(GetDlgItem(IDC_RESUME), paused);
 }

@@ -11,8 +11,10 @@
 #include "settings/PrintSetup.h"
 #include "ui/ProgressMeter.h"
 
+#include <chrono>
 #include <deque>
 #include <memory>
+#include <string>
 
 class CMainDialog : public CDialog {
 public:
@@ -67,4 +69,11 @@ private:
     void OnSettings();
     void OnDelete();
     void SelectSetupName(const char* name);
+    bool CanShowProgress();
+    void ShowProgress(bool now);
+
+    std::chrono::steady_clock::time_point m_lastProgressShown{};
+    std::string m_statusShown;     // what label 114 shows of the current job
+    bool m_progressDue = false;    // the current job has moved on since it was last shown
+    bool m_progressHidden = false; // and it was not shown because it could not be seen
 };

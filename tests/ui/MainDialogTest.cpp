@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
@@ -139,6 +140,54 @@ TEST_F(MainDialogTest, MinimizedWindowShowsTheProgramIcon) {
     ShowWindow(Handle(), SW_RESTORE);
 }
 
+// Printing steps run thousands of times a second; the status and the meter follow them
+// only as often as anyone could see (at most 30 times a second), and not at all while the
+// window is minimized, until it is shown again.
+TEST_F(MainDialogTest, ProgressIsShownAtMostThirtyTimesASecondAndNotWhileMinimized) {
+    const std::string file = MakeFile("long.txt", NumberedLines(40000));
+    Start();
+    ProcessPendingMessages();
+    TypeAndPrint(file);
+    IdleUntilPrinting();
+
+    int statusChanges = 0, labelChanges = 0;
+    std::string status = Window()->m_currentJob->m_status, label = ItemText(IDC_CURRENT_STATUS);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 200 && Window()->m_currentJob; ++i) {
+        Idle();
+        if (!Window()->m_currentJob)
+            break;
+        statusChanges += Window()->m_currentJob->m_status != status;
+        status = Window()->m_currentJob->m_status;
+        labelChanges += ItemText(IDC_CURRENT_STATUS) != label;
+        label = ItemText(IDC_CURRENT_STATUS);
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_GT(statusChanges, 3);
+    EXPECT_LE(labelChanges, 1 + int(elapsed / (std::chrono::milliseconds(1000) / 30)));
+
+    ShowWindow(Handle(), SW_MINIMIZE);
+    ASSERT_TRUE(WaitForCondition([&] { return IsIconic(Handle()); }));
+    label = ItemText(IDC_CURRENT_STATUS);
+    const uint32_t meter = Window()->m_meter.m_pos;
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(Idle());
+    EXPECT_EQ(ItemText(IDC_CURRENT_STATUS), label);
+    EXPECT_EQ(Window()->m_meter.m_pos, meter);
+    ASSERT_NE(Window()->m_currentJob->m_status, label);
+    // Paused while minimized, then restored: the window catches up with where the job is.
+    Click(IDC_PAUSE);
+    EXPECT_EQ(ItemText(IDC_CURRENT_STATUS), label);
+    ShowWindow(Handle(), SW_RESTORE);
+    ASSERT_TRUE(WaitForCondition([&] { return !IsIconic(Handle()); }));
+    EXPECT_FALSE(Idle());
+    EXPECT_EQ(ItemText(IDC_CURRENT_STATUS), Window()->m_currentJob->m_status);
+    EXPECT_EQ(Window()->m_meter.m_pos, uint32_t(Window()->m_currentJob->GetPercent()));
+    Click(IDC_RESUME);
+    ASSERT_TRUE(IdleUntilDone());
+    EXPECT_EQ(ItemText(IDC_CURRENT_STATUS), "");
+}
+
 TEST_F(MainDialogTest, SetupListShowsStoredSetupsSortedAndChoosingOneRetitles) {
     StoreSetup("Office", m_home.File("office"));
     StoreSetup("Draft", m_home.File("draft"));
@@ -227,9 +276,10 @@ TEST_F(MainDialogTest, PauseStopsBetweenTwoStepsAndResumeContinues) {
     IdleUntilPrinting();
     Idle();
     EXPECT_EQ(ItemText(IDC_CURRENT_FILE), "a.txt");
-    EXPECT_EQ(ItemText(IDC_CURRENT_STATUS), Window()->m_currentJob->m_status);
 
     Click(IDC_PAUSE);
+    // Pausing shows the status the job stopped at, however recently the last one was shown.
+    EXPECT_EQ(ItemText(IDC_CURRENT_STATUS), Window()->m_currentJob->m_status);
     EXPECT_FALSE(IsEnabled(IDC_PAUSE));
     EXPECT_TRUE(IsEnabled(IDC_RESUME));
     auto paused = Progress();
