@@ -1,7 +1,6 @@
 #include "platform/core/PrivateProfile.h"
 #include "platform/core/Environment.h"
 
-#include "platform/core/internal/IniFile.h"
 #include "platform/core/TempFiles.h"
 #include "platform/core/UserFolders.h"
 #include "platform/core/internal/IniFile.h"
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <time.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,7 +93,29 @@ std::string TargetPath(const std::string& path) {
 
 enum class ReadResult { Read, Missing, Failed };
 
-ReadResult ReadFileBytes(const std::string& path, std::string& bytes) {
+// What tells one state of a file from another without reading it.
+struct CFileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {};
+    struct timespec changed {};
+};
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool SameState(const CFileState& a, const CFileState& b) {
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           SameTime(a.modified, b.modified) && SameTime(a.changed, b.changed);
+}
+
+CFileState StateOf(const struct stat& info) {
+    return CFileState{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+ReadResult ReadFileBytes(const std::string& path, std::string& bytes, CFileState* state = nullptr) {
     bytes.clear();
     // Non-blocking so that a FIFO in the file's place cannot hang the program.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -104,6 +126,8 @@ ReadResult ReadFileBytes(const std::string& path, std::string& bytes) {
         close(fd);
         return ReadResult::Failed;
     }
+    if (state)
+        *state = StateOf(info);
     bytes.reserve(size_t(info.st_size));
     char chunk[65536];
     for (;;) {
@@ -235,34 +259,84 @@ bool PrepareFolder(const CProfileLocation& location) {
     return IsDirectory(ParentDirectory(location.path));
 }
 
-// The files parsed last, kept with their bytes: reading the same bytes again (the many
-// reads of a setup, of a long list of names) does not parse them again. The file itself
-// is read every time, so that what any writer wrote is seen at once.
-std::shared_ptr<const CIniFile> Parsed(std::string bytes) {
+// The files read last, parsed, each with the state it had when it was read: while its
+// size, times and inode stay the same it is not read again (start-up reads the profile
+// dozens of times). A file changed within the resolution of its timestamps after it was
+// read would keep them, so one whose last change lies that near the read is read again.
+class CProfileCache {
+public:
+    std::shared_ptr<const CIniFile> Find(const std::string& path, const CFileState& state) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const CEntry& entry : m_entries)
+            if (entry.profile && entry.path == path && SameState(entry.state, state))
+                return entry.profile;
+        return nullptr;
+    }
+
+    void Keep(const std::string& path, const CFileState& state, const struct timespec& readAt,
+              std::shared_ptr<const CIniFile> profile) {
+        const long long margin = 100'000'000; // ns: well over a timestamp tick
+        auto nanoseconds = [](const struct timespec& t) {
+            return (long long)t.tv_sec * 1'000'000'000 + t.tv_nsec;
+        };
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (CEntry& entry : m_entries)
+            if (entry.path == path)
+                entry = CEntry{};
+        if (nanoseconds(readAt) - nanoseconds(state.modified) < margin ||
+            nanoseconds(readAt) - nanoseconds(state.changed) < margin)
+            return;
+        m_entries[m_next] = CEntry{path, state, std::move(profile)};
+        m_next = (m_next + 1) % std::size(m_entries);
+    }
+
+private:
     struct CEntry {
-        std::string bytes;
+        std::string path;
+        CFileState state;
         std::shared_ptr<const CIniFile> profile;
     };
-    static std::mutex mutex;
-    static CEntry entries[4]; // WIN.INI and quorvel.ini at least
-    static size_t next = 0;
-    std::lock_guard<std::mutex> lock(mutex);
-    for (const CEntry& entry : entries)
-        if (entry.profile && entry.bytes == bytes)
-            return entry.profile;
-    auto profile = std::make_shared<const CIniFile>(bytes);
-    entries[next] = CEntry{std::move(bytes), profile};
-    next = (next + 1) % std::size(entries);
-    return profile;
+    std::mutex m_mutex;
+    CEntry m_entries[4]; // WIN.INI and quorvel.ini at least
+    size_t m_next = 0;
+};
+
+CProfileCache& Cache() {
+    static CProfileCache cache;
+    return cache;
+}
+
+std::shared_ptr<const CIniFile> Parsed(std::string bytes) {
+    return std::make_shared<const CIniFile>(std::move(bytes));
+}
+
+// The profile at path as it is now, from the cache while the file is unchanged.
+ReadResult ReadProfile(const std::string& path, std::shared_ptr<const CIniFile>& profile) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        profile = Cache().Find(path, StateOf(info));
+        if (profile)
+            return ReadResult::Read;
+    }
+    struct timespec readAt {};
+    clock_gettime(CLOCK_REALTIME, &readAt);
+    std::string bytes;
+    CFileState state;
+    ReadResult result = ReadFileBytes(path, bytes, &state);
+    if (result != ReadResult::Read)
+        return result;
+    profile = Parsed(std::move(bytes));
+    Cache().Keep(path, state, readAt, profile);
+    return result;
 }
 
 std::shared_ptr<const CIniFile> LoadProfile(const std::optional<CProfileLocation>& location) {
     if (!location)
         return Parsed("");
-    std::string bytes;
-    ReadResult result = ReadFileBytes(location->path, bytes);
+    std::shared_ptr<const CIniFile> profile;
+    ReadResult result = ReadProfile(location->path, profile);
     if (result == ReadResult::Read)
-        return Parsed(std::move(bytes));
+        return profile;
     if (result == ReadResult::Failed || !location->system)
         return Parsed("");
     // First run: WIN.INI is created with the default printer. Should that fail, the
@@ -273,9 +347,9 @@ std::shared_ptr<const CIniFile> LoadProfile(const std::optional<CProfileLocation
     CProfileLock lock(location->path);
     if (!lock.Held())
         return Parsed(std::move(defaults));
-    result = ReadFileBytes(location->path, bytes);
+    result = ReadProfile(location->path, profile);
     if (result == ReadResult::Read)
-        return Parsed(std::move(bytes));
+        return profile;
     if (result == ReadResult::Missing && !defaults.empty())
         ReplaceFile(location->path, defaults);
     return Parsed(std::move(defaults));
@@ -332,13 +406,34 @@ int CopyValue(const std::string& value, char* buffer, int size) {
     return int(length);
 }
 
-// NUL-terminated names followed by one more NUL; cut to fit with a result of size - 2.
-int CopyNameList(const std::vector<std::string>& names, char* buffer, int size) {
+// The names joined, each NUL-terminated.
+std::string NameList(const std::vector<std::string>& names) {
     std::string list;
     for (const std::string& name : names) {
         list += name;
         list += '\0';
     }
+    return list;
+}
+
+// The key names of a section, joined, as the profile holds them now: callers read a long
+// list again and again into a growing buffer, and it is made once for them all.
+std::string KeyNameList(const std::shared_ptr<const CIniFile>& profile, const char* section) {
+    struct CMade {
+        std::weak_ptr<const CIniFile> profile;
+        std::string section;
+        std::string list;
+    };
+    static std::mutex mutex;
+    static CMade made;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (made.profile.lock() != profile || made.section != section)
+        made = CMade{profile, section, NameList(profile->KeyNames(section))};
+    return made.list;
+}
+
+// NUL-terminated names followed by one more NUL; cut to fit with a result of size - 2.
+int CopyNameList(const std::string& list, char* buffer, int size) {
     if (list.size() + 1 <= size_t(size)) {
         std::memcpy(buffer, list.data(), list.size());
         buffer[list.size()] = '\0';
@@ -363,9 +458,9 @@ int ReadString(const std::optional<CProfileLocation>& location, const char* sect
         return 0;
     std::shared_ptr<const CIniFile> profile = LoadProfile(location);
     if (!section)
-        return CopyNameList(profile->SectionNames(), buffer, size);
+        return CopyNameList(NameList(profile->SectionNames()), buffer, size);
     if (!key)
-        return CopyNameList(profile->KeyNames(section), buffer, size);
+        return CopyNameList(KeyNameList(profile, section), buffer, size);
     std::optional<std::string> value = profile->FindValue(section, key);
     return CopyValue(value ? *value : std::string(defaultValue ? defaultValue : ""), buffer, size);
 }

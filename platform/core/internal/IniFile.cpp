@@ -1,19 +1,25 @@
 #include "platform/core/internal/IniFile.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 namespace {
 
-constexpr std::string_view kBlanks = " \t\r\v\f";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
 std::string_view Trim(std::string_view text) {
-    size_t begin = text.find_first_not_of(kBlanks);
-    if (begin == std::string_view::npos)
-        return {};
-    size_t end = text.find_last_not_of(kBlanks);
-    return text.substr(begin, end - begin + 1);
+    size_t begin = 0, end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
 }
 
 char LowerAscii(char c) {
@@ -34,77 +40,141 @@ bool HasLineBreakOrNul(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
+std::string_view EndingText(uint8_t ending) {
+    return ending == 2 ? std::string_view("\r\n") : ending == 1 ? std::string_view("\n") : "";
+}
+
 } // namespace
 
-CIniFile::CIniFile(std::string_view bytes) {
-    if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+CIniFile::CIniFile(std::string bytes) {
+    if (bytes.size() >= UINT32_MAX)
+        return;
+    m_text = std::move(bytes);
+    m_readSize = m_text.size();
+    std::string_view rest(m_text);
+    if (rest.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
         m_byteOrderMark = true;
-        bytes.remove_prefix(kByteOrderMark.size());
+        rest.remove_prefix(kByteOrderMark.size());
     }
+    // Counted first so that the lines take no more room than they need, even for a moment.
+    m_lines.reserve(size_t(std::count(rest.begin(), rest.end(), '\n')) + 1);
     bool styleKnown = false;
-    while (!bytes.empty()) {
-        size_t newline = bytes.find('\n');
-        if (newline == std::string_view::npos) {
-            m_lines.push_back(ParseLine(std::string(bytes), ""));
+    while (!rest.empty()) {
+        const Line line = Line(rest.data() - m_text.data());
+        m_lines.push_back(line);
+        // Only a section header goes into the index, and only a line that starts with "["
+        // can be one.
+        size_t first = 0;
+        while (first < rest.size() && IsBlank(rest[first]))
+            ++first;
+        if (first < rest.size() && rest[first] == '[') {
+            if (Meaning meaning = MeaningOf(line); meaning.kind == Kind::Section)
+                m_sections.emplace(IndexKey(meaning.name), uint32_t(m_lines.size() - 1));
+        }
+        size_t newline = rest.find('\n');
+        if (newline == std::string_view::npos)
             break;
-        }
-        std::string_view text = bytes.substr(0, newline);
-        std::string ending = "\n";
-        if (!text.empty() && text.back() == '\r') {
-            text.remove_suffix(1);
-            ending = "\r\n";
-        }
         if (!styleKnown) {
-            m_newline = ending;
+            Text(line, &m_newline);
             styleKnown = true;
         }
-        m_lines.push_back(ParseLine(std::string(text), ending));
-        bytes.remove_prefix(newline + 1);
+        rest.remove_prefix(newline + 1);
     }
 }
 
-CIniFile::Line CIniFile::ParseLine(std::string text, std::string ending) {
-    Line line;
-    line.text = std::move(text);
-    line.ending = std::move(ending);
+std::string_view CIniFile::Text(Line line, Ending* ending) const {
+    const size_t limit = line < m_readSize ? m_readSize : m_text.size();
+    std::string_view text = std::string_view(m_text).substr(line, limit - line);
+    size_t newline = text.find('\n');
+    Ending end = Ending::None;
+    if (newline != std::string_view::npos) {
+        text = text.substr(0, newline);
+        end = Ending::Lf;
+        if (line == m_unterminated) {
+            if (m_newline == Ending::CrLf)
+                text.remove_suffix(1);
+            end = Ending::None;
+        } else if (!text.empty() && text.back() == '\r') {
+            text.remove_suffix(1);
+            end = Ending::CrLf;
+        }
+    }
+    if (ending)
+        *ending = end;
+    return text;
+}
+
+CIniFile::Meaning CIniFile::ParseText(std::string_view text) {
+    Meaning meaning;
     // What follows a NUL byte cannot be handed out as a C string, so it is not part of
     // the line's meaning (the bytes themselves are kept).
-    std::string_view view(line.text);
-    view = Trim(view.substr(0, view.find('\0')));
+    std::string_view view = Trim(text.substr(0, text.find('\0')));
     if (view.empty()) {
-        line.kind = Kind::Blank;
+        meaning.kind = Kind::Blank;
     } else if (view.front() == ';') {
-        line.kind = Kind::Comment;
+        meaning.kind = Kind::Comment;
     } else if (view.front() == '[' && view.back() == ']') {
-        line.kind = Kind::Section;
-        line.name = Trim(view.substr(1, view.size() - 2));
+        meaning.kind = Kind::Section;
+        meaning.name = Trim(view.substr(1, view.size() - 2));
     } else if (size_t equals = view.find('='); equals != std::string_view::npos) {
-        line.kind = Kind::Key;
-        line.name = Trim(view.substr(0, equals));
-        line.value = Trim(view.substr(equals + 1));
+        meaning.kind = Kind::Key;
+        meaning.name = Trim(view.substr(0, equals));
+        meaning.value = Trim(view.substr(equals + 1));
     }
+    return meaning;
+}
+
+std::string CIniFile::IndexKey(std::string_view name) {
+    std::string key(name);
+    for (char& c : key)
+        c = LowerAscii(c);
+    return key;
+}
+
+CIniFile::Line CIniFile::MakeLine(std::string_view text, Ending ending) {
+    const Line line = Line(m_text.size());
+    m_text.append(text);
+    // Whatever is added later must not run on from this line's text: a last line without
+    // a line end is stored with one all the same, and known by its place.
+    if (ending == Ending::None)
+        m_unterminated = line;
+    m_text.append(EndingText(uint8_t(ending == Ending::None ? m_newline : ending)));
     return line;
+}
+
+void CIniFile::Reindex() {
+    m_sections.clear();
+    for (size_t i = 0; i < m_lines.size(); ++i)
+        if (Meaning meaning = MeaningOf(m_lines[i]); meaning.kind == Kind::Section)
+            m_sections.emplace(IndexKey(meaning.name), uint32_t(i));
+    m_indexed = true;
 }
 
 std::string CIniFile::Serialize() const {
     size_t total = m_byteOrderMark ? kByteOrderMark.size() : 0;
-    for (const Line& line : m_lines)
-        total += line.text.size() + line.ending.size();
+    Ending ending = Ending::None;
+    for (Line line : m_lines)
+        total += Text(line, &ending).size() + EndingText(uint8_t(ending)).size();
     std::string bytes;
     bytes.reserve(total);
     if (m_byteOrderMark)
         bytes += kByteOrderMark;
-    for (const Line& line : m_lines) {
-        bytes += line.text;
-        bytes += line.ending;
+    for (Line line : m_lines) {
+        bytes += Text(line, &ending);
+        bytes += EndingText(uint8_t(ending));
     }
     return bytes;
 }
 
 size_t CIniFile::FindSection(std::string_view section) const {
     section = Trim(section);
+    if (m_indexed) {
+        auto found = m_sections.find(IndexKey(section));
+        return found == m_sections.end() ? std::string::npos : size_t(found->second);
+    }
     for (size_t i = 0; i < m_lines.size(); ++i) {
-        if (m_lines[i].kind == Kind::Section && EqualNoCase(m_lines[i].name, section))
+        Meaning meaning = MeaningOf(m_lines[i]);
+        if (meaning.kind == Kind::Section && EqualNoCase(meaning.name, section))
             return i;
     }
     return std::string::npos;
@@ -112,7 +182,7 @@ size_t CIniFile::FindSection(std::string_view section) const {
 
 size_t CIniFile::SectionEnd(size_t header) const {
     size_t i = header + 1;
-    while (i < m_lines.size() && m_lines[i].kind != Kind::Section)
+    while (i < m_lines.size() && KindOf(m_lines[i]) != Kind::Section)
         ++i;
     return i;
 }
@@ -125,8 +195,9 @@ std::optional<std::string> CIniFile::FindValue(std::string_view section,
     key = Trim(key);
     size_t end = SectionEnd(header);
     for (size_t i = header + 1; i < end; ++i) {
-        if (m_lines[i].kind == Kind::Key && EqualNoCase(m_lines[i].name, key))
-            return m_lines[i].value;
+        Meaning meaning = MeaningOf(m_lines[i]);
+        if (meaning.kind == Kind::Key && EqualNoCase(meaning.name, key))
+            return std::string(meaning.value);
     }
     return std::nullopt;
 }
@@ -138,63 +209,78 @@ std::vector<std::string> CIniFile::KeyNames(std::string_view section) const {
         return names;
     size_t end = SectionEnd(header);
     for (size_t i = header + 1; i < end; ++i) {
-        if (m_lines[i].kind == Kind::Key && !m_lines[i].name.empty())
-            names.push_back(m_lines[i].name);
+        Meaning meaning = MeaningOf(m_lines[i]);
+        if (meaning.kind == Kind::Key && !meaning.name.empty())
+            names.emplace_back(meaning.name);
     }
     return names;
 }
 
 std::vector<std::string> CIniFile::SectionNames() const {
     std::vector<std::string> names;
-    for (const Line& line : m_lines) {
-        if (line.kind == Kind::Section && !line.name.empty())
-            names.push_back(line.name);
+    for (Line line : m_lines) {
+        Meaning meaning = MeaningOf(line);
+        if (meaning.kind == Kind::Section && !meaning.name.empty())
+            names.emplace_back(meaning.name);
     }
     return names;
 }
 
-void CIniFile::InsertLine(size_t index, std::string text) {
+void CIniFile::InsertLine(size_t index, std::string_view text) {
     // A last line without a line end gets one when something follows it.
-    if (index > 0 && m_lines[index - 1].ending.empty())
-        m_lines[index - 1].ending = m_newline;
-    m_lines.insert(m_lines.begin() + std::ptrdiff_t(index), ParseLine(std::move(text), m_newline));
+    if (index > 0) {
+        Ending ending = Ending::None;
+        std::string text(Text(m_lines[index - 1], &ending));
+        if (ending == Ending::None && m_lines[index - 1] == m_unterminated)
+            m_unterminated = kNoLine;
+        else if (ending == Ending::None)
+            m_lines[index - 1] = MakeLine(text, m_newline);
+    }
+    Line line = MakeLine(text, m_newline);
+    m_lines.insert(m_lines.begin() + std::ptrdiff_t(index), line);
+    m_indexed = false;
 }
 
 bool CIniFile::SetValue(std::string_view section, std::string_view key, std::string_view value) {
     if (HasLineBreakOrNul(section) || HasLineBreakOrNul(key) || HasLineBreakOrNul(value))
         return false;
+    if (m_text.size() + section.size() + key.size() + value.size() + 8 >= UINT32_MAX)
+        return false;
     // Refuse what would read back as something else, rather than corrupt the file.
     std::string headerText = "[" + std::string(section) + "]";
-    Line header = ParseLine(headerText, "");
+    Meaning header = ParseText(headerText);
     if (header.kind != Kind::Section || header.name != Trim(section))
         return false;
     std::string keyText = std::string(Trim(key)) + "=" + std::string(value);
-    Line keyLine = ParseLine(keyText, "");
+    Meaning keyLine = ParseText(keyText);
     if (keyLine.kind != Kind::Key || keyLine.name != Trim(key) || keyLine.value != Trim(value))
         return false;
 
     size_t headerIndex = FindSection(section);
     if (headerIndex == std::string::npos) {
-        if (!m_lines.empty() && m_lines.back().kind != Kind::Blank)
+        if (!m_lines.empty() && KindOf(m_lines.back()) != Kind::Blank)
             InsertLine(m_lines.size(), "");
-        InsertLine(m_lines.size(), std::move(headerText));
-        InsertLine(m_lines.size(), std::move(keyText));
+        InsertLine(m_lines.size(), headerText);
+        InsertLine(m_lines.size(), keyText);
         return true;
     }
     size_t end = SectionEnd(headerIndex);
     size_t insertAt = headerIndex + 1;
     for (size_t i = headerIndex + 1; i < end; ++i) {
         Line& line = m_lines[i];
-        if (line.kind != Kind::Key)
+        Ending ending = Ending::None;
+        Meaning meaning = ParseText(Text(line, &ending));
+        if (meaning.kind != Kind::Key)
             continue;
-        if (EqualNoCase(line.name, keyLine.name)) {
+        if (EqualNoCase(meaning.name, keyLine.name)) {
             // Keep the key as the file spells it.
-            line = ParseLine(line.name + "=" + std::string(value), line.ending);
+            std::string replaced = std::string(meaning.name) + "=" + std::string(value);
+            line = MakeLine(replaced, ending);
             return true;
         }
         insertAt = i + 1;
     }
-    InsertLine(insertAt, std::move(keyText));
+    InsertLine(insertAt, keyText);
     return true;
 }
 
@@ -204,15 +290,16 @@ void CIniFile::DeleteKey(std::string_view section, std::string_view key) {
     bool inSection = false;
     size_t kept = 0;
     for (size_t i = 0; i < m_lines.size(); ++i) {
-        const Line& line = m_lines[i];
-        if (line.kind == Kind::Section)
-            inSection = EqualNoCase(line.name, section);
-        else if (inSection && line.kind == Kind::Key && EqualNoCase(line.name, key))
+        const Line line = m_lines[i];
+        Meaning meaning = MeaningOf(line);
+        if (meaning.kind == Kind::Section)
+            inSection = EqualNoCase(meaning.name, section);
+        else if (inSection && meaning.kind == Kind::Key && EqualNoCase(meaning.name, key))
             continue;
-        if (kept != i)
-            m_lines[kept] = std::move(m_lines[i]);
-        ++kept;
+        m_lines[kept++] = line;
     }
+    if (kept != m_lines.size())
+        m_indexed = false;
     m_lines.resize(kept);
 }
 
@@ -221,13 +308,14 @@ void CIniFile::DeleteSection(std::string_view section) {
     bool inSection = false;
     size_t kept = 0;
     for (size_t i = 0; i < m_lines.size(); ++i) {
-        if (m_lines[i].kind == Kind::Section)
-            inSection = EqualNoCase(m_lines[i].name, section);
+        const Line line = m_lines[i];
+        if (Meaning meaning = MeaningOf(line); meaning.kind == Kind::Section)
+            inSection = EqualNoCase(meaning.name, section);
         if (inSection)
             continue;
-        if (kept != i)
-            m_lines[kept] = std::move(m_lines[i]);
-        ++kept;
+        m_lines[kept++] = line;
     }
+    if (kept != m_lines.size())
+        m_indexed = false;
     m_lines.resize(kept);
 }

@@ -8,17 +8,20 @@
 // and ends with "]".
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class CIniFile {
 public:
     CIniFile() = default;
     // Any bytes parse: CRLF or LF line ends, a UTF-8 byte-order mark, NUL bytes, no final
-    // newline.
-    explicit CIniFile(std::string_view bytes);
+    // newline. The bytes are kept as they are, and the lines refer into them, so a large
+    // profile costs little more than its size. Profiles of 4 GiB or more are not read.
+    explicit CIniFile(std::string bytes);
 
     // The file's bytes, unchanged lines as they were read; new lines take the line end of
     // the first line that has one.
@@ -40,24 +43,45 @@ public:
     // Removes every matching section: its header and all lines up to the next section.
     void DeleteSection(std::string_view section);
 
+    // Sections are found through an index made when the bytes are parsed; a change that
+    // moves lines sets it aside (a search from the top serves until then) and this makes
+    // it anew, for a profile that will be read many times after its changes.
+    void Reindex();
+
 private:
-    enum class Kind { Blank, Comment, Section, Key, Other };
-    struct Line {
-        std::string text;   // without its line end
-        std::string ending; // "\n", "\r\n" or "" for a last line without one
+    enum class Kind : uint8_t { Blank, Comment, Section, Key, Other };
+    enum class Ending : uint8_t { None, Lf, CrLf };
+    // A line is where its text starts in m_text; it runs to the next line feed, or to the
+    // end of the bytes read (or of m_text, for a line added later). Its kind, name and
+    // value are read from the text when asked for, which keeps a line at four bytes.
+    using Line = uint32_t;
+    struct Meaning {
         Kind kind = Kind::Other;
-        std::string name;  // section or key name, trimmed
-        std::string value; // key value, trimmed
+        std::string_view name;  // section or key name, trimmed
+        std::string_view value; // key value, trimmed
     };
 
-    static Line ParseLine(std::string text, std::string ending);
+    static Meaning ParseText(std::string_view text);
+    // The line's text without its line end, and that end.
+    std::string_view Text(Line line, Ending* ending = nullptr) const;
+    Meaning MeaningOf(Line line) const { return ParseText(Text(line)); }
+    Kind KindOf(Line line) const { return MeaningOf(line).kind; }
+    static std::string IndexKey(std::string_view name);
+    // A line of the given text, stored at the end of m_text.
+    Line MakeLine(std::string_view text, Ending ending);
     // Index of the first header of the section, or npos.
     size_t FindSection(std::string_view section) const;
     // One past the last line of the section whose header is at index header.
     size_t SectionEnd(size_t header) const;
-    void InsertLine(size_t index, std::string text);
+    void InsertLine(size_t index, std::string_view text);
 
+    std::string m_text; // the bytes read, then the text of every line changed or added
+    size_t m_readSize = 0; // where the bytes read end in m_text
+    static constexpr Line kNoLine = UINT32_MAX;
+    Line m_unterminated = kNoLine; // an added line shown without the line end it is stored with
     std::vector<Line> m_lines;
+    std::unordered_map<std::string, uint32_t> m_sections; // lower-case name: first header
+    bool m_indexed = true;
     bool m_byteOrderMark = false;
-    std::string m_newline = "\n";
+    Ending m_newline = Ending::Lf;
 };
