@@ -18,12 +18,12 @@
 #include <sstream>
 #include <thread>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -141,38 +141,43 @@ std::string Ppd(const CQueue& queue) {
     return ppd.str();
 }
 
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-}
-
-bool Accepts(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return connected;
-}
-
 struct CHttpClose {
     void operator()(http_t* http) const { httpClose(http); }
 };
+
+using CHttp = std::unique_ptr<http_t, CHttpClose>;
+
+// A connection to the server on its own socket; nothing else can answer there.
+CHttp Connect(const std::string& socket, int timeoutMs) {
+    CHttp http(httpConnect2(socket.c_str(), 0, nullptr, AF_LOCAL, HTTP_ENCRYPTION_NEVER, 1,
+                            timeoutMs, nullptr));
+    if (http)
+        httpSetTimeout(http.get(), 10.0, nullptr, nullptr);
+    return http;
+}
+
+// The number of queues the server lists, or -1 while it gives no IPP answer.
+int ListedQueues(const std::string& socket) {
+    CHttp http = Connect(socket, 1000);
+    if (!http)
+        return -1;
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-name");
+    ipp_t* response = cupsDoRequest(http.get(), request, "/");
+    if (!response)
+        return -1;
+    int queues = -1;
+    const ipp_status_t status = ippGetStatusCode(response);
+    if (status == IPP_STATUS_OK || status == IPP_STATUS_ERROR_NOT_FOUND) {
+        queues = 0;
+        for (ipp_attribute_t* attribute = ippFindAttribute(response, "printer-name", IPP_TAG_NAME);
+             attribute; attribute = ippFindNextAttribute(response, "printer-name", IPP_TAG_NAME))
+            ++queues;
+    }
+    ippDelete(response);
+    return queues;
+}
 
 const char* JobStateName(int state) {
     switch (state) {
@@ -232,7 +237,11 @@ CCupsServer::~CCupsServer() {
 }
 
 std::string CCupsServer::Address() const {
-    return "localhost:" + std::to_string(m_port);
+    return Socket();
+}
+
+std::string CCupsServer::Socket() const {
+    return m_folder + "/cupsd.sock";
 }
 
 std::string CCupsServer::OutputOf(const std::string& queue) const {
@@ -242,7 +251,7 @@ std::string CCupsServer::OutputOf(const std::string& queue) const {
 void CCupsServer::WriteConfiguration(const CServerOptions& options) const {
     const std::string& d = m_folder;
     std::ostringstream cupsd;
-    cupsd << "Listen 127.0.0.1:" << m_port << "\n"
+    cupsd << "Listen " << Socket() << "\n"
           << "LogLevel info\nBrowsing No\nWebInterface No\nDefaultAuthType None\n";
     if (options.maxRequestSize > 0)
         cupsd << "MaxRequestSize " << options.maxRequestSize << "\n";
@@ -284,11 +293,11 @@ bool CCupsServer::Start(const CServerOptions& options) {
         m_error = "cupsd is not installed";
         return false;
     }
-    m_port = FreePort();
-    if (m_port == 0) {
-        m_error = "no free loopback port";
+    if (Socket().size() >= sizeof(sockaddr_un::sun_path)) {
+        m_error = "the server's socket path is too long: " + Socket();
         return false;
     }
+    unlink(Socket().c_str());
     WriteConfiguration(options);
     const std::string conf = m_folder + "/conf/cupsd.conf";
     const std::string files = m_folder + "/conf/cups-files.conf";
@@ -322,7 +331,8 @@ bool CCupsServer::Start(const CServerOptions& options) {
             m_error = "cupsd ended at start-up:\n" + testsupport::ReadFile(output) + Log();
             return false;
         }
-        if (Accepts(m_port)) {
+        // Ready when it answers IPP with every queue loaded, not when something accepts.
+        if (ListedQueues(Socket()) == int(options.queues.size())) {
             m_pid = pid;
             return true;
         }
@@ -331,7 +341,7 @@ bool CCupsServer::Start(const CServerOptions& options) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     ForgetChild(pid);
-    m_error = "cupsd did not start listening:\n" + Log();
+    m_error = "cupsd did not answer on " + Socket() + ":\n" + Log();
     return false;
 }
 
@@ -348,13 +358,11 @@ std::vector<CJob> CCupsServer::Jobs(const std::string& queue) const {
     std::vector<CJob> jobs;
     if (m_pid <= 0)
         return jobs;
-    std::unique_ptr<http_t, CHttpClose> http(httpConnect2(
-        "127.0.0.1", m_port, nullptr, AF_INET, HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr));
+    CHttp http = Connect(Socket(), 5000);
     if (!http)
         return jobs;
-    httpSetTimeout(http.get(), 10.0, nullptr, nullptr);
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", m_port,
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", IPP_PORT,
                      "/printers/%s", queue.c_str());
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);

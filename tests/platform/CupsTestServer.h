@@ -1,5 +1,5 @@
-// A private CUPS server for the tests: cupsd as a child process on a free loopback port,
-// with its configuration, spool, log and state folders in a temporary folder of its own,
+// A private CUPS server for the tests: cupsd as a child process listening on a Unix socket
+// in a temporary folder of its own, beside its configuration, spool, log and state folders,
 // so that nothing reaches the system's spooler. Each queue is a PostScript-printer queue
 // whose output (the PDF it was sent, passed through unchanged) lands in a file of the
 // server's folder. The server is killed with the object, and also when the test program
@@ -50,8 +50,7 @@ public:
     bool IsRunning() const { return m_pid > 0; }
     // Why the server did not start, with the end of its log.
     const std::string& Error() const { return m_error; }
-    int Port() const { return m_port; }
-    // "localhost:PORT", for CUPS_SERVER.
+    // The server's socket path, for CUPS_SERVER.
     std::string Address() const;
     // The file a queue with file output writes its jobs into (each job replaces it).
     std::string OutputOf(const std::string& queue) const;
@@ -72,10 +71,10 @@ public:
 private:
     bool Start(const CServerOptions& options);
     void WriteConfiguration(const CServerOptions& options) const;
+    std::string Socket() const;
 
     std::string m_folder;
     std::string m_error;
-    int m_port = 0;
     int m_pid = 0;
 };
 
