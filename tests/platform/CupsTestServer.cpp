@@ -290,7 +290,8 @@ void CCupsServer::WriteConfiguration(const CServerOptions& options) const {
 bool CCupsServer::Start(const CServerOptions& options) {
     const std::string cupsd = CupsdPath();
     if (cupsd.empty()) {
-        m_error = "cupsd is not installed";
+        // A missing server fails the tests: a suite that skipped them would pass unseen.
+        m_error = "cupsd is not installed (Debian package cups: scripts/install-deps --test)";
         return false;
     }
     if (Socket().size() >= sizeof(sockaddr_un::sun_path)) {

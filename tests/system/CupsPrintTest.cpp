@@ -54,9 +54,6 @@ bool HasPrinted(const CPrintJob& job, int pages) {
 class CupsPrintTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!CCupsServer::IsInstalled())
-            GTEST_SKIP() << "cupsd is not installed (Debian package cups); printing through "
-                            "CUPS cannot be tested against a real server";
         CServerOptions options;
         options.queues = {CQueue{"office", "A5", 4, 300, "Office printer", "Room 1", ""},
                           CQueue{"letter", "Letter", 0, 0, "", "", ""}};

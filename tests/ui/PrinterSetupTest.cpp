@@ -228,8 +228,6 @@ TEST_F(PrinterSetupTest, PrintDlgReturnsTheDefaultPrinterWithoutShowingAnything)
 }
 
 TEST_F(PrinterSetupTest, TheQueuesOfTheCupsServerAreListed) {
-    if (!cupstest::CCupsServer::IsInstalled())
-        GTEST_SKIP() << "cupsd is not installed (Debian package cups)";
     cupstest::CServerOptions options;
     options.queues = {cupstest::CQueue{"office", "A5", 0, 0, "Office printer", "Room 1", ""}};
     cupstest::CCupsServer server(options);
