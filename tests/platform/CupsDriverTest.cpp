@@ -103,30 +103,35 @@ ipp_t* PrinterDefaults(int width, int length, int across, int down, ipp_res_t un
 TEST(CupsDefaults, NumbersFromTheServerAreCheckedOrClampedBeforeUse) {
     constexpr int BIG = std::numeric_limits<int>::max();
     constexpr int SMALL = std::numeric_limits<int>::min();
+    // The driver's resolutions in dots per inch, written out here rather than taken from
+    // its constants: 600 when nothing is said, 2400 at most, and 300 the least that a
+    // server's default brings it down to.
+    constexpr int16_t USUAL_DPI = 600, MOST_DPI = 2400, LEAST_DPI = 300;
+    // The machine's default paper is A5 here, which no case below names.
+    printtest::CPaperEnvironment defaultPaper("a5");
     struct {
         int width, length, across, down;
         ipp_res_t units;
         const char* orientation;
-        int16_t paper; // 0: the device's default paper
+        int16_t paper;
         int16_t paperWidth, paperLength, resolution, orientationMode;
     } cases[] = {
         {21000, 29700, 600, 600, IPP_RES_PER_INCH, "4", DMPAPER_A4, 0, 0, 600, DMORIENT_LANDSCAPE},
         {BIG, BIG, BIG, BIG, IPP_RES_PER_CM, "99999999999999999999", DMPAPER_USER, 32767, 32767,
-         MAX_RESOLUTION, DMORIENT_PORTRAIT},
-        {BIG, 10000, 1, BIG, IPP_RES_PER_INCH, "5", DMPAPER_USER, 1000, 32767, MIN_RESOLUTION,
+         MOST_DPI, DMORIENT_PORTRAIT},
+        {BIG, 10000, 1, BIG, IPP_RES_PER_INCH, "5", DMPAPER_USER, 1000, 32767, LEAST_DPI,
          DMORIENT_LANDSCAPE},
         // Sides and resolutions of zero or less say nothing: the device's defaults stay.
-        {SMALL, 29700, SMALL, 600, IPP_RES_PER_INCH, "-4", 0, 0, 0, DEFAULT_RESOLUTION,
+        {SMALL, 29700, SMALL, 600, IPP_RES_PER_INCH, "-4", DMPAPER_A5, 0, 0, USUAL_DPI,
          DMORIENT_PORTRAIT},
-        {0, 0, 0, 0, IPP_RES_PER_CM, "x", 0, 0, 0, DEFAULT_RESOLUTION, DMORIENT_PORTRAIT},
+        {0, 0, 0, 0, IPP_RES_PER_CM, "x", DMPAPER_A5, 0, 0, USUAL_DPI, DMORIENT_PORTRAIT},
     };
     for (const auto& c : cases) {
         std::unique_ptr<ipp_t, void (*)(ipp_t*)> printer(
             PrinterDefaults(c.width, c.length, c.across, c.down, c.units, c.orientation),
             &ippDelete);
         CDriverSettings settings = SettingsOf("q", printer.get());
-        const int16_t paper = c.paper ? c.paper : DefaultDriverSettings("q").paperSize;
-        EXPECT_EQ(settings.paperSize, paper) << c.width;
+        EXPECT_EQ(settings.paperSize, c.paper) << c.width;
         EXPECT_EQ(settings.paperWidth, c.paperWidth) << c.width;
         EXPECT_EQ(settings.paperLength, c.paperLength) << c.width;
         EXPECT_EQ(settings.resolution, c.resolution) << c.across;
@@ -246,9 +251,6 @@ bool AllSucceeded(const std::vector<int16_t>& results) {
 class CupsDriverTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!CCupsServer::IsInstalled())
-            GTEST_SKIP() << "cupsd is not installed (Debian package cups); the CUPS driver "
-                            "cannot be tested against a real server";
         m_server = std::make_unique<CCupsServer>(Options());
         ASSERT_TRUE(m_server->IsRunning()) << m_server->Error();
         m_client = std::make_unique<CCupsClient>(m_server->Address());

@@ -34,25 +34,6 @@ void SetPaper(std::vector<unsigned char>& block, int16_t orientation, int16_t pa
     mode->dmPaperWidth = width;
 }
 
-class CPaperEnvironment {
-public:
-    explicit CPaperEnvironment(const char* paper) {
-        if (const char* old = std::getenv("PAPERSIZE"))
-            m_old = old, m_had = true;
-        setenv("PAPERSIZE", paper, 1);
-    }
-    ~CPaperEnvironment() {
-        if (m_had)
-            setenv("PAPERSIZE", m_old.c_str(), 1);
-        else
-            unsetenv("PAPERSIZE");
-    }
-
-private:
-    std::string m_old;
-    bool m_had = false;
-};
-
 } // namespace
 
 // --- driver modules ------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #include "tests/platform/PrintTestSupport.h"
 
-#include "platform/print/internal/DriverSettings.h"
 #include "platform/print/Module.h"
+#include "platform/print/internal/DriverSettings.h"
 #include "tests/support/TestSupport.h"
 
 #include <cstdlib>
@@ -132,6 +132,19 @@ void SetBlockResolution(std::vector<unsigned char>& block, int16_t resolution) {
     std::memcpy(&extra, block.data() + sizeof(DEVMODE), sizeof extra);
     extra.resolution = resolution;
     std::memcpy(block.data() + sizeof(DEVMODE), &extra, sizeof extra);
+}
+
+CPaperEnvironment::CPaperEnvironment(const char* paper) {
+    if (const char* old = std::getenv("PAPERSIZE"))
+        m_old = old, m_had = true;
+    setenv("PAPERSIZE", paper, 1);
+}
+
+CPaperEnvironment::~CPaperEnvironment() {
+    if (m_had)
+        setenv("PAPERSIZE", m_old.c_str(), 1);
+    else
+        unsetenv("PAPERSIZE");
 }
 
 } // namespace printtest

@@ -64,6 +64,20 @@ inline const DEVMODE* AsDevMode(const std::vector<unsigned char>& block) {
 // Sets the resolution in a block's private part.
 void SetBlockResolution(std::vector<unsigned char>& block, int16_t resolution);
 
+// The system's default paper for the life of the object (PAPERSIZE, as libpaper reads it),
+// so that what the drivers take for their default is known whatever the machine says.
+class CPaperEnvironment {
+public:
+    explicit CPaperEnvironment(const char* paper);
+    ~CPaperEnvironment();
+    CPaperEnvironment(const CPaperEnvironment&) = delete;
+    CPaperEnvironment& operator=(const CPaperEnvironment&) = delete;
+
+private:
+    std::string m_old;
+    bool m_had = false;
+};
+
 // Device units to points and back at the context's resolution.
 inline double ToUnits(double points, int resolution) {
     return points * resolution / 72.0;
