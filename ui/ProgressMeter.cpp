@@ -34,8 +34,10 @@ void CProgressMeter::SetPos(UINT pos) {
     m_pos = pos;
     // Printing sets the position after every step, hundreds of times a second; painting
     // each would cost more than the printing.
-    const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastRepaint < std::chrono::milliseconds(1000) / REPAINTS_PER_SECOND) {
+    const auto now = m_clock();
+    // Measured as a whole second per REPAINTS_PER_SECOND pauses: a pause rounded to whole
+    // milliseconds (33) would allow a 31st paint in a second.
+    if ((now - m_lastRepaint) * REPAINTS_PER_SECOND < std::chrono::seconds(1)) {
         m_repaintDue = true;
         return;
     }
@@ -47,7 +49,7 @@ void CProgressMeter::SetPos(UINT pos) {
 void CProgressMeter::ShowText(BOOL show) {
     m_showText = show;
     m_repaintDue = false;
-    m_lastRepaint = std::chrono::steady_clock::now();
+    m_lastRepaint = m_clock();
     InvalidateRect(nullptr, FALSE);
 }
 

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 class CProgressMeter : public CWnd {
 public:
@@ -28,10 +30,16 @@ public:
 
     static constexpr int REPAINTS_PER_SECOND = 30;
 
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // The clock the repaint pauses are measured on; the steady clock unless a test sets
+    // its own.
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
+
 protected:
     void OnPaint() override;
 
 private:
     std::chrono::steady_clock::time_point m_lastRepaint{};
     bool m_repaintDue = false; // a position not yet shown
+    Clock m_clock = [] { return std::chrono::steady_clock::now(); };
 };

@@ -3,14 +3,13 @@
 // the untouched column between them and the percentage text.
 #include "tests/ui/QuorvelTestSupport.h"
 
+#include "platform/testing/WindowTesting.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Window.h"
-#include "platform/testing/WindowTesting.h"
 #include "ui/ProgressMeter.h"
 
 #include <chrono>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -325,42 +324,60 @@ protected:
 } // namespace
 
 // While a job prints, the position changes after every step; the meter paints at most
-// about 30 times a second, and a position it held back is painted with the next change
-// after the pause. Showing or hiding the text paints at once.
+// 30 times a second, and a position it held back is painted with the next change after
+// the pause. Showing or hiding the text paints at once. The meter's clock is the test's.
 TEST_F(ProgressMeterTest, RapidPositionsRepaintAtMostThirtyTimesASecond) {
     CreateMeter(120);
     auto meter = std::make_unique<CCountingMeter>();
     m_meter.reset();
     ProcessPendingMessages();
+    auto now = std::chrono::steady_clock::time_point() + std::chrono::hours(1);
+    meter->SetClock([&now] { return now; });
     ASSERT_TRUE(meter->Attach(m_dialog.get(), kMeterId));
     meter->SetRange(1000);
     ProcessPendingMessages();
     meter->m_paints = 0;
-    const auto start = std::chrono::steady_clock::now();
+    // 200 positions a millisecond apart: one paint at once, then one every 1/30 s, at
+    // 34, 68, 102, 136 and 170 ms.
     for (UINT pos = 1; pos <= 200; ++pos) {
         meter->SetPos(pos);
         ProcessPendingMessages();
+        now += std::chrono::milliseconds(1);
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(meter->m_paints, 1);
-    EXPECT_LE(meter->m_paints, 2 + int(seconds * CProgressMeter::REPAINTS_PER_SECOND)) << seconds;
-
-    // The last position was held back: after the pause it is painted with the next call,
-    // even one that repeats it, and the meter shows it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const int before = meter->m_paints;
-    meter->SetPos(200);
-    ProcessPendingMessages();
-    EXPECT_EQ(meter->m_paints, before + 1);
+    EXPECT_EQ(meter->m_paints, 6);
     EXPECT_EQ(meter->m_pos, 200u);
-    // A position that does not change paints nothing.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    // Within the pause nothing more is painted, however often it is asked.
     meter->SetPos(200);
     ProcessPendingMessages();
-    EXPECT_EQ(meter->m_paints, before + 1);
+    EXPECT_EQ(meter->m_paints, 6);
+    // The last position was held back: after the pause it is painted with the next call,
+    // even one that repeats it.
+    now += std::chrono::milliseconds(50);
+    meter->SetPos(200);
+    ProcessPendingMessages();
+    EXPECT_EQ(meter->m_paints, 7);
+    // A position that does not change paints nothing, even after a pause.
+    now += std::chrono::milliseconds(50);
+    meter->SetPos(200);
+    ProcessPendingMessages();
+    EXPECT_EQ(meter->m_paints, 7);
+    // A change 33 ms after the last paint is held back; at 34 ms it is painted.
+    now += std::chrono::milliseconds(1000);
+    meter->SetPos(300);
+    ProcessPendingMessages();
+    EXPECT_EQ(meter->m_paints, 8);
+    now += std::chrono::milliseconds(33);
+    meter->SetPos(301);
+    ProcessPendingMessages();
+    EXPECT_EQ(meter->m_paints, 8);
+    now += std::chrono::milliseconds(1);
+    meter->SetPos(302);
+    ProcessPendingMessages();
+    EXPECT_EQ(meter->m_paints, 9);
+    // Showing the text paints at once, within the pause too.
     meter->ShowText(TRUE);
     ProcessPendingMessages();
-    EXPECT_EQ(meter->m_paints, before + 2);
+    EXPECT_EQ(meter->m_paints, 10);
     meter.reset();
 }
