@@ -5,6 +5,7 @@
 #include "ui/RunReport.h"
 #include "ui/StandardInput.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -18,6 +19,9 @@ int Refuse(const std::string& why) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Past a file size limit (ulimit -f) the write fails with EFBIG and that job ends with
+    // its error; the signal would end the whole run and leave the partial file.
+    std::signal(SIGXFSZ, SIG_IGN);
     CCommandLineScan scan = ScanCommandLine(argc, argv);
     switch (scan.m_request) {
     case CCommandLineRequest::Help:

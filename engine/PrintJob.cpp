@@ -127,6 +127,17 @@ std::string CPrintJob::ErrorName(int16_t code) {
     }
 }
 
+void CPrintJob::Fail(const std::string& status, const std::string& reason) {
+    m_status = status;
+    m_reason = reason;
+    if (m_error >= 0)
+        m_error = SP_ERROR;
+    m_pages.DeleteAll();
+    m_unfinishedPage.reset();
+    m_stepCount = 0;
+    m_step = &CPrintJob::FinishStep;
+}
+
 void CPrintJob::SetNextStep(StepOperation next) {
     m_stepCount = 0;
     if (m_cancel) {
@@ -151,6 +162,7 @@ int16_t CPrintJob::OpenStep() {
     auto mode = m_setup.HexDump ? CFileStream::Mode::Binary : CFileStream::Mode::Text;
     if (!m_file.Open(m_path, mode)) {
         m_status = "File open failed";
+        m_reason = m_file.FailureReason();
         return 0;
     }
     m_fileLength = m_file.Length();
@@ -158,10 +170,12 @@ int16_t CPrintJob::OpenStep() {
         ReadFileTime();
     if (!printer.DevMode && printer.GetDeviceMode() != 1) {
         m_status = "Printer open failed";
+        m_reason = GetPrintFailureReason();
         return 0;
     }
     if (!printer.CreatePrinterDC(m_device)) {
         m_status = "Get printer DC failed";
+        m_reason = GetPrintFailureReason();
         return 0;
     }
     if (m_setup.LineNumbers)
@@ -183,9 +197,14 @@ int16_t CPrintJob::OpenStep() {
 int16_t CPrintJob::ComposeStep() {
     if (m_stepCount == 0)
         m_pages.DeleteAll();
-    std::unique_ptr<CPrintPage> page = m_unfinishedPage ? std::move(m_unfinishedPage)
-                                                        : std::make_unique<CPrintPage>(this);
+    std::unique_ptr<CPrintPage> page =
+        m_unfinishedPage ? std::move(m_unfinishedPage) : std::make_unique<CPrintPage>(this);
     int16_t fill = page->Fill();
+    // A file that cannot be read on is not printed short as if it had ended there.
+    if (m_file.Failed()) {
+        Fail("error: File read failed", m_file.FailureReason());
+        return 1;
+    }
     if (fill == CPrintPage::Unfinished) {
         // A cancelled job's pages are never printed: it need not read on to find the end
         // of this one.
@@ -233,6 +252,7 @@ int16_t CPrintJob::RenderStep() {
         m_lastFill != CPrintPage::NoLines ? &CPrintJob::ComposeStep : &CPrintJob::FinishStep;
     if (m_error < 0) {
         m_status = "error: " + ErrorName(m_error);
+        m_reason = GetPrintFailureReason();
         next = &CPrintJob::FinishStep;
     }
     SetNextStep(next);
@@ -253,6 +273,7 @@ int16_t CPrintJob::FinishStep() {
     m_error = ended < 0 ? ended : 0;
     if (m_error < 0) {
         m_status = "error: " + ErrorName(m_error);
+        m_reason = GetPrintFailureReason();
         return 0;
     }
     m_status = FormatText("Completed (%u pages)", unsigned(m_nextPage - 1));

@@ -59,6 +59,9 @@ public:
     // The name the printer document is given in place of m_fileName, when not empty.
     std::string m_documentName;
     std::string m_status;
+    // Why the job failed, as the system or the print server said it ("No such file or
+    // directory"), when it did; shown after the status where a failure is reported.
+    std::string m_reason;
     // Once the job has completed on a printer that writes files: the file written.
     std::string m_outputFile;
     StepOperation m_step = nullptr;
@@ -103,6 +106,8 @@ public:
 private:
     // Every change of phase goes through here, so that a cancel takes effect at the next.
     void SetNextStep(StepOperation next);
+    // Ends the job with an error status: the document, when started, is aborted.
+    void Fail(const std::string& status, const std::string& reason);
     int16_t OpenStep();
     int16_t ComposeStep();
     int16_t RenderStep();

@@ -1,6 +1,7 @@
 #include "ui/RunReport.h"
 
 #include "engine/PrintJob.h"
+#include "platform/core/Unicode.h"
 #include "platform/core/UserFolders.h"
 
 #include <cstdio>
@@ -20,15 +21,22 @@ std::string ShortPath(const std::string& path) {
     return path;
 }
 
-void WriteLine(std::FILE* stream, const std::string& line) {
-    std::fputs((line + "\n").c_str(), stream);
-    std::fflush(stream); // as the job ends, also through a pipe
-}
-
 } // namespace
+
+// Names come from outside: escaped, each one line on the terminal and no command to it.
+void CRunReport::WriteLine(std::FILE* stream, const std::string& line) {
+    std::string text = EscapedForTerminal(line) + "\n";
+    // Flushed as the job ends, also through a pipe; a report that is lost is a failure.
+    if (std::fputs(text.c_str(), stream) < 0 || std::fflush(stream) != 0) {
+        m_reportLost = true;
+        std::clearerr(stream);
+    }
+}
 
 std::string CRunReport::JobLine(const CPrintJob& job) {
     std::string line = job.m_fileName + ": " + job.m_status;
+    if (!job.m_reason.empty())
+        line += ": " + job.m_reason;
     if (!job.m_outputFile.empty())
         line += " -> " + ShortPath(job.m_outputFile);
     return line;
@@ -63,5 +71,5 @@ void CRunReport::Failure(const std::string& line) {
 int CRunReport::ExitStatus() const {
     if (m_usageError)
         return 2;
-    return m_failed ? 1 : 0;
+    return m_failed || m_reportLost ? 1 : 0;
 }

@@ -3,13 +3,16 @@
 // cancelled ones on standard error), and the exit status the program ends with.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 class CPrintJob;
 
 class CRunReport {
 public:
-    // "notes.txt: Completed (3 pages) -> ~/Documents/Quorvel/notes.txt.pdf".
+    // "notes.txt: Completed (3 pages) -> ~/Documents/Quorvel/notes.txt.pdf"; a failure
+    // gives its reason after the status: "nosuch.txt: File open failed: No such file or
+    // directory".
     static std::string JobLine(const CPrintJob& job);
     static bool Completed(const CPrintJob& job);
 
@@ -25,14 +28,17 @@ public:
     // An invalid option: the command line itself was wrong.
     void UsageError() { m_usageError = true; }
 
-    // 0 when every job completed, 1 when any failed or was cancelled, 2 after a usage
-    // error.
+    // 0 when every job completed, 1 when any failed or was cancelled or the report could
+    // not be written (standard output on a full disk), 2 after a usage error.
     int ExitStatus() const;
 
 private:
+    void WriteLine(std::FILE* stream, const std::string& line);
+
     bool m_quiet = false;
     bool m_failed = false;
     bool m_usageError = false;
+    bool m_reportLost = false;
 };
 
 extern CRunReport g_runReport;

@@ -1,7 +1,8 @@
 #include "ui/StandardInput.h"
 
+#include "platform/core/TempFiles.h"
+
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,29 +12,9 @@
 
 namespace {
 
-// The saved file's path for the signal handler, which may only unlink it: a program
-// stopped by Ctrl-C or kill leaves no copy of what it was given behind.
-char g_savedPath[4096];
-
-void RemoveSavedAndStop(int signal) {
-    if (g_savedPath[0])
-        unlink(g_savedPath);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-void WatchSignals() {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        struct sigaction action {};
-        action.sa_handler = RemoveSavedAndStop;
-        sigemptyset(&action.sa_mask);
-        // One the caller chose to ignore stays ignored.
-        struct sigaction previous {};
-        if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
-            continue;
-        sigaction(signal, &action, nullptr);
-    }
-}
+// The saved file's slot for removal on a signal: a program stopped by Ctrl-C or kill
+// leaves no copy of what it was given behind.
+int g_savedWatch = -1;
 
 bool IsWritableFolder(const char* path) {
     struct stat status;
@@ -41,9 +22,10 @@ bool IsWritableFolder(const char* path) {
            access(path, W_OK | X_OK) == 0;
 }
 
+// A folder on disk: standard input may be far larger than the runtime folder, which is
+// held in memory and small.
 std::string TemporaryFolder() {
-    for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
-        const char* folder = std::getenv(name);
+    for (const char* folder : {static_cast<const char*>(std::getenv("TMPDIR")), "/var/tmp"}) {
         if (IsWritableFolder(folder))
             return folder;
     }
@@ -87,17 +69,12 @@ std::string SaveStandardInput(std::string& error) {
         return {};
     }
     std::string path = TemporaryFolder() + "/quorvel-stdin-XXXXXX";
-    if (path.size() >= sizeof g_savedPath) {
-        error = "cannot be saved: the temporary folder's name is too long";
-        return {};
-    }
     int fd = mkstemp(path.data());
     if (fd < 0) {
         error = std::string("cannot be saved: ") + std::strerror(errno);
         return {};
     }
-    std::memcpy(g_savedPath, path.c_str(), path.size() + 1);
-    WatchSignals();
+    g_savedWatch = WatchTempFile(path);
     bool copied = CopyAll(STDIN_FILENO, fd, error);
     if (close(fd) != 0 && copied) {
         error = std::string("cannot be saved: ") + std::strerror(errno);
@@ -105,7 +82,8 @@ std::string SaveStandardInput(std::string& error) {
     }
     if (!copied) {
         unlink(path.c_str());
-        g_savedPath[0] = '\0';
+        UnwatchTempFile(g_savedWatch);
+        g_savedWatch = -1;
         return {};
     }
     return path;
@@ -119,6 +97,6 @@ CStandardInputJob::CStandardInputJob(const std::string& savedFile) {
 
 CStandardInputJob::~CStandardInputJob() {
     unlink(m_path.c_str());
-    if (m_path == g_savedPath)
-        g_savedPath[0] = '\0';
+    UnwatchTempFile(g_savedWatch);
+    g_savedWatch = -1;
 }

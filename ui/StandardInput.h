@@ -11,7 +11,8 @@
 bool StandardInputIsTerminal();
 
 // Reads standard input to its end into a new file, made with mkstemp in the user's
-// runtime folder ($XDG_RUNTIME_DIR), else $TMPDIR, else /tmp, readable by the user alone.
+// $TMPDIR, else /var/tmp (on disk: the runtime folder is small and in memory), else /tmp,
+// readable by the user alone. A signal that ends the program removes it.
 // Its path; empty, with error saying why and nothing left behind, when that failed.
 std::string SaveStandardInput(std::string& error);
 

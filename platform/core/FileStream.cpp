@@ -1,6 +1,7 @@
 #include "platform/core/FileStream.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,20 +13,31 @@ CFileStream::~CFileStream() {
 
 BOOL CFileStream::Open(const std::string& path, Mode mode) {
     Close();
-    if (path.empty())
+    if (path.empty()) {
+        m_error = ENOENT;
         return FALSE;
+    }
     // O_NONBLOCK so that opening a FIFO without a writer returns at once; it is refused
     // below like every other file that is not a regular one.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    if (fd < 0) {
+        m_error = errno;
         return FALSE;
+    }
     struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (fstat(fd, &status) != 0) {
+        m_error = errno;
+        close(fd);
+        return FALSE;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        m_error = S_ISDIR(status.st_mode) ? EISDIR : kNotRegular;
         close(fd);
         return FALSE;
     }
     int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        m_error = errno;
         close(fd);
         return FALSE;
     }
@@ -46,10 +58,17 @@ void CFileStream::Close() {
     m_bufferStart = 0;
     m_length = 0;
     m_atEnd = false;
+    m_error = 0;
     m_pushed = EndOfFile;
     m_pushedCost = 0;
     m_lastCost = 0;
     m_readCalls = 0;
+}
+
+std::string CFileStream::FailureReason() const {
+    if (m_error == 0)
+        return {};
+    return m_error == kNotRegular ? "Not a regular file" : std::strerror(m_error);
 }
 
 bool CFileStream::Refill() {
@@ -63,8 +82,10 @@ bool CFileStream::Refill() {
         got = read(m_fd, m_buffer.get(), BufferSize);
         ++m_readCalls;
     } while (got < 0 && errno == EINTR);
-    // An error ends the file for good, like the end itself.
+    // An error ends the file for good, like the end itself, and is kept.
     if (got <= 0) {
+        if (got < 0)
+            m_error = errno;
         m_atEnd = true;
         return false;
     }

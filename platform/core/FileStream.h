@@ -1,7 +1,8 @@
 // A buffered file stream for reading, in text or binary mode, with one byte of push-back.
 //
 // Text mode reads a CR LF pair as a single LF and ends the file at a Ctrl-Z byte; binary
-// mode delivers every byte as stored. A read error counts as end of file.
+// mode delivers every byte as stored. A read error ends the file too, and is kept for the
+// reader to tell it from the end (Failed).
 #pragma once
 
 #include "platform/core/WinTypes.h"
@@ -52,11 +53,16 @@ public:
     int64_t Position() const;
     // The file's length in bytes when it was opened.
     int64_t Length() const { return m_length; }
+    // Whether opening or reading failed, and the system's reason for it ("No such file or
+    // directory", "Input/output error", "Not a regular file").
+    bool Failed() const { return m_error != 0; }
+    std::string FailureReason() const;
     // Underlying read calls since the stream was opened, to check buffering.
     uint64_t ReadCalls() const { return m_readCalls; }
 
 private:
     static constexpr unsigned char kCtrlZ = 0x1A;
+    static constexpr int kNotRegular = -1;
 
     int ReadByteSlowly();
     int PeekRaw();
@@ -70,6 +76,7 @@ private:
     int64_t m_bufferStart = 0; // file offset of m_buffer[0]
     int64_t m_length = 0;
     bool m_atEnd = false; // the file reported its end (or an error)
+    int m_error = 0;      // errno of the failed open or read, or kNotRegular
     int m_pushed = EndOfFile;
     int m_pushedCost = 0; // file bytes the pushed-back byte stood for
     int m_lastCost = 0;   // file bytes the last byte read stood for

@@ -177,12 +177,13 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
     std::string temp;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = folder + "/" + TempFileName(tempPrefix, std::to_string(attempt), "");
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = CreateLockedTempFile(AT_FDCWD, temp, 0666);
         if (fd < 0 && errno != EEXIST)
             return false;
     }
     if (fd < 0)
         return false;
+    const int watch = WatchTempFile(temp);
     bool ok = true;
     if (hadOld) {
         // Ownership can be kept only by root or the owner; the mode always can.
@@ -191,8 +192,11 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
         ok = fchmod(fd, old.st_mode & 07777) == 0;
     }
     ok = ok && WriteAll(fd, bytes) && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
+    // Renamed while still open, and so locked: another run's clean-up takes an unlocked
+    // temporary file for a leftover.
     ok = ok && rename(temp.c_str(), path.c_str()) == 0;
+    ok = (close(fd) == 0) && ok;
+    UnwatchTempFile(watch);
     if (!ok) {
         unlink(temp.c_str());
         return false;

@@ -1,33 +1,95 @@
 #include "platform/core/TempFiles.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace {
 
-// The process id in "PID-...", or 0 when the text does not start with one.
-pid_t LeadingProcessId(std::string_view text) {
-    int64_t id = 0;
+// The text "PID-..." starts with a process id.
+bool StartsWithProcessId(std::string_view text) {
     size_t i = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        id = id * 10 + (text[i] - '0');
-        if (id > INT32_MAX)
-            return 0;
-    }
-    if (i == 0 || i >= text.size() || text[i] != '-')
-        return 0;
-    return pid_t(id);
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    return i > 0 && i < text.size() && text[i] == '-';
 }
 
-bool ProcessIsGone(pid_t id) {
-    // A process of another user still answers, with EPERM.
-    return kill(id, 0) != 0 && errno == ESRCH;
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// flock, not fcntl's locks: closing any other descriptor of the file in this process
+// does not drop it. Over NFS the kernel maps it to a lock the server keeps.
+bool TryLock(int fd) {
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+// Whether the name still leads to the open file: a clean-up may have removed it between
+// its creation and its lock.
+bool NameLeadsTo(int folderFd, const char* name, int fd) {
+    struct stat named {};
+    struct stat opened {};
+    return fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &opened) == 0 &&
+           SameFile(named, opened);
+}
+
+// Removes one candidate when its lock can be had, that is when its writer has ended.
+bool RemoveIfUnlocked(int folderFd, const char* name) {
+    // Opened for writing: over NFS the lock needs it. A file of another user cannot be
+    // opened so, and stays.
+    int fd = openat(folderFd, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    bool removed = false;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && TryLock(fd) &&
+        NameLeadsTo(folderFd, name, fd))
+        removed = unlinkat(folderFd, name, 0) == 0;
+    close(fd);
+    return removed;
+}
+
+// The signal handler may only read these: a path is written before its slot is marked
+// in use, and a slot is marked free before its path changes.
+constexpr int kWatchSlots = 8;
+constexpr size_t kWatchPathSize = 4352;
+char g_watchedPaths[kWatchSlots][kWatchPathSize];
+volatile std::sig_atomic_t g_watchedInUse[kWatchSlots];
+std::atomic<bool> g_handlersInstalled{false};
+
+void RemoveWatchedAndStop(int signal) {
+    for (int slot = 0; slot < kWatchSlots; ++slot)
+        if (g_watchedInUse[slot])
+            unlink(g_watchedPaths[slot]);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void InstallSignalHandlers() {
+    if (g_handlersInstalled.exchange(true))
+        return;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction previous {};
+        if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = RemoveWatchedAndStop;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 } // namespace
@@ -41,6 +103,28 @@ std::string TempFileName(std::string_view prefix, std::string_view rest, std::st
     return name;
 }
 
+int CreateLockedTempFile(int folderFd, const std::string& name, int mode) {
+    for (;;) {
+        int fd = openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0)
+            return -1;
+        if (!TryLock(fd)) {
+            // A file system without locks: the file is written unlocked, as before.
+            if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS)
+                return fd;
+            int error = errno;
+            close(fd);
+            unlinkat(folderFd, name.c_str(), 0);
+            errno = error;
+            return -1;
+        }
+        if (NameLeadsTo(folderFd, name.c_str(), fd))
+            return fd;
+        // Another run's clean-up took it for a leftover before the lock: make it again.
+        close(fd);
+    }
+}
+
 int RemoveStaleTempFiles(int folderFd, std::string_view prefix, std::string_view suffix) {
     // A descriptor of its own, since reading the folder moves its position.
     int fd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -52,18 +136,38 @@ int RemoveStaleTempFiles(int folderFd, std::string_view prefix, std::string_view
         return 0;
     }
     int removed = 0;
-    const pid_t self = getpid();
     while (dirent* entry = readdir(folder)) {
         std::string_view name = entry->d_name;
-        if (name.size() <= prefix.size() + suffix.size() || name.substr(0, prefix.size()) != prefix ||
-            name.substr(name.size() - suffix.size()) != suffix)
+        if (name.size() <= prefix.size() + suffix.size() ||
+            name.substr(0, prefix.size()) != prefix ||
+            name.substr(name.size() - suffix.size()) != suffix ||
+            !StartsWithProcessId(name.substr(prefix.size())))
             continue;
-        pid_t writer = LeadingProcessId(name.substr(prefix.size()));
-        if (writer <= 0 || writer == self || !ProcessIsGone(writer))
-            continue;
-        if (unlinkat(dirfd(folder), entry->d_name, 0) == 0)
+        if (RemoveIfUnlocked(dirfd(folder), entry->d_name))
             ++removed;
     }
     closedir(folder);
     return removed;
+}
+
+int WatchTempFile(const std::string& path) {
+    if (path.empty() || path.size() >= kWatchPathSize)
+        return -1;
+    InstallSignalHandlers();
+    for (int slot = 0; slot < kWatchSlots; ++slot) {
+        if (g_watchedInUse[slot])
+            continue;
+        std::memcpy(g_watchedPaths[slot], path.c_str(), path.size() + 1);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        g_watchedInUse[slot] = 1;
+        return slot;
+    }
+    return -1;
+}
+
+void UnwatchTempFile(int slot) {
+    if (slot < 0 || slot >= kWatchSlots)
+        return;
+    g_watchedInUse[slot] = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
 }

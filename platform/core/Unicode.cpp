@@ -173,3 +173,57 @@ std::string NameAsPlainUtf8(std::string_view name) {
     }
     return plain;
 }
+
+namespace {
+
+// The characters that reorder text around them on a terminal that applies the
+// bidirectional algorithm: marks, embeddings, overrides and isolates.
+bool IsBidiControl(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+void AppendHexEscape(const char* prefix, unsigned value, int digits, std::string& out) {
+    static const char hex[] = "0123456789abcdef";
+    out += prefix;
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+        out += hex[(value >> shift) & 0xF];
+}
+
+} // namespace
+
+std::string EscapedForTerminal(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const BYTE*>(text.data());
+    for (size_t i = 0; i < text.size();) {
+        const BYTE lead = bytes[i];
+        if (lead < 0x80) {
+            if (IsAsciiControl(lead))
+                AppendHexEscape("\\x", lead, 2, out);
+            else
+                out += char(lead);
+            ++i;
+            continue;
+        }
+        BYTE low = 0;
+        BYTE high = 0;
+        const int length = Utf8SequenceLength(lead, &low, &high);
+        bool wellFormed = length > 0 && i + size_t(length) <= text.size() && bytes[i + 1] >= low &&
+                          bytes[i + 1] <= high;
+        for (int k = 2; wellFormed && k < length; ++k)
+            wellFormed = bytes[i + size_t(k)] >= 0x80 && bytes[i + size_t(k)] <= 0xBF;
+        if (!wellFormed) {
+            AppendHexEscape("\\x", lead, 2, out);
+            ++i;
+            continue;
+        }
+        const char32_t c = DecodeUtf8Sequence(bytes + i, length);
+        if (IsControlCharacter(c) || IsBidiControl(c))
+            AppendHexEscape("\\u", unsigned(c), 4, out);
+        else
+            out.append(text.substr(i, size_t(length)));
+        i += size_t(length);
+    }
+    return out;
+}

@@ -55,3 +55,9 @@ void Utf8ToWide(std::string_view text, std::wstring& out);
 // A name (a file, document or job name) as UTF-8 text on one line: taken as it is when it
 // is well-formed UTF-8, else as ANSI text; control characters become spaces.
 std::string NameAsPlainUtf8(std::string_view name);
+
+// Text for one line of a terminal, where nothing in it may act as a command or break the
+// line: control characters (C0, DEL, C1) and the bidirectional formatting characters are
+// written as escapes ("\x1b", "\u202e"), and so is every byte that is not part of
+// well-formed UTF-8 ("\xff"). Everything else stays as it is.
+std::string EscapedForTerminal(std::string_view text);

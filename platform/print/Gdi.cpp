@@ -9,17 +9,22 @@
 #include <cstring>
 #include <cwchar>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <strings.h>
 
 namespace {
 
+std::mutex g_failureMutex;
+std::string g_failureReason;
+
 HDC CreateContext(const char* driverName, const char* device, const char* port, const DEVMODE* init,
                   CContextKind kind) {
     CPrinterDriver* driver = FindPrinterDriver(driverName);
     if (!driver)
         return nullptr;
+    ClearPrintFailure();
     return driver->CreateContext(device ? device : "", port ? port : "", init, kind).release();
 }
 
@@ -37,8 +42,7 @@ size_t TextLength(const wchar_t* text, int16_t length) {
 
 // Without DT_NOPREFIX an ampersand marks the next character and is not drawn itself; a
 // doubled one stands for one ampersand. The mark is not underlined.
-template <typename Char>
-std::basic_string<Char> WithoutPrefixes(const Char* text, size_t length) {
+template <typename Char> std::basic_string<Char> WithoutPrefixes(const Char* text, size_t length) {
     std::basic_string<Char> plain;
     plain.reserve(length);
     for (size_t i = 0; i < length; ++i) {
@@ -52,6 +56,22 @@ std::basic_string<Char> WithoutPrefixes(const Char* text, size_t length) {
 }
 
 } // namespace
+
+void NotePrintFailure(const std::string& reason) {
+    std::lock_guard<std::mutex> lock(g_failureMutex);
+    if (g_failureReason.empty())
+        g_failureReason = reason;
+}
+
+void ClearPrintFailure() {
+    std::lock_guard<std::mutex> lock(g_failureMutex);
+    g_failureReason.clear();
+}
+
+std::string GetPrintFailureReason() {
+    std::lock_guard<std::mutex> lock(g_failureMutex);
+    return g_failureReason;
+}
 
 HDC CreateDC(const char* driver, const char* device, const char* port, const DEVMODE* init) {
     return CreateContext(driver, device, port, init, CContextKind::Printer);

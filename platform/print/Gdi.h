@@ -142,6 +142,14 @@ std::string GetDocumentFile(HDC dc);
 // returns 0 while the document is still on its way: call it again for the result.
 BOOL IsPrinterBusy(HDC dc);
 int16_t EndDocWithoutWaiting(HDC dc);
+// Not of the original platform: why printing failed since the last CreateDC or CreateIC,
+// as the system or the print server said it ("No space left on device", "/srv/out:
+// Permission denied", the server's status message); empty when nothing said why. The
+// first reason given stands: what fails after it fails because of it.
+std::string GetPrintFailureReason();
+// For the drivers and their sinks: gives the reason, unless one was given already.
+void NotePrintFailure(const std::string& reason);
+void ClearPrintFailure();
 
 HFONT CreateFontIndirect(const LOGFONT* font);
 // The scalable fonts the context draws with (fontconfig's, for a printer and for the

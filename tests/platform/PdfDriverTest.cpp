@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -195,10 +197,15 @@ TEST_P(CFileDriverTest, WhatAKilledRunWasWritingIsRemovedByTheNextDocument) {
     // not a temporary document.
     const std::string running = ".quorvel-" + std::to_string(getppid()) + "-abcdefgh.part";
     const std::string gone = ".quorvel-" + std::to_string(testsupport::GoneProcessId()) + "-x.part";
-    for (const std::string& name : {running, gone, std::string(".quorvel-old.part"),
-                                    std::string("notes.part")})
+    for (const std::string& name :
+         {running, gone, std::string(".quorvel-old.part"), std::string("notes.part")})
         testsupport::WriteFile(Output(name), "x");
+    // Its writer holds it locked, whatever process id its name carries.
+    int held = open(Output(running).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
     ASSERT_GT(Print("Quorvel: next.txt"), 0);
+    close(held);
     EXPECT_EQ(ListDir(Port()),
               Sorted({running, ".quorvel-old.part", "notes.part", Named("next.txt")}));
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -358,7 +360,12 @@ TEST_F(ProfileFunctionsTest, TemporaryFilesOfKilledWritersGoWithTheNextWrite) {
     const std::string other = "other.ini.tmp" + std::to_string(testsupport::GoneProcessId()) + "-0";
     for (const std::string& name : {gone, running, other, std::string("test.ini.tmpx-0")})
         WriteFile(m_dir.File(name), "[half");
+    // A running writer holds its file locked.
+    int held = open(m_dir.File(running).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(Put("S", "k", "w"), TRUE);
+    close(held);
     EXPECT_EQ(ListDir(m_dir.Path()), (std::vector<std::string>{other, "test.ini", "test.ini.lock",
                                                                running, "test.ini.tmpx-0"}));
 }

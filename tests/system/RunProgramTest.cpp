@@ -1,13 +1,18 @@
 // The program itself, run as a user runs it on a machine without a display: what it
 // prints, what it reports for each file on standard output and standard error, the exit
 // status a script sees, standard input as a file, and --help and --version.
-#include "tests/support/TestSupport.h"
+#include "tests/system/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+using programrun::CRun;
+using programrun::ProgramCommand;
+using programrun::RunLine;
+using programrun::RunQuorvel;
+using programrun::Sample;
 using testsupport::FileExists;
 using testsupport::ListDir;
 using testsupport::PdfText;
@@ -15,48 +20,6 @@ using testsupport::ShellQuoted;
 using testsupport::WriteFile;
 
 namespace {
-
-struct CRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// The command line that runs the program without a display, in a clean environment but
-// for the given settings, with the arguments.
-std::string ProgramCommand(const std::vector<std::string>& settings,
-                           const std::vector<std::string>& arguments) {
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u QUORVEL_HOME "
-                          "-u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR -u XDG_RUNTIME_DIR -u TMPDIR "
-                          "-u QUORVEL_MESSAGE_BOXES";
-    for (const std::string& setting : settings)
-        command += " " + ShellQuoted(setting);
-    command += " timeout 120 " + ShellQuoted(QUORVEL_PROGRAM);
-    for (const std::string& argument : arguments)
-        command += " " + ShellQuoted(argument);
-    return command;
-}
-
-// Runs a shell command line with standard output and standard error apart; stdinFrom is
-// a shell redirection or pipe for standard input ("</dev/null" unless given).
-CRun RunLine(const std::string& command, const std::string& stdinFrom = "</dev/null") {
-    std::string line =
-        stdinFrom.back() == '|' ? stdinFrom + " " + command : command + " " + stdinFrom;
-    CRun run;
-    testsupport::CommandResult result = testsupport::RunShell(line, &run.err);
-    run.status = result.status;
-    run.out = result.out;
-    return run;
-}
-
-CRun RunQuorvel(const testsupport::TempWindowsDir& home, const std::vector<std::string>& arguments,
-                const std::string& stdinFrom = "</dev/null") {
-    return RunLine(ProgramCommand({"HOME=" + home.Path()}, arguments), stdinFrom);
-}
-
-std::string Sample() {
-    return std::string(QUORVEL_SOURCE) + "/samples/hello.txt";
-}
 
 TEST(RunProgram, SamplePrintsToThePdfPrinterInDocumentsQuorvelAndSaysWhere) {
     testsupport::TempWindowsDir home;
@@ -123,15 +86,19 @@ TEST(RunProgram, EachFileIsReportedAsItEndsAndAFailureMakesTheStatusOne) {
         "notes.txt: Completed (1 pages) -> ~/Documents/Quorvel/notes.txt.pdf\n";
     const CCase cases[] = {
         {{"empty.txt"}, 0, "empty.txt: Completed (0 pages)\n", ""},
-        {{"nosuch.txt"}, 1, "", "nosuch.txt: File open failed\n"},
+        {{"nosuch.txt"}, 1, "", "nosuch.txt: File open failed: No such file or directory\n"},
         // A FIFO is refused rather than read: nothing may block the program.
-        {{"pipe"}, 1, "", "pipe: File open failed\n"},
+        {{"pipe"}, 1, "", "pipe: File open failed: Not a regular file\n"},
         {{"notes.txt", "nosuch.txt", "empty.txt", "pipe"},
          1,
          notesLine + "empty.txt: Completed (0 pages)\n",
-         "nosuch.txt: File open failed\npipe: File open failed\n"},
+         "nosuch.txt: File open failed: No such file or directory\n"
+         "pipe: File open failed: Not a regular file\n"},
         // Quiet: the completed jobs say nothing, the failures still do.
-        {{"-q", "nosuch.txt", "empty.txt"}, 1, "", "nosuch.txt: File open failed\n"},
+        {{"-q", "nosuch.txt", "empty.txt"},
+         1,
+         "",
+         "nosuch.txt: File open failed: No such file or directory\n"},
         {{"empty.txt", "/Q"}, 0, "", ""},
     };
     for (const CCase& c : cases) {
@@ -211,7 +178,8 @@ TEST(RunProgram, StandardInputLeavesNoCopyBehindWhenItsJobFails) {
                        "printf 'text\\n' |");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "(standard input): Get printer DC failed\n");
+    EXPECT_EQ(run.err, "(standard input): Get printer DC failed: " + home.File("not-a-folder") +
+                           ": Not a directory\n");
     EXPECT_EQ(ListDir(runtime), std::vector<std::string>{});
 }
 
@@ -241,7 +209,7 @@ TEST(RunProgram, WithADisplayTheFilesPrintMinimizedAndAreReportedAlike) {
     CRun run = RunLine(command);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "hello.txt: Completed (1 pages) -> ~/Documents/Quorvel/hello.txt.pdf\n");
-    EXPECT_EQ(run.err, "nosuch.txt: File open failed\n");
+    EXPECT_EQ(run.err, "nosuch.txt: File open failed: No such file or directory\n");
 }
 
 TEST(RunProgram, HelpAndVersionAnswerWithoutAWindow) {

@@ -1,7 +1,5 @@
 #include "platform/print/internal/FolderSink.h"
-#include "platform/core/Unicode.h"
 
-#include "platform/print/Gdi.h"
 #include "platform/core/TempFiles.h"
 #include "platform/core/Unicode.h"
 #include "platform/core/UserFolders.h"
@@ -10,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include <fcntl.h>
@@ -40,6 +39,14 @@ int16_t ErrorCodeOf(int error) {
     default:
         return SP_ERROR;
     }
+}
+
+// Gives the system's reason, with the path it concerns when there is one, and the
+// printing error code for it.
+int16_t Failure(int error, const std::string& path = {}) {
+    std::string reason = std::strerror(error);
+    NotePrintFailure(path.empty() ? reason : path + ": " + reason);
+    return ErrorCodeOf(error);
 }
 
 std::string ExpandFolder(const std::string& folder) {
@@ -73,6 +80,11 @@ bool IsUnsupported(int error) {
     return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
+// Hard links refused: FAT and a number of FUSE and network file systems.
+bool CannotLink(int error) {
+    return error == EPERM || error == EXDEV || error == EMLINK || IsUnsupported(error);
+}
+
 } // namespace
 
 std::string DocumentFileName(const std::string& documentName, const std::string& extension) {
@@ -103,7 +115,12 @@ CFolderSink::~CFolderSink() {
 
 bool CFolderSink::PrepareFolder() const {
     std::string folder = ExpandFolder(m_folder);
-    return !folder.empty() && MakeDirectories(folder, 0777);
+    if (folder.empty())
+        return false;
+    if (MakeDirectories(folder, 0777))
+        return true;
+    Failure(errno == EEXIST ? ENOTDIR : errno, folder);
+    return false;
 }
 
 int16_t CFolderSink::OpenDocument(const std::string& name) {
@@ -111,20 +128,22 @@ int16_t CFolderSink::OpenDocument(const std::string& name) {
         return SP_ERROR;
     m_delivered.clear();
     std::string folder = ExpandFolder(m_folder);
-    if (folder.empty() || !MakeDirectories(folder, 0777))
+    if (folder.empty())
+        return SP_ERROR;
+    if (!PrepareFolder())
         return SP_ERROR;
     m_openedFolder = folder;
     m_folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_folderFd < 0)
-        return ErrorCodeOf(errno);
+        return Failure(errno, folder);
     m_baseName = DocumentFileName(name, m_extension);
     // What a killed run was writing here is of no use to anyone.
     RemoveStaleTempFiles(m_folderFd, TEMP_PREFIX, TEMP_SUFFIX);
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_tempName = TempFileName(TEMP_PREFIX, RandomSuffix(), TEMP_SUFFIX);
-        m_fd =
-            openat(m_folderFd, m_tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        m_fd = CreateLockedTempFile(m_folderFd, m_tempName, 0666);
         if (m_fd >= 0) {
+            m_watch = WatchTempFile(m_openedFolder + "/" + m_tempName);
             m_writeError = 0;
             m_pending.reserve(WRITE_SIZE);
             return 1;
@@ -132,7 +151,8 @@ int16_t CFolderSink::OpenDocument(const std::string& name) {
         if (errno != EEXIST)
             break;
     }
-    int16_t code = ErrorCodeOf(errno);
+    int16_t code = Failure(errno, folder);
+    m_tempName.clear();
     close(m_folderFd);
     m_folderFd = -1;
     return code;
@@ -173,7 +193,7 @@ int16_t CFolderSink::WriteOut(const unsigned char* data, size_t length) {
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            m_writeError = ErrorCodeOf(errno);
+            m_writeError = Failure(errno);
             return m_writeError;
         }
         if (written == 0) {
@@ -196,22 +216,22 @@ int16_t CFolderSink::CloseDocument() {
     }
     // The data must be on the disk before the file takes its name.
     if (fsync(m_fd) != 0 && errno != EINVAL) {
-        int16_t code = ErrorCodeOf(errno);
+        int16_t code = Failure(errno);
         DiscardDocument();
         return code;
     }
-    int fd = m_fd;
-    m_fd = -1;
-    if (close(fd) != 0 && errno != EINTR) {
-        int16_t code = ErrorCodeOf(errno);
-        DiscardDocument();
-        return code;
-    }
+    // The file stays open, and so locked, until it has its name: another run's clean-up
+    // takes an unlocked temporary file for a leftover.
+    // Its data is on the disk already, so what close says no longer matters.
     int16_t result = Publish();
+    close(m_fd);
+    m_fd = -1;
     if (result < 0)
         unlinkat(m_folderFd, m_tempName.c_str(), 0);
     else
         fsync(m_folderFd); // the new name; a folder that cannot be synced is no error
+    UnwatchTempFile(m_watch);
+    m_watch = -1;
     close(m_folderFd);
     m_folderFd = -1;
     m_tempName.clear();
@@ -219,15 +239,18 @@ int16_t CFolderSink::CloseDocument() {
 }
 
 // Gives the finished file its name: "NAME.ext", else "NAME (2).ext", "NAME (3).ext", ...
-// Each name is taken atomically, so that a file that appears meanwhile is never replaced.
+// Each name is taken atomically, so that a file that appears meanwhile is never replaced:
+// by a rename that refuses to replace, else by a hard link, else (a file system with
+// neither) by reserving the name with an exclusive create and renaming over the
+// reservation.
 int16_t CFolderSink::Publish() {
-    bool linkOnly = false;
+    enum class Way { RenameNoReplace, Link, Reserve } way = Way::RenameNoReplace;
     for (int number = 1; number <= MAX_NUMBER; ++number) {
         std::string name = m_baseName;
         if (number > 1)
             name += " (" + std::to_string(number) + ")";
         name += m_extension;
-        if (!linkOnly) {
+        if (way == Way::RenameNoReplace) {
             if (renameat2(m_folderFd, m_tempName.c_str(), m_folderFd, name.c_str(),
                           RENAME_NOREPLACE) == 0) {
                 m_delivered = m_openedFolder + "/" + name;
@@ -236,18 +259,48 @@ int16_t CFolderSink::Publish() {
             if (errno == EEXIST)
                 continue;
             if (!IsUnsupported(errno))
-                return ErrorCodeOf(errno);
-            linkOnly = true; // a file system without RENAME_NOREPLACE
+                return Failure(errno, m_openedFolder);
+            way = Way::Link;
         }
-        if (linkat(m_folderFd, m_tempName.c_str(), m_folderFd, name.c_str(), 0) == 0) {
-            unlinkat(m_folderFd, m_tempName.c_str(), 0);
-            m_delivered = m_openedFolder + "/" + name;
-            return 1;
+        if (way == Way::Link) {
+            if (linkat(m_folderFd, m_tempName.c_str(), m_folderFd, name.c_str(), 0) == 0) {
+                unlinkat(m_folderFd, m_tempName.c_str(), 0);
+                m_delivered = m_openedFolder + "/" + name;
+                return 1;
+            }
+            if (errno == EEXIST)
+                continue;
+            if (!CannotLink(errno))
+                return Failure(errno, m_openedFolder);
+            way = Way::Reserve;
         }
-        if (errno != EEXIST)
-            return ErrorCodeOf(errno);
+        int16_t reserved = PublishOverReservation(name);
+        if (reserved != 0)
+            return reserved;
     }
+    NotePrintFailure(m_openedFolder + ": no free name for " + m_baseName + m_extension);
     return SP_ERROR;
+}
+
+// 1 when the document took the name, 0 when the name is taken, else an error code.
+int16_t CFolderSink::PublishOverReservation(const std::string& name) {
+    int reservation =
+        openat(m_folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (reservation < 0)
+        return errno == EEXIST ? 0 : Failure(errno, m_openedFolder);
+    close(reservation);
+    // The empty reservation goes too should the program be stopped before the rename.
+    const std::string path = m_openedFolder + "/" + name;
+    int watch = WatchTempFile(path);
+    bool renamed = renameat(m_folderFd, m_tempName.c_str(), m_folderFd, name.c_str()) == 0;
+    int error = errno;
+    if (!renamed)
+        unlinkat(m_folderFd, name.c_str(), 0);
+    UnwatchTempFile(watch);
+    if (!renamed)
+        return Failure(error, m_openedFolder);
+    m_delivered = path;
+    return 1;
 }
 
 void CFolderSink::DiscardDocument() {
@@ -261,6 +314,8 @@ void CFolderSink::DiscardDocument() {
     if (m_folderFd >= 0) {
         if (!m_tempName.empty())
             unlinkat(m_folderFd, m_tempName.c_str(), 0);
+        UnwatchTempFile(m_watch);
+        m_watch = -1;
         close(m_folderFd);
         m_folderFd = -1;
     }

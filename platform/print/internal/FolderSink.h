@@ -1,7 +1,8 @@
-// Documents as files in a folder: each is written under a hidden temporary name that carries
-// the writer's process id (what a killed run left is removed by the next), and takes
-// its final name only when it is complete, never replacing an existing file. Writes
-// are gathered into large pieces.
+// Documents as files in a folder: each is written under a hidden temporary name, locked
+// while it is written (what a killed run left is removed by the next) and removed should
+// the program be stopped by a signal, and takes its final name only when it is complete,
+// never replacing an existing file. Writes are gathered into large pieces. A failure
+// gives its reason (GetPrintFailureReason).
 #pragma once
 
 #include "platform/print/internal/OutputSink.h"
@@ -36,6 +37,7 @@ public:
 
 private:
     int16_t Publish();
+    int16_t PublishOverReservation(const std::string& name);
     int16_t WriteOut(const unsigned char* data, size_t length);
 
     std::string m_folder;
@@ -43,6 +45,7 @@ private:
     int m_folderFd = -1;
     int m_fd = -1;
     std::string m_tempName;
+    int m_watch = -1; // the temporary file's slot for removal on a signal
     std::string m_baseName;
     std::string m_pending; // written, not yet passed to the file
     int16_t m_writeError = 0;

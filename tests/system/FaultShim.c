@@ -1,0 +1,103 @@
+/* Faults of the system for the program under test, preloaded with LD_PRELOAD and set by
+ * the environment:
+ *   QUORVEL_FAULT_FILE=PATH          the file whose reads are touched by the next two
+ *   QUORVEL_FAULT_READ_ERROR_AT=N    reads of it from byte N on fail with EIO
+ *   QUORVEL_FAULT_READ_GATE=PATH     reads of it from byte QUORVEL_FAULT_READ_GATE_AT on
+ *                                    wait until PATH exists
+ *   QUORVEL_FAULT_NO_LINKS=1         a file system with neither hard links nor
+ *                                    RENAME_NOREPLACE: linkat fails with EPERM, renameat2
+ *                                    with EINVAL */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+static int IsFaultFile(int fd) {
+    const char* wanted = getenv("QUORVEL_FAULT_FILE");
+    if (!wanted)
+        return 0;
+    char link[64];
+    char path[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t length = readlink(link, path, sizeof path - 1);
+    if (length < 0)
+        return 0;
+    path[length] = '\0';
+    return strcmp(path, wanted) == 0;
+}
+
+static long long Setting(const char* name) {
+    const char* value = getenv(name);
+    return value ? atoll(value) : -1;
+}
+
+static void WaitForGate(const char* gate) {
+    const struct timespec pause = {0, 10 * 1000 * 1000};
+    while (access(gate, F_OK) != 0)
+        nanosleep(&pause, NULL);
+}
+
+ssize_t read(int fd, void* buffer, size_t count) {
+    static ssize_t (*real)(int, void*, size_t);
+    if (!real)
+        real = (ssize_t(*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
+    if (count > 0 && IsFaultFile(fd)) {
+        long long at = (long long)lseek(fd, 0, SEEK_CUR);
+        long long gateAt = Setting("QUORVEL_FAULT_READ_GATE_AT");
+        const char* gate = getenv("QUORVEL_FAULT_READ_GATE");
+        if (gate && gateAt >= 0) {
+            if (at < gateAt && at + (long long)count > gateAt)
+                count = (size_t)(gateAt - at);
+            else if (at >= gateAt)
+                WaitForGate(gate);
+        }
+        long long failAt = Setting("QUORVEL_FAULT_READ_ERROR_AT");
+        if (failAt >= 0) {
+            if (at >= failAt) {
+                errno = EIO;
+                return -1;
+            }
+            if (at + (long long)count > failAt)
+                count = (size_t)(failAt - at);
+        }
+    }
+    return real(fd, buffer, count);
+}
+
+int renameat2(int oldFolder, const char* oldName, int newFolder, const char* newName,
+              unsigned flags) {
+    static int (*real)(int, const char*, int, const char*, unsigned);
+    if (getenv("QUORVEL_FAULT_NO_LINKS") && (flags & RENAME_NOREPLACE)) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (!real)
+        real = (int (*)(int, const char*, int, const char*, unsigned))dlsym(RTLD_NEXT, "renameat2");
+    return real(oldFolder, oldName, newFolder, newName, flags);
+}
+
+int linkat(int oldFolder, const char* oldName, int newFolder, const char* newName, int flags) {
+    static int (*real)(int, const char*, int, const char*, int);
+    if (getenv("QUORVEL_FAULT_NO_LINKS")) {
+        errno = EPERM;
+        return -1;
+    }
+    if (!real)
+        real = (int (*)(int, const char*, int, const char*, int))dlsym(RTLD_NEXT, "linkat");
+    return real(oldFolder, oldName, newFolder, newName, flags);
+}
+
+int link(const char* oldPath, const char* newPath) {
+    static int (*real)(const char*, const char*);
+    if (getenv("QUORVEL_FAULT_NO_LINKS")) {
+        errno = EPERM;
+        return -1;
+    }
+    if (!real)
+        real = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "link");
+    return real(oldPath, newPath);
+}

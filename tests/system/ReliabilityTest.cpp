@@ -1,0 +1,306 @@
+// The program run as a hostile environment and careless users would run it: files that
+// fail part-way, folders it cannot write, names that would command the terminal, signals,
+// limits, file systems without hard links, and other runs writing into the same folder.
+// Faults of the system come from a small preloaded library (FaultShim.c).
+#include "tests/system/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <climits>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using programrun::CBackgroundRun;
+using programrun::CRun;
+using programrun::ProgramCommand;
+using programrun::RunLine;
+using programrun::RunQuorvel;
+using programrun::Sample;
+using testsupport::FileExists;
+using testsupport::ListDir;
+using testsupport::PdfText;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+// The settings that preload the fault library, with its own settings after them.
+std::vector<std::string> WithFaults(std::vector<std::string> settings) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    // The sanitizers' runtime wants to come first; the preloaded library does not mind.
+    settings.insert(settings.begin(), {"LD_PRELOAD=" + std::string(QUORVEL_FAULT_SHIM),
+                                       "ASAN_OPTIONS=" + std::string(asan ? asan : "") +
+                                           ":verify_asan_link_order=0"});
+    return settings;
+}
+
+std::string RealPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? resolved : path;
+}
+
+// A text file of numbered lines, about bytes long.
+std::string LinesFile(const testsupport::TempWindowsDir& home, const std::string& name,
+                      size_t bytes) {
+    std::string text;
+    for (int line = 1; text.size() < bytes; ++line)
+        text += "line " + std::to_string(line) + " of a file that is read part of the way\n";
+    WriteFile(home.File(name), text);
+    return RealPath(home.File(name));
+}
+
+std::vector<std::string> Output(const testsupport::TempWindowsDir& home) {
+    return ListDir(home.File("Documents/Quorvel"));
+}
+
+bool HoldsTemporaryFile(const std::vector<std::string>& names) {
+    for (const std::string& name : names)
+        if (name.rfind(".quorvel-", 0) == 0)
+            return true;
+    return false;
+}
+
+// Settings that hold reads of the file from byte 1000 on until the gate file exists.
+std::vector<std::string> Gated(const testsupport::TempWindowsDir& home, const std::string& file) {
+    return WithFaults({"HOME=" + home.Path(), "QUORVEL_FAULT_FILE=" + file,
+                       "QUORVEL_FAULT_READ_GATE=" + home.File("gate"),
+                       "QUORVEL_FAULT_READ_GATE_AT=1000"});
+}
+
+TEST(Reliability, AFileThatCannotBeReadOnFailsWithItsReasonAndLeavesNothing) {
+    testsupport::TempWindowsDir home;
+    const std::string file = LinesFile(home, "long.txt", 1000000);
+    struct CCase {
+        std::vector<std::string> settings;
+        std::string path;
+        std::string err;
+    };
+    const CCase cases[] = {
+        // Reads fail from byte 700,000 on: two thirds of the file would print.
+        {WithFaults({"HOME=" + home.Path(), "QUORVEL_FAULT_FILE=" + file,
+                     "QUORVEL_FAULT_READ_ERROR_AT=700000"}),
+         file, "long.txt: error: File read failed: Input/output error\n"},
+        // A file that opens and has no length, whose first read fails.
+        {{"HOME=" + home.Path()},
+         "/proc/self/mem",
+         "mem: error: File read failed: Input/output error\n"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        CRun run = RunLine(ProgramCommand(c.settings, {c.path}));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(Output(home), std::vector<std::string>{});
+    }
+    // The same file read whole prints whole.
+    CRun whole = RunQuorvel(home, {file});
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_NE(PdfText(home.File("Documents/Quorvel/long.txt.pdf")).find("line 19000 "),
+              std::string::npos);
+}
+
+TEST(Reliability, FailuresGiveTheSystemsReasonAfterTheStatus) {
+    testsupport::TempWindowsDir home;
+    ASSERT_EQ(testsupport::RunCommand({"mkdir", home.File("folder")}).status, 0);
+    ASSERT_EQ(testsupport::RunCommand({"mkfifo", home.File("pipe")}).status, 0);
+    CRun run = RunQuorvel(home, {home.File("nosuch.txt"), home.File("folder"), home.File("pipe")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "nosuch.txt: File open failed: No such file or directory\n"
+                       "folder: File open failed: Is a directory\n"
+                       "pipe: File open failed: Not a regular file\n");
+}
+
+TEST(Reliability, AnOutputFolderThatCannotBeWrittenIsNamedWithTheReason) {
+    testsupport::TempWindowsDir home;
+    // Root writes anywhere: the run is made as the user nobody, in a home of its own.
+    if (getuid() == 0 && testsupport::RunCommand({"setpriv", "--reuid=65534", "--regid=65534",
+                                                  "--clear-groups", "true"})
+                                 .status != 0)
+        GTEST_SKIP() << "cannot run as another user here (setpriv failed)";
+    const std::string folder = home.File("read-only");
+    ASSERT_EQ(testsupport::RunCommand({"mkdir", "-p", folder, home.File(".config/quorvel")}).status,
+              0);
+    WriteFile(home.File(".config/quorvel/win.ini"),
+              "[windows]\ndevice=PDF File,PDF," + folder + "\n");
+    WriteFile(home.File("notes.txt"), "notes\n");
+    ASSERT_EQ(testsupport::RunCommand({"chown", "-R", "65534:65534", home.Path()}).status, 0);
+    ASSERT_EQ(testsupport::RunCommand({"chmod", "555", folder}).status, 0);
+    std::string command = ProgramCommand({"HOME=" + home.Path()}, {home.File("notes.txt")});
+    if (getuid() == 0)
+        command = "setpriv --reuid=65534 --regid=65534 --clear-groups " + command;
+    CRun run = RunLine(command);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "notes.txt: error: General error: " + folder + ": Permission denied\n");
+    EXPECT_EQ(ListDir(folder), std::vector<std::string>{});
+}
+
+TEST(Reliability, NamesAreEscapedInReportLinesOneLineAFile) {
+    testsupport::TempWindowsDir home;
+    struct CCase {
+        std::string name;
+        std::string shown;
+    };
+    const CCase cases[] = {
+        {"title\x1b]0;owned\x07.txt", "title\\x1b]0;owned\\x07.txt"},
+        {"cr\rFAKE: Completed.txt", "cr\\x0dFAKE: Completed.txt"},
+        {"new\nline.txt", "new\\x0aline.txt"},
+        {"del\x7f.txt", "del\\x7f.txt"},
+        {"csi\xc2\x9b"
+         "31m.txt",
+         "csi\\u009b31m.txt"},
+        {"raw\x9b"
+         "31m.txt",
+         "raw\\x9b31m.txt"},
+        {"rlo\xe2\x80\xaetxt.exe", "rlo\\u202etxt.exe"},
+        {"caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac.txt", "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac.txt"},
+    };
+    std::vector<std::string> files;
+    for (const CCase& c : cases) {
+        files.push_back(home.File(c.name));
+        WriteFile(files.back(), "text\n");
+    }
+    files.push_back(home.File("gone\x1b[2J.txt"));
+    CRun run = RunQuorvel(home, files);
+    EXPECT_EQ(run.status, 1);
+    std::string lines;
+    for (const CCase& c : cases)
+        lines += c.shown + ": Completed (1 pages) -> ~/Documents/Quorvel/";
+    std::vector<std::string> outLines;
+    for (size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos;
+         start = end + 1)
+        outLines.push_back(run.out.substr(start, end - start));
+    ASSERT_EQ(outLines.size(), std::size(cases)) << run.out;
+    for (size_t i = 0; i < outLines.size(); ++i) {
+        EXPECT_EQ(outLines[i].rfind(cases[i].shown + ": Completed (1 pages) -> ", 0), 0u)
+            << outLines[i];
+        for (char c : outLines[i])
+            EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << outLines[i];
+    }
+    EXPECT_EQ(run.err, "gone\\x1b[2J.txt: File open failed: No such file or directory\n");
+}
+
+TEST(Reliability, AReportThatCannotBeWrittenMakesTheStatusOne) {
+    testsupport::TempWindowsDir home;
+    CRun lost = RunLine(ProgramCommand({"HOME=" + home.Path()}, {Sample()}) + " >/dev/full");
+    EXPECT_EQ(lost.status, 1);
+    // Quiet, nothing was to be written: nothing was lost.
+    CRun quiet = RunLine(ProgramCommand({"HOME=" + home.Path()}, {"-q", Sample()}) + " >/dev/full");
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+}
+
+TEST(Reliability, AFileSizeLimitEndsThatJobAndTheNextFilePrints) {
+    testsupport::TempWindowsDir home;
+    const std::string big = LinesFile(home, "big.txt", 4000000);
+    CRun run =
+        RunLine("ulimit -f 100 && " + ProgramCommand({"HOME=" + home.Path()}, {big, Sample()}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "big.txt: error: Out of disk space: File too large\n");
+    EXPECT_EQ(run.out, "hello.txt: Completed (1 pages) -> ~/Documents/Quorvel/hello.txt.pdf\n");
+    EXPECT_EQ(Output(home), std::vector<std::string>{"hello.txt.pdf"});
+}
+
+TEST(Reliability, WithoutHardLinksOrRenamesThatRefuseToReplaceNothingIsOverwritten) {
+    testsupport::TempWindowsDir home;
+    ASSERT_EQ(testsupport::RunCommand({"mkdir", "-p", home.File("Documents/Quorvel")}).status, 0);
+    WriteFile(home.File("Documents/Quorvel/hello.txt.pdf"), "someone else's file");
+    CRun run = RunLine(ProgramCommand(
+        WithFaults({"HOME=" + home.Path(), "QUORVEL_FAULT_NO_LINKS=1"}), {Sample(), Sample()}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "hello.txt: Completed (1 pages) -> ~/Documents/Quorvel/hello.txt (2).pdf\n"
+                       "hello.txt: Completed (1 pages) -> ~/Documents/Quorvel/hello.txt (3).pdf\n");
+    EXPECT_EQ(ReadFile(home.File("Documents/Quorvel/hello.txt.pdf")), "someone else's file");
+    EXPECT_EQ(Output(home), (std::vector<std::string>{"hello.txt (2).pdf", "hello.txt (3).pdf",
+                                                      "hello.txt.pdf"}));
+    EXPECT_NE(PdfText(home.File("Documents/Quorvel/hello.txt (3).pdf")).find("Hello from Quorvel!"),
+              std::string::npos);
+}
+
+TEST(Reliability, ASignalDuringAPrintRemovesThePartialFile) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        testsupport::TempWindowsDir home;
+        const std::string file = LinesFile(home, "long.txt", 200000);
+        CBackgroundRun run(Gated(home, file), {file}, home.File("out"), home.File("err"));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return HoldsTemporaryFile(Output(home)); }, 60000))
+            << ReadFile(home.File("err"));
+        ASSERT_EQ(kill(run.Pid(), signal), 0);
+        int status = run.Wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(Output(home), std::vector<std::string>{});
+    }
+}
+
+TEST(Reliability, StandardInputFarLargerThanTheRuntimeFolderPrints) {
+    testsupport::TempWindowsDir home;
+    const std::string runtime = home.File("runtime");
+    ASSERT_EQ(testsupport::RunCommand({"mkdir", "-m", "700", runtime}).status, 0);
+    // The runtime folder is a file system of 2 MB, as small as a user's often is.
+    const std::string mounted = "unshare --user --map-root-user --mount sh -c "
+                                "'mount -t tmpfs -o size=2m tmpfs \"$0\" && exec \"$@\"' " +
+                                testsupport::ShellQuoted(runtime);
+    if (RunLine(mounted + " true").status != 0)
+        GTEST_SKIP() << "no file system can be mounted here (unshare failed)";
+    // 20 MB of form feeds, which make no pages of their own, then one line.
+    CRun run =
+        RunLine(mounted + " " +
+                    ProgramCommand({"HOME=" + home.Path(), "XDG_RUNTIME_DIR=" + runtime}, {"-"}),
+                "{ head -c 20000000 /dev/zero | tr '\\0' '\\f'; echo 'the last line'; } |");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "(standard input): Completed (1 pages) -> ~/Documents/Quorvel/stdin.pdf\n");
+    EXPECT_NE(PdfText(home.File("Documents/Quorvel/stdin.pdf")).find("the last line"),
+              std::string::npos);
+}
+
+// A process id that no process of this namespace has: a run in a namespace of its own
+// is given it, as a container's processes have ids the host does not know.
+int UnusedProcessId() {
+    int highest = std::atoi(ReadFile("/proc/sys/kernel/pid_max").c_str());
+    for (int id = highest - 100; id > highest - 10000; id -= 97)
+        if (kill(id, 0) != 0 && errno == ESRCH && kill(id + 1, 0) != 0 && errno == ESRCH)
+            return id;
+    return 0;
+}
+
+TEST(Reliability, ARunInAnotherProcessNamespaceKeepsTheFileItIsWriting) {
+    testsupport::TempWindowsDir home;
+    const std::vector<std::string> unshare = {"unshare", "--user", "--map-root-user",
+                                              "--pid",   "--fork", "--mount-proc"};
+    std::vector<std::string> probe = unshare;
+    probe.push_back("true");
+    const int id = UnusedProcessId();
+    if (testsupport::RunCommand(probe).status != 0 || id == 0)
+        GTEST_SKIP() << "no process namespace can be made here (unshare failed)";
+    // The run's process gets the id after the one written, inside its namespace.
+    std::vector<std::string> launcher = unshare;
+    launcher.insert(launcher.end(),
+                    {"sh", "-c",
+                     "echo " + std::to_string(id) + " >/proc/sys/kernel/ns_last_pid && \"$@\"",
+                     "sh"});
+    const std::string file = LinesFile(home, "long.txt", 200000);
+    CBackgroundRun writer(Gated(home, file), {file}, home.File("out"), home.File("err"), launcher);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return HoldsTemporaryFile(Output(home)); }, 60000))
+        << ReadFile(home.File("err"));
+
+    // A run here prints into the same folder meanwhile; the other's file is no leftover.
+    CRun here = RunQuorvel(home, {Sample()});
+    EXPECT_EQ(here.status, 0) << here.err;
+    EXPECT_TRUE(HoldsTemporaryFile(Output(home)));
+
+    WriteFile(home.File("gate"), "");
+    int status = writer.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(home.File("err"));
+    EXPECT_EQ(ReadFile(home.File("out")),
+              "long.txt: Completed (63 pages) -> ~/Documents/Quorvel/long.txt.pdf\n");
+    EXPECT_EQ(Output(home), (std::vector<std::string>{"hello.txt.pdf", "long.txt.pdf"}));
+}
+
+} // namespace
