@@ -90,6 +90,7 @@ BOOL CPrintJob::CreateFonts() {
     font.lfHeight = m_lineHeight;
     const int16_t columns = Add(m_setup.CharsPerLine, int16_t(m_numberWidth));
     font.lfWidth = columns != 0 ? Div(m_textWidth, columns) : 0;
+    m_charWidth = font.lfWidth;
     font.lfEscapement = 0;
     font.lfOrientation = 0;
     font.lfWeight = FW_NORMAL;
@@ -106,5 +107,10 @@ BOOL CPrintJob::CreateFonts() {
     m_font.Reset(CreateFontIndirect(&font));
     font.lfWeight = FW_BOLD;
     m_boldFont.Reset(CreateFontIndirect(&font));
+    if (m_setup.Highlight && !m_setup.HexDump) {
+        font.lfWeight = FW_NORMAL;
+        font.lfItalic = 1;
+        m_italicFont.Reset(CreateFontIndirect(&font));
+    }
     return TRUE;
 }

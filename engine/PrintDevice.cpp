@@ -43,3 +43,7 @@ int16_t CPrintDevice::DrawText(const std::wstring& text, RECT* rect, UINT format
 int16_t CPrintDevice::FrameRect(const RECT* rect, HBRUSH brush) {
     return ::FrameRect(m_dc, rect, brush);
 }
+
+COLORREF CPrintDevice::SetTextColor(COLORREF colour) {
+    return ::SetTextColor(m_dc, colour);
+}

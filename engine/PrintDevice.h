@@ -35,6 +35,8 @@ public:
     // Unicode text, one character a wchar_t.
     int16_t DrawText(const std::wstring& text, RECT* rect, UINT format);
     int16_t FrameRect(const RECT* rect, HBRUSH brush);
+    // Returns the colour set before.
+    COLORREF SetTextColor(COLORREF colour);
 
 private:
     HDC m_dc = nullptr;

@@ -72,6 +72,7 @@ CPrintJob::~CPrintJob() {
     m_file.Close();
     m_font.Reset();
     m_boldFont.Reset();
+    m_italicFont.Reset();
     // Deleting the context drops a document still open in it, unfinished.
     m_device.Attach(nullptr);
     m_pages.DeleteAll();
@@ -188,6 +189,9 @@ int16_t CPrintJob::OpenStep() {
         return 0;
     }
     CreateFonts();
+    // The highlighting library is not even looked at for a setup without highlighting.
+    if (m_setup.Highlight && !m_setup.HexDump)
+        m_styler = std::make_unique<CLineStyler>(m_fileName, m_setup.HighlightLanguage);
     m_device.StartDoc("Quorvel: " + (m_documentName.empty() ? m_fileName : m_documentName));
     m_status = "Starting print job";
     SetNextStep(&CPrintJob::ComposeStep);
@@ -241,8 +245,12 @@ int16_t CPrintJob::RenderStep() {
     const int16_t pagesWide = m_setup.PagesWide;
     const int16_t x = int16_t(k % pagesWide * m_pitchX + m_marginX + m_offsetX);
     const int16_t y = int16_t(k / pagesWide * m_pitchY + m_marginY + m_offsetY);
-    if (std::unique_ptr<CPrintPage> page = m_pages.RemoveHead())
+    if (std::unique_ptr<CPrintPage> page = m_pages.RemoveHead()) {
+        // A source line that goes on beyond this sheet is styled as far as it is read.
+        if (m_styler)
+            m_styler->Flush();
         page->Draw(x, y);
+    }
     ++m_stepCount;
     if (!m_pages.IsEmpty())
         return 1;

@@ -3,6 +3,7 @@
 // draws them into the sheet's cells and ends the document, one bounded step per call.
 #pragma once
 
+#include "engine/LineStyler.h"
 #include "engine/PrintDevice.h"
 #include "engine/PrintPage.h"
 #include "platform/core/FileStream.h"
@@ -84,6 +85,12 @@ public:
     CPrintDevice m_device;
     CFont m_font;
     CFont m_boldFont;
+    // Comments of a highlighted file; made only when the setup highlights.
+    CFont m_italicFont;
+    // The width of one column, which every face keeps.
+    int16_t m_charWidth = 0;
+    // Syntax styles, only when the setup highlights (and never for a dump).
+    std::unique_ptr<CLineStyler> m_styler;
     int16_t m_error = 0;
     std::string m_numberFormat;
     UINT m_numberWidth = 0;

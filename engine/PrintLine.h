@@ -5,8 +5,10 @@
 #include "engine/OwningList.h"
 #include "platform/core/FileStream.h"
 #include "platform/core/WinTypes.h"
+#include "platform/highlight/SyntaxHighlighter.h"
 
 #include <string>
+#include <vector>
 
 // Reads a text file's bytes as characters. A file is UTF-8 when it starts with the UTF-8
 // byte-order mark or when its first byte beyond ASCII starts a well-formed UTF-8
@@ -88,6 +90,8 @@ public:
     std::string m_text;
     // m_text is UTF-8 (read from a UTF-8 file); else it holds ANSI characters.
     bool m_utf8 = false;
+    // The syntax styles of m_text's bytes, in order; empty: all of it plain.
+    std::vector<CStyleRun> m_runs;
 };
 
 class CLineList : public COwningList<CPrintLine> {};

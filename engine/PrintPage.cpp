@@ -7,6 +7,7 @@
 #include "platform/core/Unicode.h"
 #include "platform/print/Gdi.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <locale.h>
@@ -99,6 +100,101 @@ private:
     bool m_selected = false;
 };
 
+// The face and, in colour, the ink of each syntax style. Bold and italic keep the
+// columns: every face of the job has the same character width.
+struct CStyleLook {
+    enum class Face { Normal, Bold, Italic } face;
+    COLORREF colour;
+};
+
+CStyleLook LookOf(SyntaxStyle style) {
+    switch (style) {
+    case SyntaxStyle::Keyword:
+        return {CStyleLook::Face::Bold, RGB(0, 0, 139)};
+    case SyntaxStyle::Type:
+        return {CStyleLook::Face::Bold, RGB(0, 92, 92)};
+    case SyntaxStyle::Preprocessor:
+        return {CStyleLook::Face::Bold, RGB(128, 0, 128)};
+    case SyntaxStyle::Comment:
+        return {CStyleLook::Face::Italic, RGB(0, 120, 0)};
+    case SyntaxStyle::String:
+        return {CStyleLook::Face::Normal, RGB(139, 0, 0)};
+    case SyntaxStyle::Number:
+    case SyntaxStyle::Plain:
+        break;
+    }
+    return {CStyleLook::Face::Normal, kBlack};
+}
+
+// Columns the text takes: one a byte for ANSI text, each character's own for UTF-8.
+int ColumnsOf(const std::string& text, size_t from, size_t to, bool utf8) {
+    if (!utf8)
+        return int(to - from);
+    int columns = 0;
+    size_t i = from;
+    while (i < to) {
+        const auto lead = BYTE(text[i]);
+        BYTE low = 0;
+        BYTE high = 0;
+        int length = lead < 0x80 ? 1 : Utf8SequenceLength(lead, &low, &high);
+        if (length < 1 || i + size_t(length) > to)
+            length = 1;
+        columns += lead < 0x80 ? 1 : CharColumns(DecodeUtf8Sequence(
+                                             reinterpret_cast<const BYTE*>(text.data() + i), length));
+        i += size_t(length);
+    }
+    return columns;
+}
+
+// A run's edge inside a character of UTF-8 text moves on to the character's end.
+size_t CharBoundary(const std::string& text, size_t at, bool utf8) {
+    while (utf8 && at < text.size() && (BYTE(text[at]) & 0xC0) == 0x80)
+        ++at;
+    return std::min(at, text.size());
+}
+
+// A line with syntax styles: its label plain, then each stretch in its style's face.
+void DrawStyled(CPrintJob& job, const CPrintLine& text, const RECT& line, CFontSelection& fonts) {
+    CPrintDevice& device = job.m_device;
+    const bool colour = job.m_setup.HighlightColour;
+    const std::string label = job.NumberLabel(text.m_number);
+    RECT rect = line;
+    if (!label.empty())
+        device.DrawText(label, &rect, kTextFormat);
+    int column = int(label.size());
+
+    // Plain stretches between the runs, and the runs, each on its own columns.
+    auto drawPart = [&](size_t from, size_t to, SyntaxStyle style) {
+        if (to <= from)
+            return;
+        const CStyleLook look = LookOf(style);
+        fonts.Select(look.face == CStyleLook::Face::Bold     ? job.m_boldFont
+                     : look.face == CStyleLook::Face::Italic ? job.m_italicFont
+                                                             : job.m_font);
+        if (colour)
+            device.SetTextColor(look.colour);
+        rect.left = int16_t(line.left + column * job.m_charWidth);
+        const std::string part = text.m_text.substr(from, to - from);
+        if (text.m_utf8)
+            DrawUtf8(device, part, &rect, kTextFormat);
+        else
+            device.DrawText(part, &rect, kTextFormat);
+        column += ColumnsOf(text.m_text, from, to, text.m_utf8);
+    };
+    size_t at = 0;
+    for (const CStyleRun& run : text.m_runs) {
+        const size_t start = CharBoundary(text.m_text, std::max<size_t>(run.start, at), text.m_utf8);
+        const size_t end = CharBoundary(text.m_text, size_t(run.start) + run.length, text.m_utf8);
+        drawPart(at, start, SyntaxStyle::Plain);
+        drawPart(start, end, run.style);
+        at = std::max(at, end);
+    }
+    drawPart(at, text.m_text.size(), SyntaxStyle::Plain);
+    fonts.Select(job.m_font);
+    if (colour)
+        device.SetTextColor(kBlack);
+}
+
 } // namespace
 
 int16_t CPrintPage::Fill() {
@@ -130,6 +226,8 @@ int16_t CPrintPage::Fill() {
             // UTF-8 file are known: they are never translated.
             if (setup.XlateOemToAnsi && !line->m_utf8)
                 OemToAnsiBuff(line->m_text.data(), line->m_text.data(), line->m_text.size());
+            if (job.m_styler)
+                job.m_styler->AddLine(*line, result == CPrintLine::LineEnded);
             m_lines.AddTail(std::move(line));
             ++count;
             continue;
@@ -177,6 +275,11 @@ void CPrintPage::Draw(int16_t x, int16_t y) {
     // One buffer for the labelled lines of the page, so that a line costs no allocation.
     std::string labelled;
     for (const auto& text : m_lines) {
+        if (!text->m_runs.empty()) {
+            DrawStyled(job, *text, line, fonts);
+            OffsetRect(&line, 0, job.m_lineHeight);
+            continue;
+        }
         const std::string* drawn = &text->m_text;
         if (setup.LineNumbers) {
             labelled = job.NumberLabel(text->m_number);
@@ -191,3 +294,4 @@ void CPrintPage::Draw(int16_t x, int16_t y) {
     }
     fonts.Restore();
 }
+

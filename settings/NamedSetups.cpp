@@ -41,6 +41,8 @@ void CPrintSetup::Load(CProfile& profile, const std::string& name) {
     HexDump = profile.GetBool(s, "Page.HexDump", HexDump);
     UseFileTime = profile.GetBool(s, "Page.UseFileTime", UseFileTime);
     XlateOemToAnsi = profile.GetBool(s, "Page.XlateOemToAnsi", XlateOemToAnsi);
+    Highlight = profile.GetBool(s, "Page.Highlight", Highlight);
+    HighlightColour = profile.GetBool(s, "Page.HighlightColour", HighlightColour);
 }
 
 void CPrintSetup::Save(CProfile& profile, const std::string& name) {
@@ -70,6 +72,8 @@ void CPrintSetup::Save(CProfile& profile, const std::string& name) {
     profile.WriteString(s, "Page.HexDump", YesNo(HexDump));
     profile.WriteString(s, "Page.UseFileTime", YesNo(UseFileTime));
     profile.WriteString(s, "Page.XlateOemToAnsi", YesNo(XlateOemToAnsi));
+    profile.WriteString(s, "Page.Highlight", YesNo(Highlight));
+    profile.WriteString(s, "Page.HighlightColour", YesNo(HighlightColour));
     profile.EndBatch();
 }
 

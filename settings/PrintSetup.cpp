@@ -114,6 +114,8 @@ CPrintSetup::CPrintSetup() {
     HexDump = 0;
     UseFileTime = 1;
     XlateOemToAnsi = 1;
+    Highlight = 0;
+    HighlightColour = 0;
 }
 
 CPrintSetup& CPrintSetup::operator=(const CPrintSetup& source) {
@@ -140,5 +142,8 @@ CPrintSetup& CPrintSetup::operator=(const CPrintSetup& source) {
     HexDump = source.HexDump;
     UseFileTime = source.UseFileTime;
     XlateOemToAnsi = source.XlateOemToAnsi;
+    Highlight = source.Highlight;
+    HighlightColour = source.HighlightColour;
+    HighlightLanguage = source.HighlightLanguage;
     return *this;
 }

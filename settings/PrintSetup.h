@@ -97,4 +97,10 @@ public:
     BOOL HexDump = 0;
     BOOL UseFileTime = 1;
     BOOL XlateOemToAnsi = 1;
+    // Syntax highlighting of the file's language, monochrome or in colour.
+    BOOL Highlight = 0;
+    BOOL HighlightColour = 0;
+    // The language to highlight in whatever the file's name, from the command line; never
+    // stored. Empty: the language is chosen by the file.
+    std::string HighlightLanguage;
 };

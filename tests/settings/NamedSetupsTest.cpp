@@ -30,7 +30,8 @@ const std::vector<std::string> kSetupKeys = {
     "Sheet.VMargin",     "Sheet.HOffset",     "Sheet.VOffset",       "Sheet.HGutter",
     "Sheet.VGutter",     "Page.CharsPerLine", "Page.LinesPerPage",   "Page.TabSize",
     "Page.Header",       "Page.LineNumbers",  "Page.FrameHeader",    "Page.FramePage",
-    "Page.HexDump",      "Page.UseFileTime",  "Page.XlateOemToAnsi",
+    "Page.HexDump",      "Page.UseFileTime",  "Page.XlateOemToAnsi", "Page.Highlight",
+    "Page.HighlightColour",
 };
 
 class NamedSetupsTest : public testing::Test {
@@ -97,7 +98,8 @@ TEST_F(NamedSetupsTest, SaveListsTheNameAndWritesTheKeysInOrder) {
                            "Page.CharsPerLine=80\nPage.LinesPerPage=66\nPage.TabSize=8\n"
                            "Page.Header=yes\nPage.LineNumbers=no\nPage.FrameHeader=no\n"
                            "Page.FramePage=no\nPage.HexDump=no\nPage.UseFileTime=yes\n"
-                           "Page.XlateOemToAnsi=yes\n";
+                           "Page.XlateOemToAnsi=yes\nPage.Highlight=no\n"
+                           "Page.HighlightColour=no\n";
     EXPECT_EQ(ReadFile(AppFile()), expected);
 }
 

@@ -42,8 +42,9 @@ TEST_F(PrintSetupTest, NewSetupHasTheDefaultsAndNamesTheSystemPrinter) {
                               setup.VMargin,      setup.HOffset,     setup.VOffset,
                               setup.HGutter,      setup.VGutter,     setup.Header,
                               setup.LineNumbers,  setup.FrameHeader, setup.FramePage,
-                              setup.HexDump,      setup.UseFileTime, setup.XlateOemToAnsi};
-    const int16_t expected[] = {2, 1, 80, 66, 8, 25, 25, 0, 0, 25, 25, 1, 0, 0, 0, 0, 1, 1};
+                              setup.HexDump,      setup.UseFileTime, setup.XlateOemToAnsi,
+                              setup.Highlight,    setup.HighlightColour};
+    const int16_t expected[] = {2, 1, 80, 66, 8, 25, 25, 0, 0, 25, 25, 1, 0, 0, 0, 0, 1, 1, 0, 0};
     for (size_t i = 0; i < std::size(values); ++i)
         EXPECT_EQ(values[i], expected[i]) << "value " << i;
 }

@@ -46,6 +46,8 @@ inline CPrintSetup& FillOddSetup(CPrintSetup& setup) {
     setup.HexDump = 1;
     setup.UseFileTime = 0;
     setup.XlateOemToAnsi = 0;
+    setup.Highlight = 1;
+    setup.HighlightColour = 1;
     return setup;
 }
 
@@ -78,6 +80,8 @@ inline void ExpectSameSetup(const CPrintSetup& a, const CPrintSetup& b) {
     EXPECT_EQ(a.HexDump, b.HexDump);
     EXPECT_EQ(a.UseFileTime, b.UseFileTime);
     EXPECT_EQ(a.XlateOemToAnsi, b.XlateOemToAnsi);
+    EXPECT_EQ(a.Highlight, b.Highlight);
+    EXPECT_EQ(a.HighlightColour, b.HighlightColour);
 }
 
 } // namespace setuptest
