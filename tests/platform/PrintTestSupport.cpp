@@ -1,5 +1,6 @@
 #include "tests/platform/PrintTestSupport.h"
 
+#include "platform/core/Unicode.h"
 #include "platform/print/Module.h"
 #include "platform/print/internal/DriverSettings.h"
 #include "tests/support/TestSupport.h"
@@ -57,6 +58,56 @@ bool PdfPageSize(const std::string& pdf, double* width, double* height) {
         return bool(fields >> *width >> times >> *height) && times == "x";
     }
     return false;
+}
+
+// An attribute's value in an XML element.
+static std::string XmlAttribute(const std::string& element, const std::string& name) {
+    const std::string key = " " + name + "=\"";
+    size_t start = element.find(key);
+    if (start == std::string::npos)
+        return {};
+    start += key.size();
+    std::string value = Unescape(element.substr(start, element.find('"', start) - start));
+    // Characters beyond ASCII come as "&#x...;".
+    for (size_t at = value.find("&#x"); at != std::string::npos; at = value.find("&#x", at + 1)) {
+        const size_t end = value.find(';', at);
+        if (end == std::string::npos)
+            break;
+        char bytes[4];
+        const auto code = char32_t(std::strtoul(value.substr(at + 3, end - at - 3).c_str(), nullptr, 16));
+        value.replace(at, end - at + 1, std::string(bytes, size_t(EncodeUtf8(code, bytes))));
+    }
+    return value;
+}
+
+std::vector<CStyledChar> PdfStyledChars(const std::string& pdf) {
+    std::vector<CStyledChar> chars;
+    const std::string xml =
+        testsupport::RunCommand({"mutool", "draw", "-q", "-F", "stext", "-o", "-", pdf}).out;
+    int page = 0;
+    std::string font;
+    for (size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+        const size_t end = xml.find('>', at);
+        if (end == std::string::npos)
+            break;
+        const std::string element = xml.substr(at, end - at + 1);
+        if (element.compare(0, 6, "<page ") == 0) {
+            ++page;
+        } else if (element.compare(0, 6, "<font ") == 0) {
+            font = XmlAttribute(element, "name");
+        } else if (element.compare(0, 6, "<char ") == 0) {
+            CStyledChar c;
+            c.page = page;
+            c.font = font;
+            c.colour = XmlAttribute(element, "color");
+            c.x = std::stod(XmlAttribute(element, "x"));
+            c.y = std::stod(XmlAttribute(element, "y"));
+            c.text = XmlAttribute(element, "c");
+            chars.push_back(c);
+        }
+        at = end;
+    }
+    return chars;
 }
 
 std::vector<std::string> PdfFonts(const std::string& pdf) {

@@ -20,6 +20,17 @@ struct CWord {
 };
 std::vector<CWord> PdfWords(const std::string& pdf);
 
+// A character as mutool draw -F stext reports it: its page (from 1), font, colour
+// ("#rrggbb") and origin in points from the page's top left.
+struct CStyledChar {
+    int page = 0;
+    std::string font;
+    std::string colour;
+    double x = 0, y = 0;
+    std::string text; // the character, UTF-8
+};
+std::vector<CStyledChar> PdfStyledChars(const std::string& pdf);
+
 // Page sizes in points as pdfinfo reports them.
 bool PdfPageSize(const std::string& pdf, double* width, double* height);
 
