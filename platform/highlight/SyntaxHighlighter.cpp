@@ -190,7 +190,7 @@ std::string CSyntaxHighlighter::LanguageMapFile() {
 
 std::string CSyntaxHighlighter::Version() {
     try {
-        return "GNU source-highlight " + srchilite::Versions::getLibraryVersion();
+        return "GNU source-highlight " + srchilite::Versions::getVersion();
     } catch (...) {
         return "GNU source-highlight";
     }
