@@ -1,5 +1,6 @@
 // Quorvel prints plain text files from a small queue window.
 #include "app/QuorvelApp.h"
+#include "platform/highlight/SyntaxHighlighter.h"
 #include "platform/print/Versions.h"
 #include "ui/CommandLine.h"
 #include "ui/RunReport.h"
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
         return 0;
     case CCommandLineRequest::Version:
         std::fputs(("quorvel " QUORVEL_VERSION "\n" + ToolkitVersion() + ", " +
-                    PrintLibraryVersions() + "\n")
+                    PrintLibraryVersions() + ", " + CSyntaxHighlighter::Version() + "\n")
                        .c_str(),
                    stdout);
         return 0;

@@ -1,6 +1,7 @@
 # The Debian package, built by scripts/package: build/quorvel_VERSION_ARCH.deb. Its
 # dependencies on shared libraries are worked out by dpkg-shlibdeps from what the
-# program links; the fonts it prints with are named here.
+# program links; the fonts it prints with and the highlighting's language definitions are
+# named here.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -15,7 +16,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quorvel developers <quorvel@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-dejavu-core, libsource-highlight-common")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk") # Chinese, Japanese and Korean text
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups")
 include(CPack)

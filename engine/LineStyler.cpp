@@ -64,7 +64,8 @@ void CLineStyler::StyleHeld() {
                 const size_t from = std::max<size_t>(r->start, offset);
                 const size_t to = std::min<size_t>(r->start + r->length, end);
                 if (to > from)
-                    line->m_runs.push_back({uint32_t(from - offset), uint32_t(to - from), r->style});
+                    line->m_runs.push_back(
+                        {uint32_t(from - offset), uint32_t(to - from), r->style});
             }
             offset = end;
         }

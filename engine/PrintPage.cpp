@@ -139,8 +139,9 @@ int ColumnsOf(const std::string& text, size_t from, size_t to, bool utf8) {
         int length = lead < 0x80 ? 1 : Utf8SequenceLength(lead, &low, &high);
         if (length < 1 || i + size_t(length) > to)
             length = 1;
-        columns += lead < 0x80 ? 1 : CharColumns(DecodeUtf8Sequence(
-                                             reinterpret_cast<const BYTE*>(text.data() + i), length));
+        columns += lead < 0x80 ? 1
+                               : CharColumns(DecodeUtf8Sequence(
+                                     reinterpret_cast<const BYTE*>(text.data() + i), length));
         i += size_t(length);
     }
     return columns;
@@ -183,7 +184,8 @@ void DrawStyled(CPrintJob& job, const CPrintLine& text, const RECT& line, CFontS
     };
     size_t at = 0;
     for (const CStyleRun& run : text.m_runs) {
-        const size_t start = CharBoundary(text.m_text, std::max<size_t>(run.start, at), text.m_utf8);
+        const size_t start =
+            CharBoundary(text.m_text, std::max<size_t>(run.start, at), text.m_utf8);
         const size_t end = CharBoundary(text.m_text, size_t(run.start) + run.length, text.m_utf8);
         drawPart(at, start, SyntaxStyle::Plain);
         drawPart(start, end, run.style);
@@ -294,4 +296,3 @@ void CPrintPage::Draw(int16_t x, int16_t y) {
     }
     fonts.Restore();
 }
-

@@ -1,4 +1,4 @@
-// Template 600: the Options dialog, the seven page options as check boxes.
+// Template 600: the Options dialog, the page options as check boxes.
 #include "resources/Resources.h"
 #include "resources/resdef.h"
 
@@ -14,20 +14,22 @@ const CDialogItem kOptionsItems[] = {
     AutoCheckBox("Print line &numbers", IDC_LINE_NUMBERS, 17, 83, 119, 10),
     AutoCheckBox("Hexadecimal &dump", IDC_HEX_DUMP, 17, 101, 119, 10),
     AutoCheckBox("OEM to ANSI translation", IDC_OEM_TO_ANSI, 17, 119, 119, 10),
-    PushButton("&Ok", IDC_OK, 7, 143, 40, 14),
-    PushButton("&Cancel", IDC_CANCEL, 57, 143, 40, 14),
-    PushButton("&Help", IDC_HELP, 107, 143, 40, 14),
+    AutoCheckBox("Highlight &syntax", IDC_HIGHLIGHT, 17, 137, 119, 10),
+    AutoCheckBox("&In colour", IDC_HIGHLIGHT_COLOUR, 27, 155, 109, 10),
+    PushButton("&Ok", IDC_OK, 7, 179, 40, 14),
+    PushButton("&Cancel", IDC_CANCEL, 57, 179, 40, 14),
+    PushButton("&Help", IDC_HELP, 107, 179, 40, 14),
 };
 
 } // namespace
 
-const CDialogTemplate g_optionsDialogTemplate = {
-    DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU,
-    79,
-    37,
-    154,
-    164,
-    "Options",
-    8,
-    "MS Sans Serif",
-    kOptionsItems};
+const CDialogTemplate g_optionsDialogTemplate = {DS_MODALFRAME | WS_POPUP | WS_VISIBLE |
+                                                     WS_CAPTION | WS_SYSMENU,
+                                                 79,
+                                                 37,
+                                                 154,
+                                                 200,
+                                                 "Options",
+                                                 8,
+                                                 "MS Sans Serif",
+                                                 kOptionsItems};

@@ -121,3 +121,5 @@ constexpr int IDC_FRAME_PAGES = 213;
 constexpr int IDC_FILE_TIME = 601;
 constexpr int IDC_HEX_DUMP = 602;
 constexpr int IDC_OEM_TO_ANSI = 1000;
+constexpr int IDC_HIGHLIGHT = 603;
+constexpr int IDC_HIGHLIGHT_COLOUR = 604;

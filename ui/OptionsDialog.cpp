@@ -21,6 +21,8 @@ constexpr COptionBox kBoxes[] = {
     {IDC_FILE_TIME, &CPrintSetup::UseFileTime},
     {IDC_HEX_DUMP, &CPrintSetup::HexDump},
     {IDC_OEM_TO_ANSI, &CPrintSetup::XlateOemToAnsi},
+    {IDC_HIGHLIGHT, &CPrintSetup::Highlight},
+    {IDC_HIGHLIGHT_COLOUR, &CPrintSetup::HighlightColour},
 };
 
 } // namespace

@@ -26,10 +26,10 @@ struct CElementStyle {
     SyntaxStyle style;
 };
 constexpr CElementStyle kElementStyles[] = {
-    {"keyword", SyntaxStyle::Keyword},      {"type", SyntaxStyle::Type},
-    {"usertype", SyntaxStyle::Type},        {"preproc", SyntaxStyle::Preprocessor},
-    {"comment", SyntaxStyle::Comment},      {"todo", SyntaxStyle::Comment},
-    {"string", SyntaxStyle::String},        {"specialchar", SyntaxStyle::String},
+    {"keyword", SyntaxStyle::Keyword}, {"type", SyntaxStyle::Type},
+    {"usertype", SyntaxStyle::Type},   {"preproc", SyntaxStyle::Preprocessor},
+    {"comment", SyntaxStyle::Comment}, {"todo", SyntaxStyle::Comment},
+    {"string", SyntaxStyle::String},   {"specialchar", SyntaxStyle::String},
     {"number", SyntaxStyle::Number},
 };
 
@@ -124,8 +124,8 @@ struct CSyntaxHighlighter::CState {
     explicit CState(srchilite::HighlightStatePtr mainState)
         : highlighter(mainState), formatters(srchilite::FormatterPtr(new CPlainFormatter)) {
         for (const CElementStyle& element : kElementStyles)
-            formatters.addFormatter(element.element,
-                                    srchilite::FormatterPtr(new CRunFormatter(element.style, &runs)));
+            formatters.addFormatter(
+                element.element, srchilite::FormatterPtr(new CRunFormatter(element.style, &runs)));
         highlighter.setFormatterManager(&formatters);
         highlighter.setFormatterParams(&params);
         highlighter.setOptimize(false);
@@ -165,8 +165,8 @@ std::string CSyntaxHighlighter::LanguageForFile(const std::string& fileName,
     if (!DefinitionForName(program).empty())
         return program;
     // "python3", "python3.11", "perl5.36": the language without its version.
-    while (!program.empty() && (std::isdigit(static_cast<unsigned char>(program.back())) ||
-                                program.back() == '.'))
+    while (!program.empty() &&
+           (std::isdigit(static_cast<unsigned char>(program.back())) || program.back() == '.'))
         program.pop_back();
     return DefinitionForName(program).empty() ? std::string() : program;
 }

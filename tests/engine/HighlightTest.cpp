@@ -87,7 +87,8 @@ std::set<Face> FacesOfWord(const std::vector<CPrintedLine>& lines, const std::st
 // (0.24 point at 300 dpi), where a column is more than four points. Plain text drifts by
 // a reader's rounding of glyph widths over a line, and a wide character from a fallback
 // face is placed to the unit.
-void ExpectSamePlaces(const std::vector<CStyledChar>& styled, const std::vector<CStyledChar>& plain) {
+void ExpectSamePlaces(const std::vector<CStyledChar>& styled,
+                      const std::vector<CStyledChar>& plain) {
     const std::vector<const CStyledChar*> a = InReadingOrder(styled);
     const std::vector<const CStyledChar*> b = InReadingOrder(plain);
     ASSERT_EQ(a.size(), b.size());
@@ -289,8 +290,10 @@ TEST_F(HighlightTest, UnicodeAndAnsiTextKeepTheirColumns) {
         std::string bytes;
     };
     const CCase cases[] = {
-        {"utf8.c", "/* gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5\xe6\x9c\xac */ int wide; // \xc3\xa9t\xc3\xa9\n"},
-        {"ansi.c", "/* gr\xfc\xdf" "e */ int narrow; // \xe9t\xe9\n"},
+        {"utf8.c", "/* gr\xc3\xbc\xc3\x9f"
+                   "e \xe6\x97\xa5\xe6\x9c\xac */ int wide; // \xc3\xa9t\xc3\xa9\n"},
+        {"ansi.c", "/* gr\xfc\xdf"
+                   "e */ int narrow; // \xe9t\xe9\n"},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -74,7 +74,8 @@ static std::string XmlAttribute(const std::string& element, const std::string& n
         if (end == std::string::npos)
             break;
         char bytes[4];
-        const auto code = char32_t(std::strtoul(value.substr(at + 3, end - at - 3).c_str(), nullptr, 16));
+        const auto code =
+            char32_t(std::strtoul(value.substr(at + 3, end - at - 3).c_str(), nullptr, 16));
         value.replace(at, end - at + 1, std::string(bytes, size_t(EncodeUtf8(code, bytes))));
     }
     return value;

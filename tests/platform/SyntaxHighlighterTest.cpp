@@ -12,8 +12,10 @@ namespace {
 std::string Styles(const std::vector<CStyleRun>& runs, const std::string& line) {
     std::string shown;
     for (const CStyleRun& run : runs) {
-        const char* names[] = {"plain", "keyword", "type", "preproc", "comment", "string", "number"};
-        shown += std::string(names[int(run.style)]) + "[" + line.substr(run.start, run.length) + "]";
+        const char* names[] = {"plain",   "keyword", "type",  "preproc",
+                               "comment", "string",  "number"};
+        shown +=
+            std::string(names[int(run.style)]) + "[" + line.substr(run.start, run.length) + "]";
     }
     return shown;
 }

@@ -24,13 +24,13 @@ using testsupport::TempWindowsDir;
 using testsupport::WriteFile;
 
 const std::vector<std::string> kSetupKeys = {
-    "Printer.Default",   "Printer.Name",      "Printer.Driver",      "Printer.Port",
-    "Printer.Landscape", "Printer.PaperSize", "Printer.PaperLength", "Printer.PaperWidth",
-    "Font.Family",       "Sheet.PagesWide",   "Sheet.PagesHigh",     "Sheet.HMargin",
-    "Sheet.VMargin",     "Sheet.HOffset",     "Sheet.VOffset",       "Sheet.HGutter",
-    "Sheet.VGutter",     "Page.CharsPerLine", "Page.LinesPerPage",   "Page.TabSize",
-    "Page.Header",       "Page.LineNumbers",  "Page.FrameHeader",    "Page.FramePage",
-    "Page.HexDump",      "Page.UseFileTime",  "Page.XlateOemToAnsi", "Page.Highlight",
+    "Printer.Default",      "Printer.Name",      "Printer.Driver",      "Printer.Port",
+    "Printer.Landscape",    "Printer.PaperSize", "Printer.PaperLength", "Printer.PaperWidth",
+    "Font.Family",          "Sheet.PagesWide",   "Sheet.PagesHigh",     "Sheet.HMargin",
+    "Sheet.VMargin",        "Sheet.HOffset",     "Sheet.VOffset",       "Sheet.HGutter",
+    "Sheet.VGutter",        "Page.CharsPerLine", "Page.LinesPerPage",   "Page.TabSize",
+    "Page.Header",          "Page.LineNumbers",  "Page.FrameHeader",    "Page.FramePage",
+    "Page.HexDump",         "Page.UseFileTime",  "Page.XlateOemToAnsi", "Page.Highlight",
     "Page.HighlightColour",
 };
 

@@ -37,13 +37,12 @@ TEST_F(PrintSetupTest, NewSetupHasTheDefaultsAndNamesTheSystemPrinter) {
     EXPECT_EQ(setup.Printer.PaperLength, 0);
     EXPECT_EQ(setup.Printer.PaperWidth, 0);
     EXPECT_FALSE(setup.Printer.DevMode);
-    const int16_t values[] = {setup.PagesWide,    setup.PagesHigh,   setup.CharsPerLine,
-                              setup.LinesPerPage, setup.TabSize,     setup.HMargin,
-                              setup.VMargin,      setup.HOffset,     setup.VOffset,
-                              setup.HGutter,      setup.VGutter,     setup.Header,
-                              setup.LineNumbers,  setup.FrameHeader, setup.FramePage,
-                              setup.HexDump,      setup.UseFileTime, setup.XlateOemToAnsi,
-                              setup.Highlight,    setup.HighlightColour};
+    const int16_t values[] = {
+        setup.PagesWide,   setup.PagesHigh,      setup.CharsPerLine, setup.LinesPerPage,
+        setup.TabSize,     setup.HMargin,        setup.VMargin,      setup.HOffset,
+        setup.VOffset,     setup.HGutter,        setup.VGutter,      setup.Header,
+        setup.LineNumbers, setup.FrameHeader,    setup.FramePage,    setup.HexDump,
+        setup.UseFileTime, setup.XlateOemToAnsi, setup.Highlight,    setup.HighlightColour};
     const int16_t expected[] = {2, 1, 80, 66, 8, 25, 25, 0, 0, 25, 25, 1, 0, 0, 0, 0, 1, 1, 0, 0};
     for (size_t i = 0; i < std::size(values); ++i)
         EXPECT_EQ(values[i], expected[i]) << "value " << i;

@@ -116,9 +116,11 @@ TEST(Install, DebianPackageNamesItsDependenciesAndRunsFromItsOwnFiles) {
     size_t depends = control.out.find("Depends: ");
     ASSERT_NE(depends, std::string::npos) << control.out;
     std::string line = control.out.substr(depends, control.out.find('\n', depends) - depends);
-    // Worked out from what the program links, and the fonts it prints with.
-    for (const char* package : {"libqt6widgets6", "libcairo2", "libcups2", "libfontconfig1",
-                                "libfreetype6", "libc6", "fonts-liberation"})
+    // Worked out from what the program links, and the fonts it prints with and the
+    // highlighting's language definitions.
+    for (const char* package :
+         {"libqt6widgets6", "libcairo2", "libcups2", "libfontconfig1", "libfreetype6", "libc6",
+          "fonts-liberation", "libsource-highlight4v5", "libsource-highlight-common"})
         EXPECT_NE(line.find(package), std::string::npos) << package << " in " << line;
 
     std::string root = work.File("unpacked");

@@ -492,6 +492,52 @@ TEST_F(OptionsDialogTest, CancelLeavesTheFlagsAlone) {
     EXPECT_EQ(m_setup.Header, 1);
 }
 
+// From the main window to the printed sheet: the two highlighting boxes taken by their
+// mnemonics, stored with the setup, and the listing printed bold, italic and in colour.
+TEST_F(SettingsDialogTest, HighlightBoxesAreTakenByKeysStoredAndPrinted) {
+    std::string file = MakeFile("hello.c", "/* greeting */\nint main(void) { return 0; }\n");
+    Start();
+    WhenOpen([&](HWND settings) {
+        Type(settings, IDC_SETUP, "Code");
+        WhenOpen([&](HWND options) {
+            EXPECT_FALSE(Checked(options, IDC_HIGHLIGHT));
+            EXPECT_FALSE(Checked(options, IDC_HIGHLIGHT_COLOUR));
+            // Alt+S: "Highlight &syntax"; Alt+I: "&In colour".
+            SimulateKey(options, 'S', KEY_ALT);
+            EXPECT_TRUE(WaitForCondition([&] { return Checked(options, IDC_HIGHLIGHT); }, 2000));
+            SimulateKey(options, 'I', KEY_ALT);
+            EXPECT_TRUE(
+                WaitForCondition([&] { return Checked(options, IDC_HIGHLIGHT_COLOUR); }, 2000));
+            EXPECT_TRUE(Checked(options, IDC_HIGHLIGHT)) << "Alt+I leaves the other box alone";
+            Press(options, IDC_OK);
+        });
+        Press(settings, IDC_OPTIONS);
+        Press(settings, IDC_SAVE);
+        Press(settings, IDC_OK);
+    });
+    Click(IDC_SETTINGS);
+    EXPECT_EQ(Window()->m_setup.Highlight, 1);
+    EXPECT_EQ(Window()->m_setup.HighlightColour, 1);
+    EXPECT_EQ(g_appProfile.GetString("_Code", "Page.Highlight", ""), "yes");
+    EXPECT_EQ(g_appProfile.GetString("_Code", "Page.HighlightColour", ""), "yes");
+
+    SetDlgItemText(Handle(), IDC_FILE, file.c_str());
+    Click(IDC_PRINT);
+    ASSERT_TRUE(IdleUntilDone());
+    std::vector<std::string> printed = Printed(Out());
+    ASSERT_EQ(printed.size(), 1u);
+    // The comment's letters italic, the keyword's bold, both inked; the heading black.
+    std::string italic, colouredBold;
+    for (const printtest::CStyledChar& c : printtest::PdfStyledChars(Out() + "/" + printed[0])) {
+        if (c.font.find("Italic") != std::string::npos && c.colour != "#000000")
+            italic += c.text;
+        if (c.font.find("Bold") != std::string::npos && c.colour != "#000000")
+            colouredBold += c.text;
+    }
+    EXPECT_EQ(italic, "/* greeting */");
+    EXPECT_EQ(colouredBold, "intvoidreturn");
+}
+
 TEST_F(OptionsDialogTest, HelpOpensTopicFive) {
     Run([&](HWND d) {
         Press(d, IDC_HELP);
