@@ -94,7 +94,45 @@ void MakeUtf8Line(CRandom& random, std::string& line) {
     line = std::move(mixed);
 }
 
-bool WriteLines(const std::string& path, uint64_t bytes, uint64_t seed, bool utf8) {
+// A line of a C header: now and then a block comment of a few lines, a preprocessor line
+// or a declaration, else a line as above.
+void MakeHeaderLine(CRandom& random, std::string& line) {
+    const uint32_t kind = random.Below(100);
+    if (kind < 6) {
+        line = "/*";
+        const uint32_t lines = 1 + random.Below(4);
+        for (uint32_t i = 0; i < lines; ++i) {
+            line += i == 0 ? " " : "\n * ";
+            for (uint32_t w = 0; w < 6 + random.Below(8); ++w) {
+                line += kWords[random.Below(20)];
+                line += ' ';
+            }
+        }
+        line += "*/";
+    } else if (kind < 12) {
+        line = "#define ";
+        line += kWords[15 + random.Below(10)];
+        line += "_MAX ";
+        line += std::to_string(random.Below(65536));
+    } else if (kind < 15) {
+        line = "#include <";
+        line += kWords[15 + random.Below(10)];
+        line += ".h>";
+    } else if (kind < 30) {
+        line = random.Below(2) ? "extern int " : "static const char *";
+        line += kWords[15 + random.Below(10)];
+        line += "(struct buffer *b, size_t length); /* ";
+        line += kWords[random.Below(20)];
+        line += " */";
+    } else {
+        MakeLine(random, line);
+    }
+}
+
+enum class LineKind { Text, Utf8, CHeader };
+
+bool WriteLines(const std::string& path, uint64_t bytes, uint64_t seed, LineKind kind) {
+    const bool utf8 = kind == LineKind::Utf8;
     CFile file(std::fopen(path.c_str(), "wb"));
     if (!file)
         return false;
@@ -107,8 +145,10 @@ bool WriteLines(const std::string& path, uint64_t bytes, uint64_t seed, bool utf
         written = 3;
     }
     while (written < bytes) {
-        if (utf8)
+        if (kind == LineKind::Utf8)
             MakeUtf8Line(random, line);
+        else if (kind == LineKind::CHeader)
+            MakeHeaderLine(random, line);
         else
             MakeLine(random, line);
         line += '\n';
@@ -134,11 +174,15 @@ bool WriteLines(const std::string& path, uint64_t bytes, uint64_t seed, bool utf
 } // namespace
 
 bool WriteUtf8Text(const std::string& path, uint64_t bytes) {
-    return WriteLines(path, bytes, 0x5554462D38ULL, true);
+    return WriteLines(path, bytes, 0x5554462D38ULL, LineKind::Utf8);
 }
 
 bool WriteSourceText(const std::string& path, uint64_t bytes) {
-    return WriteLines(path, bytes, 0x51756F7276656CULL, false);
+    return WriteLines(path, bytes, 0x51756F7276656CULL, LineKind::Text);
+}
+
+bool WriteCHeaders(const std::string& path, uint64_t bytes) {
+    return WriteLines(path, bytes, 0x4865616465727321ULL, LineKind::CHeader);
 }
 
 bool WriteBinary(const std::string& path, uint64_t bytes) {

@@ -18,6 +18,10 @@ bool WriteSourceText(const std::string& path, uint64_t bytes);
 // within a character.
 bool WriteUtf8Text(const std::string& path, uint64_t bytes);
 
+// Writes bytes of C header text: the same kind of lines among block comments over several
+// lines, #include and #define lines and declarations, for the highlighted listings.
+bool WriteCHeaders(const std::string& path, uint64_t bytes);
+
 // Writes bytes of evenly spread byte values, control bytes and all.
 bool WriteBinary(const std::string& path, uint64_t bytes);
 
