@@ -44,16 +44,17 @@ srchilite::LangMap* OpenLangMap() {
     }
 }
 
-// The definition file the map gives a language name or a file name; empty when none.
+// The definition file the map gives a language name; empty when none. The map is searched
+// rather than indexed, which would add every name asked for to it.
 std::string DefinitionForName(const std::string& name) {
     srchilite::LangMap* map = OpenLangMap();
     if (!map || name.empty())
         return {};
-    try {
-        return map->getMappedFileName(name);
-    } catch (...) {
-        return {};
+    for (auto entry = map->begin(); entry != map->end(); ++entry) {
+        if (entry->first == name)
+            return entry->second;
     }
+    return {};
 }
 
 std::string BaseName(const std::string& path) {

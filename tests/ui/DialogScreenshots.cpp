@@ -101,7 +101,11 @@ int main(int argc, char** argv) {
         margins.DoModal();
     }
     {
-        COptionsDialog options(nullptr, &setup);
+        // A setup for source code: highlighted, in black.
+        CPrintSetup code;
+        code = setup;
+        code.Highlight = 1;
+        COptionsDialog options(nullptr, &code);
         SnapNext("options-dialog");
         options.DoModal();
     }
