@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -267,8 +268,8 @@ const char* NameOf(CMisbehaviour misbehaviour) {
     return "?";
 }
 
-CMisbehavingServer::CMisbehavingServer(CMisbehaviour misbehaviour, CStage stage)
-    : m_misbehaviour(misbehaviour), m_stage(stage) {
+CMisbehavingServer::CMisbehavingServer(CMisbehaviour misbehaviour, CStage stage, CIppError error)
+    : m_misbehaviour(misbehaviour), m_stage(stage), m_error(std::move(error)) {
     int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener < 0)
         return;
@@ -468,8 +469,13 @@ bool CMisbehavingServer::Misbehave(int socket, int requestId) {
     }
     case CMisbehaviour::Http500:
         return SendAll(socket, "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
-    case CMisbehaviour::IppError:
-        return SendAll(socket, HttpAnswer(Encode(NewAnswer(IPP_STATUS_ERROR_INTERNAL, requestId))));
+    case CMisbehaviour::IppError: {
+        ipp_t* answer = NewAnswer(ipp_status_t(m_error.status), requestId);
+        if (!m_error.message.empty())
+            ippAddString(answer, IPP_TAG_OPERATION, IPP_TAG_TEXT, "status-message", nullptr,
+                         m_error.message.c_str());
+        return SendAll(socket, HttpAnswer(Encode(answer)));
+    }
     }
     return false;
 }

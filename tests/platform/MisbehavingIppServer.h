@@ -32,7 +32,14 @@ enum class CMisbehaviour {
     Garbage,       // answers bytes that are neither HTTP nor IPP
     NeverRead,     // accepts the request, then reads nothing more of it (nor the document)
     Http500,       // answers HTTP 500
-    IppError,      // answers server-error-internal-error
+    IppError,      // answers an IPP error (CIppError)
+};
+
+// The IPP error an IppError server answers: server-error-internal-error unless a test
+// names another status, with a status-message when message is not empty.
+struct CIppError {
+    int status = 0x0500;
+    std::string message;
 };
 
 const char* NameOf(CStage stage);
@@ -42,7 +49,7 @@ constexpr const char* MISFIT = "misfit";
 
 class CMisbehavingServer {
 public:
-    CMisbehavingServer(CMisbehaviour misbehaviour, CStage stage);
+    CMisbehavingServer(CMisbehaviour misbehaviour, CStage stage, CIppError error = {});
     ~CMisbehavingServer();
     CMisbehavingServer(const CMisbehavingServer&) = delete;
     CMisbehavingServer& operator=(const CMisbehavingServer&) = delete;
@@ -69,6 +76,7 @@ private:
 
     CMisbehaviour m_misbehaviour;
     CStage m_stage;
+    CIppError m_error;
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stopping{false};
