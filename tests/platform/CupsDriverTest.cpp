@@ -500,6 +500,70 @@ TEST_F(CupsNoDefaultTest, TheFirstRunWinIniNamesThePdfPrinterWhenTheServerNamesN
 
 // --- no server at all --------------------------------------------------------------------
 
+// Queues of their own, so that what DM_UPDATE keeps for one meets no other test.
+class CupsKeptSettingsTest : public CupsDriverTest {
+protected:
+    CServerOptions Options() const override {
+        CServerOptions options;
+        options.queues = {CQueue{"kept", "A5", 4, 600, "", "", ""},
+                          CQueue{"own", "A5", 4, 600, "", "", ""}};
+        return options;
+    }
+    int16_t Update(const char* device, std::vector<unsigned char>& block, WORD mode) {
+        HINSTANCE module = LoadLibrary("CUPS.drv");
+        auto extDeviceMode = reinterpret_cast<LPFNDEVMODE>(GetProcAddress(module, "ExtDeviceMode"));
+        int16_t result =
+            extDeviceMode(nullptr, module, nullptr, device, "", AsDevMode(block), nullptr, mode);
+        FreeLibrary(module);
+        return result;
+    }
+};
+
+// DM_UPDATE makes the merged settings the destination's current ones for the rest of the
+// run: the next block and a context made without a block start from them, not from the
+// server's defaults. DM_MODIFY alone keeps nothing.
+TEST_F(CupsKeptSettingsTest, UpdateKeepsTheSettingsAsTheDestinationsCurrentOnes) {
+    int16_t result = 0;
+    std::vector<unsigned char> block = CupsBlock("kept", &result);
+    ASSERT_EQ(result, 1);
+    AsDevMode(block)->dmFields = DM_PAPERSIZE | DM_ORIENTATION;
+    AsDevMode(block)->dmPaperSize = DMPAPER_LETTER;
+    AsDevMode(block)->dmOrientation = DMORIENT_PORTRAIT;
+    ASSERT_EQ(Update("kept", block, DM_MODIFY), 1);
+    EXPECT_EQ(AsDevMode(CupsBlock("kept", &result))->dmPaperSize, DMPAPER_A5);
+
+    ASSERT_EQ(Update("kept", block, DM_MODIFY | DM_UPDATE), 1);
+    const std::vector<unsigned char> after = CupsBlock("kept", &result);
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(AsDevMode(after)->dmPaperSize, DMPAPER_LETTER);
+    EXPECT_EQ(AsDevMode(after)->dmOrientation, DMORIENT_PORTRAIT);
+    EXPECT_EQ(BlockResolution(after), 600);
+    // Letter portrait at 600 units per inch: 8.5 by 11 inches.
+    CDc dc = CupsDc("kept", {});
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc.get(), HORZRES), 5100);
+    EXPECT_EQ(GetDeviceCaps(dc.get(), VERTRES), 6600);
+}
+
+// A whole block of the driver's own says everything about the page: the context is made
+// from it without asking the server, which may by then be gone (without a block, or with
+// another driver's, the server is asked: see CupsWithoutServer).
+TEST_F(CupsKeptSettingsTest, TheDriversOwnBlockIsTakenWithoutAskingTheServer) {
+    int16_t result = 0;
+    std::vector<unsigned char> block = CupsBlock("own", &result);
+    ASSERT_EQ(result, 1);
+    AsDevMode(block)->dmPaperSize = DMPAPER_LETTER;
+    AsDevMode(block)->dmOrientation = DMORIENT_PORTRAIT;
+    printtest::SetBlockResolution(block, 300);
+    m_server->Kill();
+
+    CDc dc = CupsDc("own", block);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc.get(), LOGPIXELSX), 300);
+    EXPECT_EQ(GetDeviceCaps(dc.get(), HORZRES), 2550);
+    EXPECT_EQ(GetDeviceCaps(dc.get(), VERTRES), 3300);
+}
+
 TEST(CupsWithoutServer, OffersNoPrintersAndFailsAtOnce) {
     testsupport::TempWindowsDir home;
     cupstest::CClosedPort closed;
