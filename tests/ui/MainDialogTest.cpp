@@ -405,6 +405,38 @@ TEST_F(MainDialogTest, DeleteAllWhilePrintingEmptiesTheQueueAtOnceAndCancelsTheC
     EXPECT_EQ(ItemText(IDC_CURRENT_FILE), "[none]");
 }
 
+// Delete All is there exactly while the queue list has an entry: one waiting job is
+// enough, and so is the current job's entry alone.
+TEST_F(MainDialogTest, DeleteAllIsEnabledExactlyWhileTheQueueListHasAnEntry) {
+    Start();
+    Click(IDC_PAUSE);
+    EXPECT_FALSE(IsEnabled(IDC_DELETE_ALL));
+    TypeAndPrint(MakeFile("one.txt", "x\n"));
+    ASSERT_EQ(ListEntries(IDC_QUEUE).size(), 1u);
+    EXPECT_TRUE(IsEnabled(IDC_DELETE_ALL));
+    TypeAndPrint(MakeFile("two.txt", "x\n"));
+    EXPECT_TRUE(IsEnabled(IDC_DELETE_ALL));
+    SimulateListClick(GetDlgItem(Handle(), IDC_QUEUE), 1);
+    Click(IDC_DELETE);
+    ASSERT_EQ(ListEntries(IDC_QUEUE).size(), 1u);
+    EXPECT_TRUE(IsEnabled(IDC_DELETE_ALL));
+    SimulateListClick(GetDlgItem(Handle(), IDC_QUEUE), 0);
+    Click(IDC_DELETE);
+    EXPECT_TRUE(ListEntries(IDC_QUEUE).empty());
+    EXPECT_FALSE(IsEnabled(IDC_DELETE_ALL));
+
+    // One file printing: its entry is the only one, and Delete All cancels it.
+    Click(IDC_RESUME);
+    TypeAndPrint(MakeFile("long.txt", NumberedLines(600)));
+    IdleUntilPrinting();
+    ASSERT_EQ(ListEntries(IDC_QUEUE).size(), 1u);
+    EXPECT_TRUE(IsEnabled(IDC_DELETE_ALL));
+    Click(IDC_DELETE_ALL);
+    EXPECT_FALSE(IsEnabled(IDC_DELETE_ALL));
+    ASSERT_TRUE(IdleUntilDone());
+    EXPECT_EQ(ListEntries(IDC_COMPLETED), std::vector<std::string>{"long.txt\tCanceled"});
+}
+
 TEST_F(MainDialogTest, CompletedListKeepsTheLatestFortyEntries) {
     Start();
     HWND field = GetDlgItem(Handle(), IDC_FILE);
