@@ -155,6 +155,67 @@ TEST_F(NamedSetupsTest, LoadOfAPartialSectionChangesOnlyItsFields) {
     ExpectSameSetup(setup, before);
 }
 
+// A key missing from the section leaves its field as it was, key by key: loading never
+// puts a default in place of a key that is not there.
+TEST_F(NamedSetupsTest, LoadOfASectionWithoutAKeyLeavesThatFieldAlone) {
+    using CField = int16_t CPrintSetup::*;
+    const std::pair<const char*, CField> numbers[] = {
+        {"Sheet.PagesWide", &CPrintSetup::PagesWide},
+        {"Sheet.PagesHigh", &CPrintSetup::PagesHigh},
+        {"Sheet.HMargin", &CPrintSetup::HMargin},
+        {"Sheet.VMargin", &CPrintSetup::VMargin},
+        {"Sheet.HOffset", &CPrintSetup::HOffset},
+        {"Sheet.VOffset", &CPrintSetup::VOffset},
+        {"Sheet.HGutter", &CPrintSetup::HGutter},
+        {"Sheet.VGutter", &CPrintSetup::VGutter},
+        {"Page.CharsPerLine", &CPrintSetup::CharsPerLine},
+        {"Page.LinesPerPage", &CPrintSetup::LinesPerPage},
+        {"Page.TabSize", &CPrintSetup::TabSize},
+        {"Page.Header", &CPrintSetup::Header},
+        {"Page.LineNumbers", &CPrintSetup::LineNumbers},
+        {"Page.FrameHeader", &CPrintSetup::FrameHeader},
+        {"Page.FramePage", &CPrintSetup::FramePage},
+        {"Page.HexDump", &CPrintSetup::HexDump},
+        {"Page.UseFileTime", &CPrintSetup::UseFileTime},
+        {"Page.XlateOemToAnsi", &CPrintSetup::XlateOemToAnsi},
+    };
+    // The setup loaded over, and what is stored: every value away from both the defaults
+    // and the other's (flags the other way round).
+    CPrintSetup over;
+    FillOddSetup(over);
+    over.Printer.Default = 0;
+    CPrintSetup stored;
+    stored = over;
+    stored.SetupName = "Stored";
+    stored.Family = "Stored Family";
+    for (const auto& [key, field] : numbers)
+        stored.*field = int16_t(over.*field + 2);
+    for (CField flag : {&CPrintSetup::Header, &CPrintSetup::LineNumbers, &CPrintSetup::FrameHeader,
+                        &CPrintSetup::FramePage, &CPrintSetup::HexDump, &CPrintSetup::UseFileTime,
+                        &CPrintSetup::XlateOemToAnsi})
+        stored.*flag = over.*flag ? 0 : 1;
+
+    auto expectLoadWithout = [&](const char* key, const CPrintSetup& expected) {
+        SCOPED_TRACE(key);
+        stored.Save(g_appProfile, "Stored");
+        g_appProfile.DeleteKey("_Stored", key);
+        CPrintSetup loaded;
+        loaded = over;
+        loaded.Load(g_appProfile, "Stored");
+        ExpectSameSetup(loaded, expected);
+    };
+    for (const auto& [key, field] : numbers) {
+        CPrintSetup expected;
+        expected = stored;
+        expected.*field = over.*field;
+        expectLoadWithout(key, expected);
+    }
+    CPrintSetup expected;
+    expected = stored;
+    expected.Family = over.Family;
+    expectLoadWithout("Font.Family", expected);
+}
+
 TEST_F(NamedSetupsTest, LoadDoesNotConsultTheList) {
     WriteFile(AppFile(), "[Settings]\n[_Unlisted]\nSheet.PagesWide=4\n");
     CPrintSetup setup;
