@@ -131,6 +131,11 @@ TEST_F(CompositionTest, TextLinesWrapExpandTabsAndFollowTheTextMode) {
          8,
          {{1, "abcdefghi"}, {2, "next"}}},
         {"tab reaching the end, then end of file", "abcdefghi\t", 10, 8, {{1, "abcdefghi"}}},
+        {"tab reaching the end, then FF",
+         "abcdefghi\t\fnext\n",
+         10,
+         8,
+         {{1, "abcdefghi"}, {2, "next"}}},
         {"crlf", "a\r\nb\r\n", 80, 8, {{1, "a"}, {2, "b"}}},
         {"lone cr is a character", "a\rb\n", 80, 8, {{1, "a\rb"}}},
         {"ctrl-z ends the text",
@@ -171,6 +176,15 @@ TEST_F(CompositionTest, ReadTextResultsAtFormFeedsAndWraps) {
     EXPECT_EQ(line.ReadText(m_job->m_file, 2, 80, 8), 2);
     EXPECT_EQ(line.m_text, "xxxx");
     EXPECT_EQ(line.ReadText(m_job->m_file, 3, 80, 8), 0);
+
+    // A tab that reaches the end of the line before a form feed ends the source line; the
+    // form feed then ends the page.
+    Open("abcdefghi\t\fZ");
+    EXPECT_EQ(line.ReadText(m_job->m_file, 1, 10, 8), 2);
+    EXPECT_EQ(line.m_text, "abcdefghi");
+    EXPECT_EQ(line.ReadText(m_job->m_file, 2, 10, 8), 3);
+    EXPECT_EQ(line.ReadText(m_job->m_file, 2, 10, 8), 2);
+    EXPECT_EQ(line.m_text, "Z");
 }
 
 TEST_F(CompositionTest, BinaryStreamKeepsCrAndCtrlZInText) {
