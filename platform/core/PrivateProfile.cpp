@@ -25,6 +25,12 @@
 namespace {
 
 DefaultDeviceProvider g_defaultDeviceProvider = nullptr;
+ProfileWritePointHook g_writePointHook = nullptr;
+
+void ReachWritePoint(const char* point) {
+    if (g_writePointHook)
+        g_writePointHook(point);
+}
 
 constexpr const char* kSystemProfileName = "win.ini";
 
@@ -184,6 +190,7 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
     if (fd < 0)
         return false;
     const int watch = WatchTempFile(temp);
+    ReachWritePoint("created");
     bool ok = true;
     if (hadOld) {
         // Ownership can be kept only by root or the owner; the mode always can.
@@ -192,6 +199,8 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
         ok = fchmod(fd, old.st_mode & 07777) == 0;
     }
     ok = ok && WriteAll(fd, bytes) && fsync(fd) == 0;
+    if (ok)
+        ReachWritePoint("written");
     // Renamed while still open, and so locked: another run's clean-up takes an unlocked
     // temporary file for a leftover.
     ok = ok && rename(temp.c_str(), path.c_str()) == 0;
@@ -201,6 +210,7 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
         unlink(temp.c_str());
         return false;
     }
+    ReachWritePoint("renamed");
     // The rename itself must reach the disk too.
     int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -562,4 +572,8 @@ std::string ProfilePath(const char* fileName) {
 
 void SetDefaultDeviceProvider(DefaultDeviceProvider provider) {
     g_defaultDeviceProvider = provider;
+}
+
+void SetProfileWritePointHook(ProfileWritePointHook hook) {
+    g_writePointHook = hook;
 }

@@ -64,3 +64,10 @@ std::string ProfilePath(const char* fileName);
 // that knows the printers; without one the built-in PDF printer is named.
 using DefaultDeviceProvider = std::string (*)();
 void SetDefaultDeviceProvider(DefaultDeviceProvider provider);
+
+// For tests that stop a profile's rewrite part way through: called in the writing process
+// at each point of replacing the file, by name: "created" (the temporary file is there,
+// empty), "written" (it holds the new contents, flushed) and "renamed" (it has replaced the
+// old file). Null, the default, calls nothing.
+using ProfileWritePointHook = void (*)(const char* point);
+void SetProfileWritePointHook(ProfileWritePointHook hook);

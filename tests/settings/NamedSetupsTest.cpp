@@ -1,4 +1,5 @@
 #include "settings/NamedSetups.h"
+#include "platform/core/PrivateProfile.h"
 #include "settings/PrintSetup.h"
 #include "settings/Profile.h"
 #include "tests/settings/SetupTestHelpers.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -249,34 +251,68 @@ TEST_F(NamedSetupsTest, DeleteSetupRemovesItsSectionAndListEntryAndNothingElse) 
     }
 }
 
-TEST_F(NamedSetupsTest, AKilledSaveLeavesEveryListedSetupWhole) {
-    // A process that saves setup after setup, each under a new name, killed at moments
-    // that fall inside some save.
-    for (int round = 0; round < 6; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        WriteFile(AppFile(), "[Quorvel]\nSetup=Keep\n");
-        pid_t saver = fork();
-        ASSERT_GE(saver, 0);
-        if (saver == 0) {
-            CPrintSetup setup;
-            for (int i = 0;; ++i) {
-                setup.TabSize = int16_t(i);
-                setup.Save(g_appProfile, "Setup " + std::to_string(i));
+// The point of a profile rewrite at which the saver below stops itself, and after how
+// many earlier saves.
+const char* g_stopPoint = "";
+int g_stopAfter = 0;
+
+void StopAtPoint(const char* point) {
+    if (std::strcmp(point, g_stopPoint) == 0 && g_stopAfter-- == 0)
+        raise(SIGSTOP);
+}
+
+TEST_F(NamedSetupsTest, ASaveStoppedOrKilledAtAnyPointLeavesEveryListedSetupWhole) {
+    // A process that saves setup after setup, each under a new name, stops itself at a
+    // named point of one save; the profile is read while it stands there, and again once it
+    // has been killed there.
+    for (const char* point : {"created", "written", "renamed"}) {
+        for (int earlier : {0, 3}) {
+            SCOPED_TRACE(std::string(point) + " after " + std::to_string(earlier) + " saves");
+            WriteFile(AppFile(), "[Quorvel]\nSetup=Keep\n");
+            g_stopPoint = point;
+            g_stopAfter = earlier;
+            pid_t saver = fork();
+            ASSERT_GE(saver, 0);
+            if (saver == 0) {
+                SetProfileWritePointHook(&StopAtPoint);
+                CPrintSetup setup;
+                for (int i = 0; i < 100; ++i) {
+                    setup.TabSize = int16_t(i);
+                    setup.Save(g_appProfile, "Setup " + std::to_string(i));
+                }
+                _exit(1); // the point was never reached
             }
+            int status = 0;
+            ASSERT_EQ(waitpid(saver, &status, WUNTRACED), saver);
+            ASSERT_TRUE(WIFSTOPPED(status));
+            // The stopped save is listed once its file has replaced the old one.
+            const size_t listed = size_t(earlier) + (std::strcmp(point, "renamed") == 0);
+            for (bool killed : {false, true}) {
+                SCOPED_TRACE(killed ? "killed" : "stopped");
+                if (killed) {
+                    kill(saver, SIGKILL);
+                    ASSERT_EQ(waitpid(saver, &status, 0), saver);
+                }
+                auto names = GetSetupNames(g_appProfile);
+                ASSERT_EQ(names->size(), listed);
+                for (size_t i = 0; i < listed; ++i) {
+                    const std::string name = "Setup " + std::to_string(i);
+                    EXPECT_EQ((*names)[i], name);
+                    EXPECT_EQ(g_appProfile.GetKeys(SetupSection(name).c_str())->size(),
+                              kSetupKeys.size())
+                        << name;
+                    CPrintSetup loaded;
+                    loaded.Load(g_appProfile, name);
+                    EXPECT_EQ(loaded.TabSize, int16_t(i)) << name;
+                }
+                EXPECT_EQ(g_appProfile.GetString("Quorvel", "Setup", ""), "Keep");
+            }
+            // The next save removes whatever temporary file the killed one left.
+            CPrintSetup().Save(g_appProfile, "After");
+            EXPECT_TRUE(IsSetupListed(g_appProfile, "After"));
+            for (const std::string& file : testsupport::ListDir(m_dir.Path()))
+                EXPECT_EQ(file.find(".tmp"), std::string::npos) << file;
         }
-        usleep(useconds_t(3000 + 7000 * round));
-        kill(saver, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(saver, &status, 0), saver);
-        auto names = GetSetupNames(g_appProfile);
-        for (const std::string& name : *names)
-            EXPECT_EQ(g_appProfile.GetKeys(SetupSection(name).c_str())->size(), kSetupKeys.size())
-                << name;
-        EXPECT_EQ(g_appProfile.GetString("Quorvel", "Setup", ""), "Keep");
-        // The next save removes whatever temporary file the killed one left.
-        CPrintSetup().Save(g_appProfile, "After");
-        for (const std::string& file : testsupport::ListDir(m_dir.Path()))
-            EXPECT_EQ(file.find(".tmp"), std::string::npos) << file;
     }
 }
 
