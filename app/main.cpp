@@ -6,9 +6,16 @@
 #include "ui/RunReport.h"
 #include "ui/StandardInput.h"
 
+#include "platform/print/PrinterDriver.h"
+#include "platform/print/RunDocuments.h"
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include <strings.h>
 
 namespace {
 
@@ -17,13 +24,37 @@ int Refuse(const std::string& why) {
     return 2;
 }
 
+
+// Every queue -P names must exist before anything prints.
+bool CheckPrinters(const CCommandLineScan& scan, std::string& error) {
+    if (scan.m_printers.empty())
+        return true;
+    const std::vector<CPrinterEntry> printers = EnumPrinters();
+    std::vector<CNamedPrinter> known;
+    for (const std::string& name : scan.m_printers) {
+        auto found = std::find_if(printers.begin(), printers.end(), [&](const CPrinterEntry& p) {
+            return strcasecmp(p.name.c_str(), name.c_str()) == 0;
+        });
+        if (found == printers.end()) {
+            error = "-P: \"" + name + "\" is no print queue the print server knows (lpstat -p " +
+                    "lists them)";
+            return false;
+        }
+        known.push_back({found->name, found->driver, found->port});
+    }
+    SetKnownPrinters(std::move(known));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     // Past a file size limit (ulimit -f) the write fails with EFBIG and that job ends with
     // its error; the signal would end the whole run and leave the partial file.
     std::signal(SIGXFSZ, SIG_IGN);
-    CCommandLineScan scan = ScanCommandLine(argc, argv);
+    // With no file named and no window to show, what is piped in is printed.
+    const bool implied = !HasDisplay() && !StandardInputIsTerminal();
+    CCommandLineScan scan = ScanCommandLine(argc, argv, implied);
     switch (scan.m_request) {
     case CCommandLineRequest::Help:
         std::fputs(UsageText(g_theApp.m_pszHelpFilePath).c_str(), stdout);
@@ -43,8 +74,18 @@ int main(int argc, char** argv) {
         return Refuse("standard input is a terminal: pipe text into \"-\", or name files");
     // Headless, the program ends when its files are printed; with none it would wait for
     // ever for a window nobody can see.
-    if (!HasDisplay() && !CommandLineHasWork(argc, argv))
+    if (!HasDisplay() && !CommandLineHasWork(argc, argv) && !scan.m_readsStandardInput)
         return Refuse("no display, and no files to print");
+    std::string error;
+    if (!CheckPrinters(scan, error))
+        return Refuse(error);
+    // A document on standard output leaves no room there for report lines.
+    for (const std::string& output : scan.m_outputs)
+        if (output == "-")
+            g_runReport.SetQuiet(true);
     int code = AfxWinMain(argc, argv);
+    // The documents of -o are complete once every job has gone into them.
+    for (const std::string& failure : FinishRunDocuments())
+        g_runReport.Failure(failure);
     return code != 0 ? code : g_runReport.ExitStatus();
 }

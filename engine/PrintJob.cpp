@@ -218,16 +218,29 @@ int16_t CPrintJob::ComposeStep() {
         }
         fill = page->m_lines.IsEmpty() ? CPrintPage::NoLines : CPrintPage::PageMade;
     }
-    m_lastFill = fill;
-    if (m_lastFill != CPrintPage::NoLines) {
-        m_pages.AddTail(std::move(page));
-        ++m_nextPage;
-        ++m_stepCount;
+    bool endOfCopy = fill == CPrintPage::NoLines;
+    if (fill != CPrintPage::NoLines) {
+        const uint32_t number = m_nextPage++;
+        if (m_pageRanges.Contains(number)) {
+            m_pages.AddTail(std::move(page));
+            ++m_stepCount;
+            if (m_copiesDone == 0)
+                ++m_pagesPrinted;
+        }
+        // Nothing after the last page asked for is printed: no need to read on.
+        endOfCopy = m_pageRanges.IsPastEnd(number);
     }
     m_status = FormatText("Printed pages 1 - %u", unsigned(m_nextPage - 1));
-    if (m_stepCount < m_cellsPerSheet && m_lastFill != CPrintPage::NoLines)
+    // The next copy starts on a sheet of its own.
+    const bool nextCopy = endOfCopy && !m_cancel && m_copiesDone + 1 < m_copies && StartNextCopy();
+    m_lastFill = endOfCopy && !nextCopy ? CPrintPage::NoLines : CPrintPage::PageMade;
+    if (m_stepCount < m_cellsPerSheet && m_lastFill != CPrintPage::NoLines && !nextCopy)
         return 1;
-    SetNextStep(m_pages.IsEmpty() ? &CPrintJob::FinishStep : &CPrintJob::RenderStep);
+    if (!m_pages.IsEmpty())
+        SetNextStep(&CPrintJob::RenderStep);
+    else
+        SetNextStep(m_lastFill == CPrintPage::NoLines ? &CPrintJob::FinishStep
+                                                      : &CPrintJob::ComposeStep);
     return 1;
 }
 
@@ -284,9 +297,20 @@ int16_t CPrintJob::FinishStep() {
         m_reason = GetPrintFailureReason();
         return 0;
     }
-    m_status = FormatText("Completed (%u pages)", unsigned(m_nextPage - 1));
+    m_status = FormatText("Completed (%u pages)", unsigned(m_pagesPrinted));
     m_outputFile = m_device.DocumentFile();
     return 0;
+}
+
+BOOL CPrintJob::StartNextCopy() {
+    if (!m_file.Seek(0))
+        return FALSE;
+    ++m_copiesDone;
+    m_reader = CTextReader();
+    m_nextPage = 1;
+    m_nextLine = 1;
+    m_lastNumber = 0;
+    return TRUE;
 }
 
 BOOL CPrintJob::SetNumberFormat(const std::string& fromProfile) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/LineStyler.h"
+#include "engine/PageRanges.h"
 #include "engine/PrintDevice.h"
 #include "engine/PrintPage.h"
 #include "platform/core/FileStream.h"
@@ -65,6 +66,13 @@ public:
     std::string m_reason;
     // Once the job has completed on a printer that writes files: the file written.
     std::string m_outputFile;
+    // Only the pages so numbered are put on sheets; the others are read and dropped.
+    CPageRanges m_pageRanges;
+    // Copies the job itself prints, one after the other, each starting on a sheet of its
+    // own (for printers that make no copies of their own).
+    int m_copies = 1;
+    // The pages of one copy that went onto sheets.
+    uint32_t m_pagesPrinted = 0;
     StepOperation m_step = nullptr;
     int16_t m_stepCount = 0;
     BOOL m_cancel = 0;
@@ -119,4 +127,8 @@ private:
     int16_t ComposeStep();
     int16_t RenderStep();
     int16_t FinishStep();
+    // Reads the file again from its start for the next copy; FALSE when it cannot.
+    BOOL StartNextCopy();
+
+    int m_copiesDone = 0;
 };

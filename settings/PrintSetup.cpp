@@ -14,6 +14,8 @@ CPrinterInfo& CPrinterInfo::operator=(const CPrinterInfo& source) {
     PaperSize = source.PaperSize;
     PaperLength = source.PaperLength;
     PaperWidth = source.PaperWidth;
+    Copies = source.Copies;
+    Duplex = source.Duplex;
     DevMode.reset();
     return *this;
 }

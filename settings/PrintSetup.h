@@ -61,6 +61,10 @@ public:
     int16_t PaperSize = 0;
     int16_t PaperLength = 0;
     int16_t PaperWidth = 0;
+    // Asked for by one run only, never stored: the copies the printer makes and its
+    // DMDUP_ duplex mode. 0 leaves the printer's own.
+    int16_t Copies = 0;
+    int16_t Duplex = 0;
     CDevModeBlock DevMode;
 };
 

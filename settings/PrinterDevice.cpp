@@ -60,6 +60,15 @@ void CPrinterInfo::PrepareDevMode() {
         mode.dmPaperLength = PaperLength;
     if (PaperWidth)
         mode.dmPaperWidth = PaperWidth;
+    // Marked in dmFields, so that the driver tells them from the values it wrote itself.
+    if (Copies) {
+        mode.dmCopies = Copies;
+        mode.dmFields |= DM_COPIES;
+    }
+    if (Duplex) {
+        mode.dmDuplex = Duplex;
+        mode.dmFields |= DM_DUPLEX;
+    }
 }
 
 BOOL CPrinterInfo::CreatePrinterDC(CPrintDevice& device) {

@@ -1,17 +1,228 @@
 #include "ui/CommandLine.h"
 
+#include "platform/print/DevMode.h"
+#include "settings/PrintSetup.h"
+
+#include <cctype>
 #include <cstring>
 
+#include <strings.h>
 #include <sys/stat.h>
 
+const char* const g_outputDriverName = "OUTPUT";
+
 namespace {
+
+constexpr int kMaxPagesAcross = 32;
+constexpr int kMaxCopies = 999;
 
 bool Exists(const char* path) {
     struct stat status;
     return stat(path, &status) == 0;
 }
 
+bool IsFolder(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// A whole number from low to high, digits only.
+std::optional<int> NumberIn(const std::string& value, int low, int high) {
+    if (value.empty() || value.size() > 6)
+        return std::nullopt;
+    int number = 0;
+    for (char c : value) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return std::nullopt;
+        number = number * 10 + (c - '0');
+    }
+    if (number < low || number > high)
+        return std::nullopt;
+    return number;
+}
+
+std::string Quoted(const std::string& value) {
+    return "\"" + value + "\"";
+}
+
+std::string PagesAcross(std::optional<int16_t>& field, const std::string& value) {
+    std::optional<int> number = NumberIn(value, 1, kMaxPagesAcross);
+    if (!number)
+        return Quoted(value) + " is not a number from 1 to 32";
+    field = int16_t(*number);
+    return {};
+}
+
+std::string Flag(std::optional<bool>& field, bool on) {
+    field = on;
+    return {};
+}
+
+std::string Layout(CRunOptions& options, int16_t wide, int16_t high, bool landscape) {
+    options.pagesWide = wide;
+    options.pagesHigh = high;
+    options.landscape = landscape;
+    return {};
+}
+
+std::string Output(CRunOptions& options, const std::string& value) {
+    if (!options.output.empty())
+        return "given twice: a run writes one document, every file after -o goes into it";
+    if (value.empty())
+        return "names no file";
+    if (value != "-") {
+        if (value.back() == '/' || IsFolder(value))
+            return Quoted(value) + " is a folder, not a file";
+        size_t slash = value.rfind('/');
+        std::string folder = slash == std::string::npos ? "." : value.substr(0, slash);
+        if (folder.empty())
+            folder = "/";
+        if (!IsFolder(folder))
+            return Quoted(value) + ": the folder " + Quoted(folder) + " does not exist";
+    }
+    options.output = value;
+    return {};
+}
+
+std::string Printer(CRunOptions& options, const std::string& value) {
+    if (value.empty())
+        return "names no queue";
+    options.printer = value;
+    return {};
+}
+
+std::string Font(CRunOptions& options, const std::string& value) {
+    if (value.empty())
+        return "names no font family";
+    options.family = value;
+    return {};
+}
+
+std::string Copies(CRunOptions& options, const std::string& value) {
+    std::optional<int> number = NumberIn(value, 1, kMaxCopies);
+    if (!number)
+        return Quoted(value) + " is not a number of copies from 1 to 999";
+    options.copies = int16_t(*number);
+    return {};
+}
+
+std::string Pages(CRunOptions& options, const std::string& value) {
+    if (!options.pages.Parse(value))
+        return Quoted(value) + " is not a list of pages such as 2-5,8 (from 1, each range "
+                               "in order)";
+    return {};
+}
+
+std::string Sides(CRunOptions& options, const std::string& value) {
+    static const struct {
+        const char* name;
+        int16_t duplex;
+    } kSides[] = {{"one-sided", DMDUP_SIMPLEX},
+                  {"two-sided-long-edge", DMDUP_VERTICAL},
+                  {"two-sided-short-edge", DMDUP_HORIZONTAL}};
+    for (const auto& side : kSides) {
+        if (value == side.name) {
+            options.duplex = side.duplex;
+            return {};
+        }
+    }
+    return Quoted(value) + " is none of one-sided, two-sided-long-edge, two-sided-short-edge";
+}
+
+const std::vector<CRunOptionSpec> g_runOptions = {
+    {'o', "output", "FILE",
+     "every file after it into this one document: PDF, PostScript when FILE ends in .ps; "
+     "- for PDF on standard output",
+     Output},
+    {'P', "printer", "QUEUE", "print on that CUPS queue (as lpstat -p names it)", Printer},
+    {'d', nullptr, "QUEUE", "the same as -P", Printer},
+    {'2', nullptr, nullptr, "two pages side by side on a landscape sheet (the \"2 up\" preset)",
+     [](CRunOptions& o, const std::string&) { return Layout(o, 2, 1, true); }},
+    {'4', nullptr, nullptr, "2 x 2 pages on a portrait sheet (the \"4 up\" preset)",
+     [](CRunOptions& o, const std::string&) { return Layout(o, 2, 2, false); }},
+    {0, "columns", "N", "pages wide on a sheet, 1 to 32",
+     [](CRunOptions& o, const std::string& v) { return PagesAcross(o.pagesWide, v); }},
+    {0, "rows", "N", "pages high on a sheet, 1 to 32",
+     [](CRunOptions& o, const std::string& v) { return PagesAcross(o.pagesHigh, v); }},
+    {'r', "landscape", nullptr, "landscape sheets",
+     [](CRunOptions& o, const std::string&) { return Flag(o.landscape, true); }},
+    {'R', "portrait", nullptr, "portrait sheets",
+     [](CRunOptions& o, const std::string&) { return Flag(o.landscape, false); }},
+    {'f', "font", "FAMILY", "the printing font's family", Font},
+    {'C', "line-numbers", nullptr, "number the lines",
+     [](CRunOptions& o, const std::string&) { return Flag(o.lineNumbers, true); }},
+    {'B', "no-header", nullptr, "no heading on the pages",
+     [](CRunOptions& o, const std::string&) { return Flag(o.header, false); }},
+    {'n', "copies", "N", "copies, 1 to 999 (collated in a document)", Copies},
+    {'a', "pages", "RANGE", "only the pages so numbered in their heading, such as 2-5,8", Pages},
+    {0, "sides", "SIDES",
+     "one-sided, two-sided-long-edge or two-sided-short-edge, as the job's sides", Sides},
+    {'q', "quiet", nullptr, "report nothing on standard output; failures still show",
+     [](CRunOptions&, const std::string&) { return std::string(); }, false},
+};
+
+const CRunOptionSpec* FindShort(char letter) {
+    for (const CRunOptionSpec& spec : g_runOptions)
+        if (spec.shortName == letter)
+            return &spec;
+    return nullptr;
+}
+
+const CRunOptionSpec* FindLong(const std::string& name) {
+    for (const CRunOptionSpec& spec : g_runOptions)
+        if (spec.longName && name == spec.longName)
+            return &spec;
+    return nullptr;
+}
+
+// An option of the table as written in one argument: "-n", "-n3", "--copies",
+// "--copies=3". attached: the value given in the same argument, if any.
+struct COptionMatch {
+    const CRunOptionSpec* spec = nullptr;
+    std::string written; // "-n" or "--copies"
+    std::optional<std::string> attached;
+};
+
+COptionMatch MatchOption(const char* argument) {
+    COptionMatch match;
+    if (argument[0] != '-' || argument[1] == '\0')
+        return match;
+    if (argument[1] == '-') {
+        std::string name = argument + 2;
+        size_t equals = name.find('=');
+        if (equals != std::string::npos) {
+            match.attached = name.substr(equals + 1);
+            name.resize(equals);
+        }
+        match.spec = FindLong(name);
+        match.written = "--" + name;
+        // A flag given a value is not that flag.
+        if (match.spec && !match.spec->valueName && match.attached)
+            match.spec = nullptr;
+        return match;
+    }
+    const CRunOptionSpec* spec = FindShort(argument[1]);
+    if (!spec)
+        return match;
+    match.written = std::string("-") + argument[1];
+    if (argument[2] != '\0') {
+        if (!spec->valueName)
+            return match; // "-Cx" is no option of ours
+        match.attached = argument + 2;
+    }
+    match.spec = spec;
+    return match;
+}
+
+bool IsHelp(const char* argument) {
+    return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
+}
+
 } // namespace
+
+const std::vector<CRunOptionSpec>& RunOptionTable() {
+    return g_runOptions;
+}
 
 CArgumentKind ClassifyArgument(const char* argument) {
     if (!argument || (argument[0] != '-' && argument[0] != '/'))
@@ -20,85 +231,240 @@ CArgumentKind ClassifyArgument(const char* argument) {
         return CArgumentKind::File;
     if (std::strcmp(argument, "-") == 0)
         return CArgumentKind::StandardInput;
-    if (std::strcmp(argument, "--help") == 0)
+    if (std::strcmp(argument, "--") == 0)
+        return CArgumentKind::EndOfOptions;
+    if (IsHelp(argument))
         return CArgumentKind::HelpOption;
     if (std::strcmp(argument, "--version") == 0)
         return CArgumentKind::VersionOption;
+    // The setup and quiet options look at their second character only, in either case and
+    // after "-" or "/".
     if (argument[1] == 's' || argument[1] == 'S')
         return CArgumentKind::SetupOption;
-    if (argument[1] == 'q' || argument[1] == 'Q')
+    if (argument[1] == 'q' || argument[1] == 'Q' || std::strcmp(argument, "--quiet") == 0)
         return CArgumentKind::QuietOption;
+    if (argument[0] == '-' && MatchOption(argument).spec)
+        return CArgumentKind::RunOption;
     return CArgumentKind::InvalidOption;
 }
 
-bool CommandLineHasWork(int argc, const char* const* argv) {
+CCommandLineScan ScanCommandLine(int argc, const char* const* argv, bool implyStandardInput) {
+    CCommandLineScan scan;
+    // --help and --version win wherever they stand, but not as an option's value.
     for (int i = 1; i < argc; ++i) {
-        switch (ClassifyArgument(argv[i])) {
+        CArgumentKind kind = ClassifyArgument(argv[i]);
+        if (kind == CArgumentKind::EndOfOptions)
+            break;
+        if (kind == CArgumentKind::SetupOption) {
+            ++i;
+        } else if (kind == CArgumentKind::RunOption) {
+            COptionMatch match = MatchOption(argv[i]);
+            if (match.spec->valueName && !match.attached)
+                ++i;
+        } else if (kind == CArgumentKind::HelpOption || kind == CArgumentKind::VersionOption) {
+            scan.m_request = kind == CArgumentKind::HelpOption ? CCommandLineRequest::Help
+                                                               : CCommandLineRequest::Version;
+            return scan;
+        }
+    }
+    auto fail = [&scan](const std::string& error) {
+        scan.m_request = CCommandLineRequest::UsageError;
+        scan.m_error = error;
+        scan.m_items.clear();
+        return scan;
+    };
+    CRunOptions options;
+    // The last per-run option given after the last file so far, as the user wrote it.
+    std::string unapplied;
+    bool filesOnly = false;
+    bool anyFile = false;
+    auto addFile = [&](CCommandItem::Kind kind, const std::string& argument) {
+        scan.m_items.push_back({kind, argument, options});
+        unapplied.clear();
+        anyFile = true;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        CArgumentKind kind = filesOnly ? CArgumentKind::File : ClassifyArgument(argument);
+        switch (kind) {
         case CArgumentKind::File:
-        case CArgumentKind::InvalidOption:
+            addFile(CCommandItem::Kind::File, argument);
+            break;
         case CArgumentKind::StandardInput:
-        case CArgumentKind::HelpOption:
-        case CArgumentKind::VersionOption:
-            return true;
+            if (scan.m_readsStandardInput)
+                return fail("standard input (\"-\") can be printed only once");
+            scan.m_readsStandardInput = true;
+            addFile(CCommandItem::Kind::StandardInput, argument);
+            break;
+        case CArgumentKind::EndOfOptions:
+            filesOnly = true;
+            break;
         case CArgumentKind::SetupOption:
-            ++i; // the setup's name
+            if (i + 1 >= argc)
+                break; // a setup option with no name after it is ignored
+            ++i;
+            scan.m_items.push_back({CCommandItem::Kind::Setup, argv[i], {}});
             break;
         case CArgumentKind::QuietOption:
+            scan.m_quiet = true;
+            scan.m_items.push_back({CCommandItem::Kind::Quiet, argument, {}});
+            break;
+        case CArgumentKind::HelpOption:
+        case CArgumentKind::VersionOption:
+            break; // answered above
+        case CArgumentKind::InvalidOption:
+            // The window reports it and ends; nothing after it is read.
+            scan.m_items.push_back({CCommandItem::Kind::Invalid, argument, {}});
+            return scan;
+        case CArgumentKind::RunOption: {
+            COptionMatch match = MatchOption(argument);
+            std::string value;
+            if (match.spec->valueName) {
+                if (match.attached) {
+                    value = *match.attached;
+                } else if (i + 1 < argc) {
+                    value = argv[++i];
+                } else {
+                    return fail(match.written + " needs a value (" + match.spec->valueName + ")");
+                }
+            }
+            std::string why = match.spec->apply(options, value);
+            if (!why.empty())
+                return fail(match.written + ": " + why);
+            if (match.spec->valueName && match.spec->apply == &Output)
+                scan.m_outputs.push_back(value);
+            if (match.spec->valueName && match.spec->apply == &Printer)
+                scan.m_printers.push_back(value);
+            if (match.spec->perRun)
+                unapplied = match.spec->valueName ? match.written + " " + value : match.written;
             break;
         }
+        }
+    }
+    if (!anyFile && implyStandardInput) {
+        scan.m_readsStandardInput = true;
+        addFile(CCommandItem::Kind::StandardInput, "-");
+    }
+    if (!unapplied.empty())
+        return fail(unapplied + " comes after the last file and would apply to none: give "
+                                "the options before the files they are for");
+    return scan;
+}
+
+bool CommandLineHasWork(int argc, const char* const* argv) {
+    CCommandLineScan scan = ScanCommandLine(argc, argv);
+    if (scan.m_request != CCommandLineRequest::Run)
+        return true;
+    for (const CCommandItem& item : scan.m_items) {
+        if (item.kind == CCommandItem::Kind::File ||
+            item.kind == CCommandItem::Kind::StandardInput ||
+            item.kind == CCommandItem::Kind::Invalid)
+            return true;
     }
     return false;
 }
 
-CCommandLineScan ScanCommandLine(int argc, const char* const* argv) {
-    CCommandLineScan scan;
-    for (int i = 1; i < argc; ++i) {
-        switch (ClassifyArgument(argv[i])) {
-        case CArgumentKind::HelpOption:
-            scan.m_request = CCommandLineRequest::Help;
-            return scan;
-        case CArgumentKind::VersionOption:
-            scan.m_request = CCommandLineRequest::Version;
-            return scan;
-        case CArgumentKind::SetupOption:
-            ++i;
-            break;
-        case CArgumentKind::StandardInput:
-            if (scan.m_readsStandardInput) {
-                scan.m_request = CCommandLineRequest::UsageError;
-                scan.m_error = "standard input (\"-\") can be printed only once";
-            }
-            scan.m_readsStandardInput = true;
-            break;
-        default:
-            break;
-        }
-    }
-    return scan;
+namespace {
+
+std::vector<CNamedPrinter> g_knownPrinters;
+
+} // namespace
+
+void SetKnownPrinters(std::vector<CNamedPrinter> printers) {
+    g_knownPrinters = std::move(printers);
 }
 
+void ApplyRunOptions(const CRunOptions& options, CPrintSetup& setup, int& copiesByJob) {
+    if (options.pagesWide)
+        setup.PagesWide = *options.pagesWide;
+    if (options.pagesHigh)
+        setup.PagesHigh = *options.pagesHigh;
+    if (options.landscape)
+        setup.Printer.Landscape = *options.landscape ? TRUE : FALSE;
+    if (!options.family.empty())
+        setup.Family = options.family;
+    if (options.lineNumbers)
+        setup.LineNumbers = *options.lineNumbers ? TRUE : FALSE;
+    if (options.header)
+        setup.Header = *options.header ? TRUE : FALSE;
+    CPrinterInfo& printer = setup.Printer;
+    if (!options.output.empty()) {
+        printer.SetDevice("Output File", g_outputDriverName, options.output);
+        printer.Default = FALSE;
+    } else if (!options.printer.empty()) {
+        CNamedPrinter named{options.printer, "CUPS", options.printer};
+        for (const CNamedPrinter& known : g_knownPrinters)
+            if (strcasecmp(known.name.c_str(), options.printer.c_str()) == 0)
+                named = known;
+        printer.SetDevice(named.name, named.driver, named.port);
+        printer.Default = FALSE;
+    }
+    printer.Duplex = options.duplex;
+    // A print server makes its copies itself; into a file the job prints them.
+    copiesByJob = 1;
+    if (options.copies) {
+        if (printer.Driver == "CUPS")
+            printer.Copies = options.copies;
+        else
+            copiesByJob = options.copies;
+    }
+}
+
+namespace {
+
+std::string OptionLines() {
+    std::string lines;
+    for (const CRunOptionSpec& spec : g_runOptions) {
+        std::string names;
+        if (spec.shortName)
+            names = std::string("-") + spec.shortName + (spec.valueName ? std::string(" ") + spec.valueName : "");
+        if (spec.longName) {
+            if (!names.empty())
+                names += ", ";
+            names += std::string("--") + spec.longName +
+                     (spec.valueName ? std::string("=") + spec.valueName : "");
+        }
+        std::string line = "  " + names;
+        if (line.size() < 26)
+            line.resize(26, ' ');
+        else
+            line += "\n" + std::string(26, ' ');
+        lines += line + spec.help + "\n";
+    }
+    return lines;
+}
+
+} // namespace
+
 std::string UsageText(const std::string& helpFile) {
-    return "Usage: quorvel [-q] [-s SETUP] [FILE | -]...\n"
-           "Prints plain text files, several pages to a sheet. With a display the queue\n"
-           "window opens; files named here are printed and the program then ends.\n"
+    return "Usage: quorvel [OPTION]... [-s SETUP] [FILE | -]...\n"
+           "Prints plain text files, several pages to a sheet. With a display and no file\n"
+           "the queue window opens; files named here are printed and the program then ends.\n"
+           "With no file, no display and standard input not a terminal, standard input is\n"
+           "printed.\n"
            "\n"
-           "  FILE        a file to print\n"
-           "  -           print what standard input holds (once)\n"
-           "  -s SETUP    the stored setup whose name begins with SETUP, for the files\n"
-           "              after it (also /s, either case)\n"
-           "  -q          report nothing on standard output; errors still show\n"
-           "  --help      this text\n"
-           "  --version   the program's and its libraries' versions\n"
+           "Options apply, left to right, to the files after them, on top of their setup;\n"
+           "nothing is stored.\n"
+           "  FILE                    a file to print\n"
+           "  -                       print what standard input holds (once)\n"
+           "  -s SETUP                the stored setup whose name begins with SETUP, for the\n"
+           "                          files after it (also /s, either case)\n" +
+           OptionLines() +
+           "  --                      ends the options: every argument after it is a file\n"
+           "  -h, --help              this text\n"
+           "  --version               the program's and its libraries' versions\n"
            "\n"
            "Each finished file is reported on a line of its own, failures on standard\n"
            "error. Setups live in ~/.config/quorvel/quorvel.ini ($QUORVEL_HOME, or\n"
-           "$XDG_CONFIG_HOME/quorvel), the default printer in win.ini beside it. The\n"
-           "built-in PDF printer writes ~/Documents/Quorvel/FILE.pdf.\n"
+           "$XDG_CONFIG_HOME/quorvel). The default printer is the system's: $LPDEST,\n"
+           "$PRINTER, the Default of ~/.cups/lpoptions or of the system's lpoptions, the\n"
+           "print server's default, else the device line of win.ini beside quorvel.ini.\n"
+           "The built-in PDF printer writes ~/Documents/Quorvel/FILE.pdf.\n"
            "Help file: " +
            helpFile +
            "\n"
            "\n"
            "Exit status: 0 when every file was printed, 1 when any failed or was\n"
-           "cancelled, 2 for a usage error (an invalid option, or no display and no\n"
-           "files).\n";
+           "cancelled, 2 for a usage error (an invalid option or value, or no display and\n"
+           "no files).\n";
 }

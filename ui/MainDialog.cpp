@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 
 #include <strings.h>
@@ -232,7 +233,7 @@ void CMainDialog::RefuseLongPath(const std::string& path) {
     MessageBox(message.c_str(), nullptr, MB_OK);
 }
 
-void CMainDialog::QueueFile() {
+void CMainDialog::QueueFile(const CRunOptions* options) {
     const int length = ::GetWindowTextLength(GetDlgItem(IDC_FILE));
     if (length >= kPathBufferSize) {
         std::string path(size_t(length) + 1, '\0');
@@ -244,11 +245,15 @@ void CMainDialog::QueueFile() {
     std::string path(kPathBufferSize, '\0');
     path.resize(size_t(GetDlgItemText(IDC_FILE, path.data(), kPathBufferSize)));
     job->SetFile(path);
-    QueueJob(std::move(job));
+    QueueJob(std::move(job), options);
 }
 
-void CMainDialog::QueueJob(std::unique_ptr<CPrintJob> job) {
+void CMainDialog::QueueJob(std::unique_ptr<CPrintJob> job, const CRunOptions* options) {
     job->SetSetup(m_setup);
+    if (options) {
+        ApplyRunOptions(*options, job->m_setup, job->m_copies);
+        job->m_pageRanges = options->pages;
+    }
     CPrintJob* queued = job.get();
     m_queue.push_back(std::move(job));
     AddQueueEntry(queued);
@@ -327,57 +332,65 @@ void CMainDialog::ClearQueue() {
 }
 
 void CMainDialog::ProcessCommandLine() {
-    const int argc = AfxGetArgc();
-    const char* const* argv = AfxGetArgv();
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        switch (ClassifyArgument(argument)) {
-        case CArgumentKind::File: {
-            SetDlgItemText(IDC_FILE, argument);
+    const bool implied = !HasDisplay() && !StandardInputIsTerminal();
+    CCommandLineScan scan = ScanCommandLine(AfxGetArgc(), AfxGetArgv(), implied);
+    // A command line that cannot run was refused before the window was made.
+    for (const CCommandItem& item : scan.m_items) {
+        switch (item.kind) {
+        case CCommandItem::Kind::File: {
+            SetDlgItemText(IDC_FILE, item.argument.c_str());
             size_t queued = m_queue.size();
-            QueueFile();
+            QueueFile(&item.options);
             if (m_queue.size() == queued)
                 g_runReport.Refused(); // its message has been shown
-            m_exitWhenDone = TRUE;
-            if (CWinApp* app = AfxGetApp())
-                app->m_nCmdShow = SW_MINIMIZE;
+            StartedWithFiles();
             break;
         }
-        case CArgumentKind::SetupOption:
-            if (i + 1 >= argc)
-                break; // a setup option with no name after it is ignored
-            ++i;
-            SelectSetupName(argv[i]);
+        case CCommandItem::Kind::Setup:
+            if (SendDlgItemMessage(IDC_SETUP, CB_SELECTSTRING, WPARAM(-1),
+                                   LPARAM(item.argument.c_str())) == CB_ERR)
+                WarnNoSuchSetup(item.argument);
             LoadSelectedSetup();
             break;
-        case CArgumentKind::StandardInput: {
+        case CCommandItem::Kind::StandardInput: {
             std::string error;
             std::string saved = SaveStandardInput(error);
             if (saved.empty())
                 g_runReport.Failure("(standard input): " + error);
             else
-                QueueJob(std::make_unique<CStandardInputJob>(saved));
+                QueueJob(std::make_unique<CStandardInputJob>(saved), &item.options);
             // Like a file that cannot be opened: the program still ends when done.
-            m_exitWhenDone = TRUE;
-            if (CWinApp* app = AfxGetApp())
-                app->m_nCmdShow = SW_MINIMIZE;
+            StartedWithFiles();
             break;
         }
-        case CArgumentKind::QuietOption:
+        case CCommandItem::Kind::Quiet:
             g_runReport.SetQuiet(true);
             break;
-        case CArgumentKind::HelpOption:
-        case CArgumentKind::VersionOption: // answered before the window was made
-            break;
-        case CArgumentKind::InvalidOption: {
+        case CCommandItem::Kind::Invalid: {
             g_runReport.UsageError();
-            std::string message = FormatText("Invalid option: %s", argument);
+            std::string message = FormatText("Invalid option: %s", item.argument.c_str());
             MessageBox(message.c_str(), nullptr, MB_OK);
             DestroyWindow();
             return;
         }
         }
     }
+}
+
+// The files after it print with the setup selected before, as the window shows it.
+void CMainDialog::WarnNoSuchSetup(const std::string& name) {
+    std::string used = m_setup.SetupName.empty() ? "the default settings"
+                                                 : "the setup \"" + m_setup.SetupName + "\"";
+    std::fputs(("quorvel: -s: no stored setup begins with \"" + name + "\"; printing with " +
+                used + "\n")
+                   .c_str(),
+               stderr);
+}
+
+void CMainDialog::StartedWithFiles() {
+    m_exitWhenDone = TRUE;
+    if (CWinApp* app = AfxGetApp())
+        app->m_nCmdShow = SW_MINIMIZE;
 }
 
 void CMainDialog::ShowAbout() {

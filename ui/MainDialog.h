@@ -9,6 +9,7 @@
 #include "engine/PrintJob.h"
 #include "platform/ui/Dialog.h"
 #include "settings/PrintSetup.h"
+#include "ui/CommandLine.h"
 #include "ui/ProgressMeter.h"
 
 #include <chrono>
@@ -25,10 +26,11 @@ public:
 
     // One idle step of the queue; nonzero while there is more to print.
     BOOL StepQueue();
-    // Queues the file named in the file field with a copy of the current setup.
-    void QueueFile();
-    // Queues a job made elsewhere (standard input's) with a copy of the current setup.
-    void QueueJob(std::unique_ptr<CPrintJob> job);
+    // Queues the file named in the file field with a copy of the current setup, and the
+    // command line's per-run options over it when given.
+    void QueueFile(const CRunOptions* options = nullptr);
+    // Queues a job made elsewhere (standard input's) in the same way.
+    void QueueJob(std::unique_ptr<CPrintJob> job, const CRunOptions* options = nullptr);
     void AddQueueEntry(CPrintJob* job);
     void RemoveQueueEntry(CPrintJob* job);
     // The index of the job's entry in the queue list, or -1.
@@ -41,6 +43,11 @@ public:
     // Discards the waiting jobs and cancels the current one.
     void ClearQueue();
     void ProcessCommandLine();
+    // A file named on the command line: the window starts minimized and the program ends
+    // when the queue is done.
+    void StartedWithFiles();
+    // "-s NAME" that names no stored setup: says so on standard error.
+    void WarnNoSuchSetup(const std::string& name);
     void ShowAbout();
     void Browse();
 

@@ -63,6 +63,11 @@ constexpr WORD DM_OUT_DEFAULT = DM_UPDATE;
 constexpr int16_t DMORIENT_PORTRAIT = 1;
 constexpr int16_t DMORIENT_LANDSCAPE = 2;
 
+// dmDuplex
+constexpr int16_t DMDUP_SIMPLEX = 1;
+constexpr int16_t DMDUP_VERTICAL = 2;   // two-sided, turned on the long edge
+constexpr int16_t DMDUP_HORIZONTAL = 3; // two-sided, turned on the short edge
+
 // dmPaperSize
 constexpr int16_t DMPAPER_LETTER = 1;
 constexpr int16_t DMPAPER_LETTERSMALL = 2;

@@ -20,6 +20,7 @@
 // The built-in drivers, one file each.
 std::unique_ptr<CPrinterDriver> CreatePdfDriver();
 std::unique_ptr<CPrinterDriver> CreatePsDriver();
+std::unique_ptr<CPrinterDriver> CreateOutputDriver();
 
 const std::vector<std::unique_ptr<CPrinterDriver>>& RegisteredDrivers() {
     static const std::vector<std::unique_ptr<CPrinterDriver>> drivers = [] {
@@ -27,6 +28,7 @@ const std::vector<std::unique_ptr<CPrinterDriver>>& RegisteredDrivers() {
         list.push_back(CreatePdfDriver());
         list.push_back(CreatePsDriver());
         list.push_back(CreateCupsDriver());
+        list.push_back(CreateOutputDriver());
         return list;
     }();
     return drivers;

@@ -27,21 +27,31 @@ int16_t CFileDriver::ExtDeviceMode(HWND, DEVMODE* output, const char* device, co
     return 1;
 }
 
-std::unique_ptr<CDeviceContext> CFileDriver::CreateContext(const char* device, const char* port,
-                                                           const DEVMODE* init, CContextKind kind) {
+CPageGeometry CFileDriver::PageOf(const char* device, const DEVMODE* init) const {
     CDriverSettings settings = CurrentSettings(device);
     // Every value of the block is taken that makes sense, whatever its dmFields say: the
     // program writes orientation and paper into a block without touching them.
     if (init)
         MergeDevMode(&settings, *init, DRIVER_FIELDS, m_kind.magic);
-    CPageGeometry page = ComputePageGeometry(settings);
+    return ComputePageGeometry(settings);
+}
+
+std::unique_ptr<CDeviceContext> CFileDriver::CreateContext(const char* device, const char* port,
+                                                           const DEVMODE* init, CContextKind kind) {
     if (kind == CContextKind::Information)
-        return std::make_unique<CPrinterDevice>(page);
+        return std::make_unique<CPrinterDevice>(PageOf(device, init));
     // A port that cannot be an output folder (a file stands there, or it cannot be made)
     // is a device that cannot be opened.
     auto sink = std::make_unique<CFolderSink>(port ? port : "", m_kind.extension);
     if (!sink->PrepareFolder())
         return nullptr;
+    return CreateContextOn(device, init, std::move(sink));
+}
+
+std::unique_ptr<CDeviceContext> CFileDriver::CreateContextOn(const char* device,
+                                                             const DEVMODE* init,
+                                                             std::unique_ptr<COutputSink> sink) {
+    CPageGeometry page = PageOf(device, init);
     // PDF documents are written by our own writer, PostScript ones by cairo.
     if (m_kind.format == CDocumentFormat::Pdf)
         return std::make_unique<CPrinterDevice>(page, CDocumentFormat::Pdf, std::move(sink));

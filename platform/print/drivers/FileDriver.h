@@ -25,9 +25,13 @@ public:
                           const DEVMODE* input, const char* profile, WORD mode) override;
     std::unique_ptr<CDeviceContext> CreateContext(const char* device, const char* port,
                                                   const DEVMODE* init, CContextKind kind) override;
+    // A printer context whose documents go into sink, in this driver's format.
+    std::unique_ptr<CDeviceContext> CreateContextOn(const char* device, const DEVMODE* init,
+                                                    std::unique_ptr<COutputSink> sink);
 
 private:
     CDriverSettings CurrentSettings(const char* device) const;
+    CPageGeometry PageOf(const char* device, const DEVMODE* init) const;
 
     CFileDriverKind m_kind;
     // What DM_UPDATE made the current settings of a device, for the life of the process.

@@ -1,0 +1,132 @@
+#include "platform/print/internal/FileSink.h"
+
+#include "platform/print/Gdi.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Pieces passed to the file at once.
+constexpr size_t kWriteSize = 256 * 1024;
+
+int16_t ErrorOfErrno(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG ? SP_OUTOFDISK : SP_ERROR;
+}
+
+} // namespace
+
+CFileSink::CFileSink(std::string path) : m_path(std::move(path)) {}
+
+CFileSink::~CFileSink() {
+    DiscardDocument();
+}
+
+int16_t CFileSink::OpenDocument(const std::string&) {
+    if (m_fd >= 0)
+        return SP_ERROR;
+    m_delivered.clear();
+    m_writeError = 0;
+    m_pending.clear();
+    if (ToStandardOutput()) {
+        m_fd = STDOUT_FILENO;
+        return 1;
+    }
+    size_t slash = m_path.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : m_path.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+    m_tempPath = folder + "." + base + ".XXXXXX";
+    m_fd = mkostemp(m_tempPath.data(), O_CLOEXEC);
+    if (m_fd < 0) {
+        m_tempPath.clear();
+        return SP_ERROR;
+    }
+    // mkostemp makes the file for its owner alone; the document gets a new file's modes.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(m_fd, 0666 & ~mask);
+    return 1;
+}
+
+int16_t CFileSink::Write(const unsigned char* data, size_t length) {
+    if (m_fd < 0)
+        return SP_ERROR;
+    if (m_writeError)
+        return m_writeError;
+    m_pending.append(reinterpret_cast<const char*>(data), length);
+    return m_pending.size() >= kWriteSize ? Flush() : 1;
+}
+
+int16_t CFileSink::Flush() {
+    if (m_fd < 0)
+        return SP_ERROR;
+    if (m_writeError)
+        return m_writeError;
+    int16_t written = WriteOut(m_pending.data(), m_pending.size());
+    m_pending.clear();
+    return written;
+}
+
+int16_t CFileSink::WriteOut(const char* data, size_t length) {
+    while (length > 0) {
+        ssize_t written = write(m_fd, data, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            m_writeError = written < 0 ? ErrorOfErrno(errno) : SP_ERROR;
+            return m_writeError;
+        }
+        data += written;
+        length -= size_t(written);
+    }
+    return 1;
+}
+
+int16_t CFileSink::CloseDocument() {
+    if (m_fd < 0)
+        return SP_ERROR;
+    int16_t flushed = Flush();
+    if (flushed < 0) {
+        DiscardDocument();
+        return flushed;
+    }
+    if (ToStandardOutput()) {
+        m_fd = -1;
+        m_delivered = m_path;
+        return 1;
+    }
+    // On the disk before it takes the file's place.
+    int16_t result = 1;
+    if (fsync(m_fd) != 0 && errno != EINVAL)
+        result = ErrorOfErrno(errno);
+    if (close(m_fd) != 0 && result == 1)
+        result = ErrorOfErrno(errno);
+    m_fd = -1;
+    if (result == 1 && rename(m_tempPath.c_str(), m_path.c_str()) != 0)
+        result = ErrorOfErrno(errno);
+    if (result != 1) {
+        unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+        return result;
+    }
+    m_tempPath.clear();
+    m_delivered = m_path;
+    return 1;
+}
+
+void CFileSink::DiscardDocument() {
+    m_pending.clear();
+    if (m_fd < 0)
+        return;
+    // What went to standard output cannot be taken back.
+    if (!ToStandardOutput()) {
+        close(m_fd);
+        unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+    }
+    m_fd = -1;
+}

@@ -1,0 +1,35 @@
+// One document written to a file the user named (-o FILE): under a hidden temporary name
+// in the file's folder, renamed over the file only when complete, so that a failure leaves
+// the file as it was and nothing beside it. "-" writes to standard output as the document
+// is made, never seeking, so that it can go into a pipe.
+#pragma once
+
+#include "platform/print/internal/OutputSink.h"
+
+#include <string>
+
+class CFileSink : public COutputSink {
+public:
+    explicit CFileSink(std::string path);
+    ~CFileSink() override;
+    CFileSink(const CFileSink&) = delete;
+    CFileSink& operator=(const CFileSink&) = delete;
+
+    int16_t OpenDocument(const std::string& name) override;
+    int16_t Write(const unsigned char* data, size_t length) override;
+    int16_t Flush() override;
+    int16_t CloseDocument() override;
+    void DiscardDocument() override;
+    std::string DeliveredFile() const override { return m_delivered; }
+
+private:
+    bool ToStandardOutput() const { return m_path == "-"; }
+    int16_t WriteOut(const char* data, size_t length);
+
+    std::string m_path;
+    std::string m_tempPath;
+    int m_fd = -1;
+    std::string m_pending;
+    int16_t m_writeError = 0;
+    std::string m_delivered;
+};

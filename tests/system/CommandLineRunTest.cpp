@@ -1,0 +1,271 @@
+// The per-run options through the program itself, without a display: what lands in the
+// document (read back with poppler's tools), the one document of -o, standard input, and
+// the usage errors that print nothing.
+#include "tests/system/ProgramRun.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using programrun::CRun;
+using programrun::RunQuorvel;
+using testsupport::FileExists;
+using testsupport::ListDir;
+using testsupport::PdfPageCount;
+using testsupport::ShellQuoted;
+using testsupport::WriteFile;
+
+namespace {
+
+std::string Lines(const std::string& prefix, int count) {
+    std::string text;
+    for (int i = 1; i <= count; ++i)
+        text += prefix + "-line-" + std::to_string(i) + "\n";
+    return text;
+}
+
+std::string Shell(const std::string& command) {
+    return testsupport::RunShell(command).out;
+}
+
+// The text of the sheets from first to last (0: to the end), as laid out, with every run
+// of blanks made one space.
+std::string SheetText(const std::string& pdf, int first, int last = -1) {
+    std::string range = " -f " + std::to_string(first);
+    if (last != 0)
+        range += " -l " + std::to_string(last < 0 ? first : last);
+    std::string text = Shell("pdftotext -layout" + range + " " + ShellQuoted(pdf) + " -");
+    std::string squeezed;
+    for (char c : text)
+        if (c != ' ' || squeezed.empty() || squeezed.back() != ' ')
+            squeezed += c;
+    return squeezed;
+}
+
+std::string Text(const std::string& pdf) {
+    return SheetText(pdf, 1, 0);
+}
+
+bool IsLandscape(const std::string& pdf, int sheet) {
+    const std::string n = std::to_string(sheet);
+    std::string info =
+        Shell("pdfinfo -f " + n + " -l " + n + " " + ShellQuoted(pdf) + " | grep 'size:'");
+    double width = 0, height = 0;
+    size_t colon = info.find(':');
+    if (colon == std::string::npos ||
+        std::sscanf(info.c_str() + colon + 1, " %lf x %lf", &width, &height) != 2)
+        return false;
+    return width > height;
+}
+
+// How often part stands in text not followed by a digit ("line-1" is not "line-12").
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        const size_t next = at + part.size();
+        if (next == text.size() || !std::isdigit(static_cast<unsigned char>(text[next])))
+            ++count;
+    }
+    return count;
+}
+
+class CommandLineRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // 150 lines: three pages of 66 lines, the last one short.
+        WriteFile(home.File("a.txt"), Lines("alpha", 150));
+        WriteFile(home.File("b.txt"), Lines("beta", 70));
+    }
+    std::string File(const std::string& name) const { return home.File(name); }
+    CRun Run(const std::vector<std::string>& arguments,
+             const std::string& stdinFrom = "</dev/null") {
+        return RunQuorvel(home, arguments, stdinFrom);
+    }
+
+    testsupport::TempWindowsDir home;
+};
+
+TEST_F(CommandLineRun, OutputPutsEveryFileAfterItIntoOneDocumentEachOnItsOwnSheets) {
+    const std::string out = File("both.pdf");
+    CRun run = Run({"-2", "-C", "-o", out, File("a.txt"), File("b.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "a.txt: Completed (3 pages) -> ~/both.pdf\n"
+                       "b.txt: Completed (2 pages) -> ~/both.pdf\n");
+    // a.txt: pages 1-2 on sheet 1, page 3 alone on sheet 2; b.txt starts on sheet 3.
+    ASSERT_EQ(PdfPageCount(out), 3);
+    for (int sheet = 1; sheet <= 3; ++sheet)
+        EXPECT_TRUE(IsLandscape(out, sheet)) << sheet;
+    const std::string first = SheetText(out, 1), second = SheetText(out, 2),
+                      third = SheetText(out, 3);
+    EXPECT_NE(first.find("Page 1"), std::string::npos) << first;
+    EXPECT_NE(first.find("Page 2"), std::string::npos) << first;
+    EXPECT_NE(first.find("0001: alpha-line-1"), std::string::npos) << first; // line numbers
+    EXPECT_NE(second.find("alpha-line-150"), std::string::npos) << second;
+    EXPECT_EQ(second.find("beta"), std::string::npos) << second;
+    EXPECT_NE(third.find("b.txt"), std::string::npos) << third;
+    EXPECT_NE(third.find("0001: beta-line-1"), std::string::npos) << third;
+    EXPECT_EQ(third.find("alpha"), std::string::npos) << third;
+    // Nothing but the document: no temporary file beside it, no PDF printer output.
+    EXPECT_FALSE(FileExists(File("Documents/Quorvel")));
+    for (const std::string& name : ListDir(home.Path()))
+        EXPECT_EQ(name.find(".both.pdf"), std::string::npos) << name;
+}
+
+TEST_F(CommandLineRun, LayoutOrientationHeadingAndFontOptionsReachTheSheets) {
+    struct CCase {
+        std::vector<std::string> options;
+        int sheets; // for a.txt's three pages
+        bool landscape;
+        bool heading;
+    };
+    const CCase cases[] = {
+        {{"-4"}, 1, false, true},
+        {{"--columns=3", "--rows", "1", "-r"}, 1, true, true},
+        {{"--columns", "1", "--rows=1", "--portrait"}, 3, false, true},
+        {{"-2", "-R"}, 2, false, true},
+        {{"--columns=1", "-B", "--landscape"}, 3, true, false},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        const std::string out = File("layout.pdf");
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"-o", out, File("a.txt")});
+        CRun run = Run(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_EQ(PdfPageCount(out), c.sheets);
+        EXPECT_EQ(IsLandscape(out, 1), c.landscape);
+        std::string text = Text(out);
+        EXPECT_EQ(text.find("Page 1") != std::string::npos, c.heading) << text;
+        EXPECT_NE(text.find("alpha-line-150"), std::string::npos);
+    }
+    const std::string out = File("font.pdf");
+    for (const char* family : {"DejaVu Sans Mono", "Liberation Mono"}) {
+        CRun run = Run({"-f", family, "-o", out, File("b.txt")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string fonts = Shell("pdffonts " + ShellQuoted(out));
+        std::string face;
+        for (char c : std::string(family))
+            if (c != ' ')
+                face += c;
+        EXPECT_NE(fonts.find(face), std::string::npos) << family << "\n" << fonts;
+    }
+}
+
+TEST_F(CommandLineRun, PageRangesAndCopiesChooseThePagesOnTheSheets) {
+    // Five pages of 66 lines.
+    WriteFile(File("long.txt"), Lines("gamma", 66 * 5));
+    const std::string out = File("pages.pdf");
+    CRun run = Run({"--columns=1", "--rows=1", "-a", "2-3,5", "-o", out, File("long.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "long.txt: Completed (3 pages) -> ~/pages.pdf\n");
+    ASSERT_EQ(PdfPageCount(out), 3);
+    EXPECT_NE(SheetText(out, 1).find("Page 2"), std::string::npos);
+    EXPECT_NE(SheetText(out, 2).find("Page 3"), std::string::npos);
+    EXPECT_NE(SheetText(out, 3).find("Page 5"), std::string::npos);
+    EXPECT_EQ(Text(out).find("Page 4"), std::string::npos);
+
+    // Two up: the chosen pages fill the sheets together.
+    run = Run({"-2", "--pages=1,3-", "-o", out, File("long.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(PdfPageCount(out), 2);
+    EXPECT_NE(SheetText(out, 1).find("Page 3"), std::string::npos);
+    EXPECT_NE(SheetText(out, 2).find("Page 5"), std::string::npos);
+
+    // Copies into a file: the pages again, collated, each copy on sheets of its own.
+    run = Run({"-2", "-n", "2", "-o", out, File("a.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(PdfPageCount(out), 4);
+    EXPECT_NE(SheetText(out, 2).find("Page 3"), std::string::npos);
+    EXPECT_NE(SheetText(out, 3).find("Page 1"), std::string::npos);
+    EXPECT_NE(SheetText(out, 4).find("Page 3"), std::string::npos);
+    EXPECT_EQ(Count(Text(out), "alpha-line-1"), 2u);
+}
+
+TEST_F(CommandLineRun, StandardOutputPostScriptAndPipedInput) {
+    // -o - into a pipe: the reader gets a whole PDF, and no report line is mixed in.
+    std::string piped = Shell(programrun::ProgramCommand({"HOME=" + home.Path()},
+                                                         {"-o", "-", File("a.txt")}) +
+                              " </dev/null | pdftotext - -");
+    EXPECT_NE(piped.find("alpha-line-150"), std::string::npos) << piped;
+    EXPECT_EQ(piped.find("Completed"), std::string::npos);
+
+    // No file, no display, standard input not a terminal: what is piped in is printed.
+    const std::string diff = File("diff.pdf");
+    CRun run = Run({"-o", diff}, "printf 'diff --git a/x b/x\\n+added\\n' |");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "(standard input): Completed (1 pages) -> ~/diff.pdf\n");
+    EXPECT_NE(Text(diff).find("+added"), std::string::npos);
+
+    const std::string ps = File("both.ps");
+    run = Run({"-o", ps, File("a.txt"), File("b.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string head = testsupport::ReadFile(ps).substr(0, 4);
+    EXPECT_EQ(head, "%!PS");
+    EXPECT_EQ(Count(testsupport::ReadFile(ps), "%%Page:"), 3u);
+}
+
+TEST_F(CommandLineRun, AFailedDocumentLeavesTheOldFileAndNothingBesideIt) {
+    const std::string out = File("kept.pdf");
+    WriteFile(out, "the old document");
+    CRun run = Run({"-o", out, File("no-such.txt")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("no-such.txt: File open failed"), std::string::npos) << run.err;
+    EXPECT_EQ(testsupport::ReadFile(out), "the old document");
+    // A file that prints, then one that does not: the document holds the first.
+    run = Run({"-o", out, File("a.txt"), File("no-such.txt")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(PdfPageCount(out), 2);
+    for (const std::string& name : ListDir(home.Path()))
+        EXPECT_EQ(name.find(".kept.pdf"), std::string::npos) << name;
+}
+
+TEST_F(CommandLineRun, UsageErrorsNameOptionAndValueAndPrintNothing) {
+    struct CCase {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const CCase cases[] = {
+        {{"--columns=0", File("a.txt")}, "--columns: \"0\""},
+        {{"--columns=abc", File("a.txt")}, "--columns: \"abc\""},
+        {{"-n", "0", File("a.txt")}, "-n: \"0\""},
+        {{"-a", "5-2", File("a.txt")}, "-a: \"5-2\""},
+        {{"--sides=sideways", File("a.txt")}, "--sides: \"sideways\""},
+        {{"-o", File("nowhere/out.pdf"), File("a.txt")}, "does not exist"},
+        {{"-o", File("x.pdf"), "-o", File("y.pdf"), File("a.txt")}, "given twice"},
+        {{File("a.txt"), "-o", File("x.pdf")}, "comes after the last file"},
+        {{File("a.txt"), "--rows"}, "--rows needs a value"},
+        {{"-P", "nosuchqueue", File("a.txt")}, "nosuchqueue"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        CRun run = Run(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(FileExists(File("Documents/Quorvel")));
+        EXPECT_FALSE(FileExists(File("x.pdf")));
+    }
+    CRun run = Run({"-h"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("--sides=SIDES"), std::string::npos);
+    // "--" makes a file of what looks like an option.
+    WriteFile(File("-2"), "a file called -2\n");
+    run = RunQuorvel(home, {"-o", File("dash.pdf"), "--", File("-2")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(Text(File("dash.pdf")).find("a file called -2"), std::string::npos);
+}
+
+TEST_F(CommandLineRun, ASetupThatIsNotStoredIsReportedAndTheRunGoesOn) {
+    const std::string out = File("setup.pdf");
+    CRun run = Run({"-s", "NoSuchSetup", "-o", out, File("b.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("NoSuchSetup"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("printing with"), std::string::npos) << run.err;
+    EXPECT_EQ(PdfPageCount(out), 1);
+}
+
+} // namespace
