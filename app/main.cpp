@@ -24,7 +24,6 @@ int Refuse(const std::string& why) {
     return 2;
 }
 
-
 // Every queue -P names must exist before anything prints.
 bool CheckPrinters(const CCommandLineScan& scan, std::string& error) {
     if (scan.m_printers.empty())
@@ -55,6 +54,7 @@ int main(int argc, char** argv) {
     // With no file named and no window to show, what is piped in is printed.
     const bool implied = !HasDisplay() && !StandardInputIsTerminal();
     CCommandLineScan scan = ScanCommandLine(argc, argv, implied);
+    SetStandardInputImplied(implied);
     switch (scan.m_request) {
     case CCommandLineRequest::Help:
         std::fputs(UsageText(g_theApp.m_pszHelpFilePath).c_str(), stdout);

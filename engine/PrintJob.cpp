@@ -297,7 +297,9 @@ int16_t CPrintJob::FinishStep() {
         m_reason = GetPrintFailureReason();
         return 0;
     }
-    m_status = FormatText("Completed (%u pages)", unsigned(m_pagesPrinted));
+    // With pages chosen, the count is of those printed; else of the file's pages.
+    const uint32_t pages = m_pageRanges.IsEmpty() ? m_nextPage - 1 : m_pagesPrinted;
+    m_status = FormatText("Completed (%u pages)", unsigned(pages));
     m_outputFile = m_device.DocumentFile();
     return 0;
 }

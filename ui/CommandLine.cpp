@@ -367,8 +367,17 @@ bool CommandLineHasWork(int argc, const char* const* argv) {
 namespace {
 
 std::vector<CNamedPrinter> g_knownPrinters;
+bool g_standardInputImplied = false;
 
 } // namespace
+
+void SetStandardInputImplied(bool implied) {
+    g_standardInputImplied = implied;
+}
+
+bool StandardInputImplied() {
+    return g_standardInputImplied;
+}
 
 void SetKnownPrinters(std::vector<CNamedPrinter> printers) {
     g_knownPrinters = std::move(printers);
@@ -417,7 +426,8 @@ std::string OptionLines() {
     for (const CRunOptionSpec& spec : g_runOptions) {
         std::string names;
         if (spec.shortName)
-            names = std::string("-") + spec.shortName + (spec.valueName ? std::string(" ") + spec.valueName : "");
+            names = std::string("-") + spec.shortName +
+                    (spec.valueName ? std::string(" ") + spec.valueName : "");
         if (spec.longName) {
             if (!names.empty())
                 names += ", ";

@@ -40,7 +40,7 @@ struct CRunOptions {
     std::optional<bool> header;
     int16_t copies = 0; // 0: one, or what the printer makes by itself
     CPageRanges pages;
-    int16_t duplex = 0; // DMDUP_ value, 0: the printer's own
+    int16_t duplex = 0;  // DMDUP_ value, 0: the printer's own
     std::string printer; // a queue, as the print server names it
     std::string output;  // the one document of the run, "-" for standard output
 };
@@ -93,6 +93,12 @@ struct CCommandLineScan {
 // Processing stops at the first invalid option, as the window does.
 CCommandLineScan ScanCommandLine(int argc, const char* const* argv,
                                  bool implyStandardInput = false);
+
+// Whether the program's own start found standard input to print when no file is named
+// (no display, and standard input is no terminal); the window reads its command line
+// with it. False unless set.
+void SetStandardInputImplied(bool implied);
+bool StandardInputImplied();
 
 // Whether the arguments give the program something to do without a window: a file to
 // print, or an invalid option to report (which ends the program).

@@ -332,8 +332,7 @@ void CMainDialog::ClearQueue() {
 }
 
 void CMainDialog::ProcessCommandLine() {
-    const bool implied = !HasDisplay() && !StandardInputIsTerminal();
-    CCommandLineScan scan = ScanCommandLine(AfxGetArgc(), AfxGetArgv(), implied);
+    CCommandLineScan scan = ScanCommandLine(AfxGetArgc(), AfxGetArgv(), StandardInputImplied());
     // A command line that cannot run was refused before the window was made.
     for (const CCommandItem& item : scan.m_items) {
         switch (item.kind) {
@@ -381,10 +380,10 @@ void CMainDialog::ProcessCommandLine() {
 void CMainDialog::WarnNoSuchSetup(const std::string& name) {
     std::string used = m_setup.SetupName.empty() ? "the default settings"
                                                  : "the setup \"" + m_setup.SetupName + "\"";
-    std::fputs(("quorvel: -s: no stored setup begins with \"" + name + "\"; printing with " +
-                used + "\n")
-                   .c_str(),
-               stderr);
+    std::fputs(
+        ("quorvel: -s: no stored setup begins with \"" + name + "\"; printing with " + used + "\n")
+            .c_str(),
+        stderr);
 }
 
 void CMainDialog::StartedWithFiles() {

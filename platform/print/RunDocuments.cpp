@@ -64,8 +64,7 @@ public:
     POINT TextExtent(const char* text, size_t length) override {
         return Inner().TextExtent(text, length);
     }
-    int16_t DrawTextW(const wchar_t* text, size_t length, const RECT& rect,
-                      UINT format) override {
+    int16_t DrawTextW(const wchar_t* text, size_t length, const RECT& rect, UINT format) override {
         return Inner().DrawTextW(text, length, rect, format);
     }
     POINT TextExtentW(const wchar_t* text, size_t length) override {
@@ -97,8 +96,7 @@ private:
 
 bool EndsWith(const std::string& text, const char* suffix) {
     const size_t length = std::char_traits<char>::length(suffix);
-    return text.size() >= length &&
-           strcasecmp(text.c_str() + text.size() - length, suffix) == 0;
+    return text.size() >= length && strcasecmp(text.c_str() + text.size() - length, suffix) == 0;
 }
 
 } // namespace
@@ -107,9 +105,8 @@ const char* RunDocumentDriver(const std::string& path) {
     return EndsWith(path, ".ps") ? "PSCRIPT" : "PDF";
 }
 
-std::unique_ptr<CDeviceContext> CreateRunDocumentContext(const char* device,
-                                                         const std::string& path,
-                                                         const DEVMODE* init) {
+std::unique_ptr<CDeviceContext>
+CreateRunDocumentContext(const char* device, const std::string& path, const DEVMODE* init) {
     std::shared_ptr<CRunDocument>& document = Documents()[path];
     if (!document) {
         auto* driver = dynamic_cast<CFileDriver*>(FindPrinterDriver(RunDocumentDriver(path)));

@@ -1,8 +1,8 @@
 // The per-run options through the program itself, without a display: what lands in the
 // document (read back with poppler's tools), the one document of -o, standard input, and
 // the usage errors that print nothing.
-#include "tests/system/ProgramRun.h"
 #include "tests/support/TestSupport.h"
+#include "tests/system/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
@@ -187,9 +187,9 @@ TEST_F(CommandLineRun, PageRangesAndCopiesChooseThePagesOnTheSheets) {
 
 TEST_F(CommandLineRun, StandardOutputPostScriptAndPipedInput) {
     // -o - into a pipe: the reader gets a whole PDF, and no report line is mixed in.
-    std::string piped = Shell(programrun::ProgramCommand({"HOME=" + home.Path()},
-                                                         {"-o", "-", File("a.txt")}) +
-                              " </dev/null | pdftotext - -");
+    std::string piped =
+        Shell(programrun::ProgramCommand({"HOME=" + home.Path()}, {"-o", "-", File("a.txt")}) +
+              " </dev/null | pdftotext - -");
     EXPECT_NE(piped.find("alpha-line-150"), std::string::npos) << piped;
     EXPECT_EQ(piped.find("Completed"), std::string::npos);
 

@@ -130,12 +130,9 @@ TEST(RunProgram, UsageErrorsExitWithTwoAndPrintNothing) {
         std::string err;
     };
     const CCase cases[] = {
-        {{}, "quorvel: no display, and no files to print\n"},
-        {{"-s", "Default Settings"}, "quorvel: no display, and no files to print\n"},
-        {{"-q"}, "quorvel: no display, and no files to print\n"},
         {{"-x"}, "quorvel: Invalid option: -x\n"},
         {{Sample(), "-x", Sample()}, "quorvel: Invalid option: -x\n"},
-        {{"--quiet"}, "quorvel: Invalid option: --quiet\n"},
+        {{"--quiet=yes"}, "quorvel: Invalid option: --quiet=yes\n"},
         {{"-", Sample(), "-"}, "quorvel: standard input (\"-\") can be printed only once\n"},
     };
     for (const CCase& c : cases) {

@@ -166,10 +166,9 @@ const CCommandItem& FileItem(const CCommandLineScan& scan, const std::string& na
 }
 
 TEST(CommandLine, OptionsApplyLeftToRightToTheFilesAfterThem) {
-    CCommandLineScan scan =
-        Scan({"a.txt", "-2", "--line-numbers", "b.txt", "--columns", "3", "--rows=4", "-R",
-              "-n2", "--pages=2-5,8", "--sides", "two-sided-short-edge", "-f", "DejaVu Sans Mono",
-              "-B", "c.txt"});
+    CCommandLineScan scan = Scan({"a.txt", "-2", "--line-numbers", "b.txt", "--columns", "3",
+                                  "--rows=4", "-R", "-n2", "--pages=2-5,8", "--sides",
+                                  "two-sided-short-edge", "-f", "DejaVu Sans Mono", "-B", "c.txt"});
     ASSERT_EQ(int(scan.m_request), int(CCommandLineRequest::Run)) << scan.m_error;
     ASSERT_EQ(Files(scan), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
     const CRunOptions& a = FileItem(scan, "a.txt").options;

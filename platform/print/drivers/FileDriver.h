@@ -2,9 +2,9 @@
 // document, in the driver's format. The PDF and PostScript drivers are two of these.
 #pragma once
 
+#include "platform/print/PrinterDriver.h"
 #include "platform/print/internal/CairoDevice.h"
 #include "platform/print/internal/DriverSettings.h"
-#include "platform/print/PrinterDriver.h"
 
 #include <map>
 #include <string>

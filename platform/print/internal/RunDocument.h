@@ -3,14 +3,13 @@
 // settings by the PDF driver, or the PostScript one for a file ending in ".ps".
 #pragma once
 
-#include "platform/print/DeviceContext.h"
 #include "platform/print/DevMode.h"
+#include "platform/print/DeviceContext.h"
 
 #include <memory>
 #include <string>
 
-std::unique_ptr<CDeviceContext> CreateRunDocumentContext(const char* device,
-                                                         const std::string& path,
-                                                         const DEVMODE* init);
+std::unique_ptr<CDeviceContext>
+CreateRunDocumentContext(const char* device, const std::string& path, const DEVMODE* init);
 // The driver that writes a file of that name: "PDF" or "PSCRIPT".
 const char* RunDocumentDriver(const std::string& path);
