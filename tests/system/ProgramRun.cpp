@@ -13,7 +13,7 @@ namespace {
 std::string CleanEnvironment(const std::vector<std::string>& settings) {
     std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u QUORVEL_HOME "
                           "-u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR -u XDG_RUNTIME_DIR -u TMPDIR "
-                          "-u QUORVEL_MESSAGE_BOXES";
+                          "-u QUORVEL_MESSAGE_BOXES -u LPDEST -u PRINTER";
     for (const std::string& setting : settings)
         command += " " + testsupport::ShellQuoted(setting);
     return command;
