@@ -28,6 +28,7 @@ void CSheet::Clear() {
     items.clear();
     glyphs.clear();
     missing.clear();
+    outlined.clear();
     faces.clear();
     outlines.clear();
     m_lastFace = 0;

@@ -32,6 +32,17 @@ struct CSheetGlyph {
     uint32_t glyph; // the face's glyph number
     double x;       // device units from the sheet's left edge
     char32_t character;
+    // Where a reader's pen goes on from x (the cells the glyph is drawn on), device units;
+    // below 0: by the glyph's own advance.
+    double width = -1;
+};
+
+// A glyph drawn as its outline, with no text: a part of a cluster whose characters copy
+// out on glyphs of their own (CLineShaper).
+struct CSheetOutlined {
+    double x;    // the pen position, device units from the sheet's left edge
+    double y;    // below the run's baseline
+    int outline; // in CSheet::outlines
 };
 
 struct CSheetItem {
@@ -55,6 +66,8 @@ struct CSheetItem {
     uint32_t firstMissing = 0;
     uint32_t missingCount = 0;
     int outline = -1;
+    uint32_t firstOutlined = 0; // in CSheet::outlined
+    uint32_t outlinedCount = 0;
 };
 
 class CSheet {
@@ -68,6 +81,7 @@ public:
     std::vector<CSheetItem> items;
     std::vector<CSheetGlyph> glyphs;
     std::vector<double> missing;
+    std::vector<CSheetOutlined> outlined;
     std::vector<CSheetFace> faces;
     std::vector<std::vector<COutlineStep>> outlines;
 

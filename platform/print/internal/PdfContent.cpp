@@ -4,6 +4,7 @@
 #include "platform/print/internal/PdfOutput.h"
 
 #include <cmath>
+#include <string_view>
 
 namespace pdf {
 
@@ -263,8 +264,11 @@ void CContent::ShowGlyphs(const CSheet& sheet, const CSheetItem& item) {
                 array = true;
             }
         }
-        pen += font->Use(glyph.glyph, glyph.character) * toDevice;
-        const char bytes[2] = {char(glyph.glyph >> 8), char(glyph.glyph & 0xFF)};
+        const pdf::CFont::CCode code =
+            font->Use(glyph.glyph, std::u32string_view(&glyph.character, 1),
+                      glyph.width < 0 || toDevice <= 0 ? -1.0 : glyph.width / toDevice);
+        pen += code.width * toDevice;
+        const char bytes[2] = {char(code.code >> 8), char(code.code & 0xFF)};
         for (char byte : bytes) {
             if (byte == '(' || byte == ')' || byte == '\\')
                 m_run += '\\';
@@ -279,10 +283,11 @@ void CContent::ShowGlyphs(const CSheet& sheet, const CSheetItem& item) {
 
 // The missing-glyph boxes as paths, which every reader shows (readers commonly leave
 // glyph 0 out).
+// And the glyphs of a cluster drawn as outlines.
 void CContent::DrawMissingGlyphs(const CSheet& sheet, const CSheetItem& item) {
-    if (item.missingCount == 0 || item.outline < 0)
+    const bool boxes = item.missingCount > 0 && item.outline >= 0;
+    if (!boxes && item.outlinedCount == 0)
         return;
-    const std::vector<COutlineStep>& outline = sheet.outlines[size_t(item.outline)];
     std::string& content = *m_content;
     EndText();
     SetFill(item.colour);
@@ -292,19 +297,27 @@ void CContent::DrawMissingGlyphs(const CSheet& sheet, const CSheetItem& item) {
         AppendReal(content, m_top - y, POSITION_DECIMALS);
         content += ' ';
     };
-    for (uint32_t m = 0; m < item.missingCount; ++m) {
-        const double x = sheet.missing[item.firstMissing + m];
+    auto draw = [&](const std::vector<COutlineStep>& outline, double x, double y) {
+        if (outline.empty())
+            return;
         for (const COutlineStep& step : outline) {
             if (step.kind == COutlineStep::Kind::Move && &step != &outline.front())
                 content += "h ";
             const int points = step.kind == COutlineStep::Kind::Cubic ? 3 : 1;
             for (int i = 0; i < points; ++i)
-                point(x + step.x[i], item.baseline + step.y[i]);
+                point(x + step.x[i], y + step.y[i]);
             content += step.kind == COutlineStep::Kind::Move   ? "m\n"
                        : step.kind == COutlineStep::Kind::Line ? "l\n"
                                                                : "c\n";
         }
         content += "h f\n";
+    };
+    for (uint32_t m = 0; boxes && m < item.missingCount; ++m)
+        draw(sheet.outlines[size_t(item.outline)], sheet.missing[item.firstMissing + m],
+             item.baseline);
+    for (uint32_t m = 0; m < item.outlinedCount; ++m) {
+        const CSheetOutlined& glyph = sheet.outlined[item.firstOutlined + m];
+        draw(sheet.outlines[size_t(glyph.outline)], glyph.x, item.baseline + glyph.y);
     }
 }
 

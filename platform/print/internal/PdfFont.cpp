@@ -4,7 +4,9 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_CID_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 #include <hb-subset.h>
 #include <hb.h>
 
@@ -17,8 +19,13 @@ namespace pdf {
 
 namespace {
 
-constexpr int WIDTH_DECIMALS = 5; // widths exact enough that no line drifts
-constexpr size_t CMAP_CHUNK = 100; // entries a bfchar block may hold
+constexpr int WIDTH_DECIMALS = 5;        // widths exact enough that no line drifts
+constexpr size_t CMAP_CHUNK = 100;       // entries a bfchar block may hold
+constexpr char32_t SEVERAL = 0xFFFFFFFF; // a glyph's own code copies out as several characters
+constexpr uint32_t LAST_CODE = 0xFFFF;   // two-byte codes
+// A ToUnicode entry holds at most 512 bytes of UTF-16; a cluster longer than this copies
+// out as its first characters.
+constexpr size_t MAX_TEXT = 100;
 
 struct CBlobFree {
     void operator()(hb_blob_t* blob) const { hb_blob_destroy(blob); }
@@ -28,6 +35,9 @@ struct CFaceFree {
 };
 struct CInputFree {
     void operator()(hb_subset_input_t* input) const { hb_subset_input_destroy(input); }
+};
+struct CPlanFree {
+    void operator()(hb_subset_plan_t* plan) const { hb_subset_plan_destroy(plan); }
 };
 using CBlob = std::unique_ptr<hb_blob_t, CBlobFree>;
 using CHbFace = std::unique_ptr<hb_face_t, CFaceFree>;
@@ -53,14 +63,12 @@ void AppendUtf16(std::string& out, char32_t c) {
     }
 }
 
-// A subset tag from the glyphs a document uses, so that two different subsets of one face
+// A subset tag from the codes a document uses, so that two different subsets of one face
 // do not share a name.
-std::string SubsetTag(const std::vector<char32_t>& characters) {
+template <typename Used> std::string SubsetTag(const Used& used) {
     uint32_t hash = 2166136261u;
-    for (size_t glyph = 0; glyph < characters.size(); ++glyph) {
-        if (characters[glyph])
-            hash = (hash ^ uint32_t(glyph)) * 16777619u;
-    }
+    for (const auto& entry : used)
+        hash = (hash ^ (entry.first * 65599u + entry.second.glyph)) * 16777619u;
     std::string tag;
     for (int k = 0; k < 6; ++k, hash /= 26)
         tag.push_back(char('A' + hash % 26));
@@ -86,26 +94,145 @@ bool HasTable(hb_face_t* face, const char* tag) {
 } // namespace
 
 CFont::CFont(CFontFace* face, std::string name)
-    : m_face(face), m_name(std::move(name)), m_widthScale(1000.0 / face->UnitsPerEm()) {}
+    : m_face(face), m_name(std::move(name)), m_widthScale(1000.0 / face->UnitsPerEm()) {
+    FT_Face ft = face->Handle();
+    FT_ULong length = 0;
+    FT_Bool cidKeyed = 0;
+    if (FT_Load_Sfnt_Table(ft, TTAG_glyf, 0, nullptr, &length) == 0 && length > 0)
+        m_kind = Kind::TrueType;
+    else if (FT_Get_CID_Is_Internally_CID_Keyed(ft, &cidKeyed) == 0 && cidKeyed)
+        m_kind = Kind::CidKeyedCff;
+    else
+        m_kind = Kind::Cff;
+    // Only a TrueType face can send several codes to one glyph (through its CIDToGIDMap).
+    if (m_kind == Kind::TrueType && ft->num_glyphs > 0 && uint32_t(ft->num_glyphs) <= LAST_CODE)
+        m_nextExtra = uint32_t(ft->num_glyphs);
+}
 
-double CFont::FirstUse(uint32_t glyph, char32_t character) {
+CFont::CCode CFont::Add(uint32_t glyph, std::u32string_view text, double width) {
+    std::u32string copied(text.substr(0, MAX_TEXT));
+    if (copied.empty())
+        copied.push_back(U' ');
+    for (char32_t& c : copied) {
+        if (c == 0)
+            c = U' ';
+    }
     if (glyph >= m_characters.size()) {
         const size_t size = std::max<size_t>(size_t(glyph) + 1, m_characters.size() * 2);
         m_characters.resize(size, 0);
+        m_ownCodes.resize(size, 0);
         m_widths.resize(size, 0);
     }
-    m_characters[glyph] = character ? character : U' ';
     // Rounded as written, so that whoever places glyphs by it places them as a reader.
-    const double width = m_face->AdvanceOf(glyph) * m_widthScale;
-    m_widths[glyph] = std::round(width * 1e5) / 1e5;
-    return m_widths[glyph];
+    auto rounded = [](double value) { return std::round(value * 1e5) / 1e5; };
+    if (!m_characters[glyph]) {
+        // The glyph's first use: its own code copies out as this text.
+        uint32_t code = glyph;
+        FT_UInt cid = 0;
+        if (m_kind == Kind::CidKeyedCff &&
+            FT_Get_CID_From_Glyph_Index(m_face->Handle(), glyph, &cid) == 0)
+            code = cid;
+        m_characters[glyph] = copied.size() == 1 ? copied[0] : SEVERAL;
+        m_ownCodes[glyph] = code;
+        const double own = rounded(m_face->AdvanceOf(glyph) * m_widthScale);
+        // The own code takes the width of the first use, unless the face gives no other
+        // code: then it keeps the glyph's advance, as every use then has it.
+        m_widths[glyph] = width < 0 || std::abs(width - own) < WIDTH_TOLERANCE || m_nextExtra == 0
+                              ? own
+                              : rounded(width);
+        m_used[code] = {glyph, std::move(copied), m_widths[glyph]};
+        return {code, m_widths[glyph]};
+    }
+    const uint32_t own = m_ownCodes[glyph];
+    const double wanted = width < 0 ? m_widths[glyph] : rounded(width);
+    if (m_used[own].text == copied && std::abs(wanted - m_widths[glyph]) < WIDTH_TOLERANCE)
+        return {own, m_widths[glyph]};
+    auto key = std::make_tuple(glyph, std::llround(wanted * 1e5), copied);
+    auto found = m_extraCodes.find(key);
+    if (found != m_extraCodes.end())
+        return {found->second, wanted};
+    // No code left to give: the glyph copies out as its first text.
+    if (m_nextExtra == 0 || m_nextExtra > LAST_CODE)
+        return {own, m_widths[glyph]};
+    const uint32_t code = m_nextExtra++;
+    m_extraCodes.emplace(std::move(key), code);
+    m_used[code] = {glyph, std::move(copied), wanted};
+    return {code, wanted};
+}
+
+// The CID font's widths, in ranges of codes of one width: the codes between the ones used
+// stand for nothing, so a monospaced face needs one range. (Readers take the default
+// width as a whole number only, so it is left to them.)
+std::string CFont::WidthArray() const {
+    std::string text = "/W[";
+    uint32_t first = 0, last = 0;
+    double width = 0;
+    bool open = false;
+    auto closeRange = [&] {
+        if (!open)
+            return;
+        AppendInt(text, long(first));
+        text += ' ';
+        AppendInt(text, long(last));
+        text += ' ';
+        AppendReal(text, width, WIDTH_DECIMALS);
+        text += ' ';
+        open = false;
+    };
+    for (const auto& [code, used] : m_used) {
+        const double w = used.width;
+        if (open && w != width)
+            closeRange();
+        if (!open) {
+            first = code;
+            width = w;
+            open = true;
+        }
+        last = code;
+    }
+    closeRange();
+    if (text.back() == ' ')
+        text.pop_back();
+    text += ']';
+    return text;
+}
+
+// Every code as a bfchar entry of its own: ghostscript reads bfrange entries of several
+// codes wrongly, and a cluster's text is a string no range could give.
+std::string CFont::ToUnicodeMap() const {
+    std::string cmap = "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                       "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
+                       "/CMapName/Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                       "1 begincodespacerange\n<0000><FFFF>\nendcodespacerange\n";
+    auto entry = m_used.begin();
+    while (entry != m_used.end()) {
+        size_t count = 0;
+        std::string block;
+        for (; entry != m_used.end() && count < CMAP_CHUNK; ++entry, ++count) {
+            block += '<';
+            AppendHex(block, entry->first, 4);
+            block += "><";
+            for (char32_t c : entry->second.text)
+                AppendUtf16(block, c);
+            block += ">\n";
+        }
+        AppendInt(cmap, long(count));
+        cmap += " beginbfchar\n";
+        cmap += block;
+        cmap += "endbfchar\n";
+    }
+    cmap += "endcmap\nCMapName currentdict/CMap defineresource pop\nend\nend\n";
+    return cmap;
 }
 
 bool CFont::Write(COutput& out, int number) const {
     CDeflater& deflater = out.Deflater();
-    // The subset: the glyphs drawn (and the missing glyph), at their own numbers, so that
-    // the CIDs written while drawing stay valid; without hinting, which a PDF reader does
-    // not need, and without the layout tables.
+    // The subset: the glyphs drawn and the missing glyph, without hinting, which a PDF
+    // reader does not need, and without the layout tables. The glyphs are numbered anew,
+    // so that a face of tens of thousands of glyphs gives a subset of the few used: a
+    // TrueType face's codes reach them through the CIDToGIDMap, a CID-keyed face's by the
+    // CIDs the subset keeps. Only a CFF face without CIDs keeps its glyph numbers, which
+    // are its codes.
     CBlob blob(hb_blob_create_from_file_or_fail(m_face->File().c_str()));
     if (!blob)
         return false;
@@ -115,35 +242,45 @@ bool CFont::Write(COutput& out, int number) const {
         return false;
     hb_set_t* glyphs = hb_subset_input_glyph_set(input.get());
     hb_set_add(glyphs, 0);
-    for (size_t glyph = 0; glyph < m_characters.size(); ++glyph) {
-        if (m_characters[glyph])
-            hb_set_add(glyphs, hb_codepoint_t(glyph));
-    }
-    hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
+    for (const auto& entry : m_used)
+        hb_set_add(glyphs, hb_codepoint_t(entry.second.glyph));
+    unsigned flags = HB_SUBSET_FLAGS_NO_HINTING;
+    if (m_kind == Kind::Cff)
+        flags |= HB_SUBSET_FLAGS_RETAIN_GIDS;
+    hb_subset_input_set_flags(input.get(), flags);
     hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
     // A reader needs the outlines and metrics; the names, glyph names, rasterizer hints and
     // layout tables it does not use.
     for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "kern", "DSIG", "name",
-                            "post", "gasp", "hdmx", "LTSH", "VDMX", "PCLT"})
+                            "post", "gasp", "hdmx", "LTSH", "VDMX", "PCLT", "vhea", "vmtx", "VORG"})
         hb_set_add(dropped, hb_tag_from_string(tag, 4));
-    CHbFace subset(hb_subset_or_fail(face.get(), input.get()));
+    std::unique_ptr<hb_subset_plan_t, CPlanFree> plan(
+        hb_subset_plan_create_or_fail(face.get(), input.get()));
+    if (!plan)
+        return false;
+    CHbFace subset(hb_subset_plan_execute_or_fail(plan.get()));
     if (!subset)
         return false;
     const bool trueType = HasTable(subset.get(), "glyf");
     if (!trueType && !HasTable(subset.get(), "CFF "))
         return false;
-    CBlob program(hb_face_reference_blob(subset.get()));
+    // A CID-keyed face goes in as its bare CFF, in which readers find a glyph by its CID
+    // (in the OpenType form some take the CID for the glyph's number).
+    const bool bareCff = !trueType && m_kind == Kind::CidKeyedCff;
+    CBlob program(bareCff ? hb_face_reference_table(subset.get(), hb_tag_from_string("CFF ", 4))
+                          : hb_face_reference_blob(subset.get()));
     unsigned programLength = 0;
     const char* programData = hb_blob_get_data(program.get(), &programLength);
     if (!programData || programLength == 0)
         return false;
 
     FT_Face ft = m_face->Handle();
-    const std::string baseName = SubsetTag(m_characters) + PostScriptName(ft);
+    const std::string baseName = SubsetTag(m_used) + PostScriptName(ft);
     const int cidFont = out.Reserve();
     const int descriptor = out.Reserve();
     const int file = out.Reserve();
     const int toUnicode = out.Reserve();
+    const int cidToGid = trueType ? out.Reserve() : 0;
 
     std::string text;
     // The composite font.
@@ -156,45 +293,16 @@ bool CFont::Write(COutput& out, int number) const {
     text += ">>";
     out.WriteObject(number, text);
 
-    // The CID font with its widths, in ranges of CIDs of one width: the CIDs between the
-    // glyphs used stand for nothing, so a monospaced face needs one range. (Readers take
-    // the default width as a whole number only, so it is left to them.)
     text = trueType ? "<</Type/Font/Subtype/CIDFontType2/BaseFont"
                     : "<</Type/Font/Subtype/CIDFontType0/BaseFont";
     AppendName(text, baseName);
     text += "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor ";
     AppendRef(text, descriptor);
-    text += "/W[";
-    size_t first = 0, last = 0;
-    bool open = false;
-    auto closeRange = [&] {
-        if (!open)
-            return;
-        AppendInt(text, long(first));
-        text += ' ';
-        AppendInt(text, long(last));
-        text += ' ';
-        AppendReal(text, m_widths[first], WIDTH_DECIMALS);
-        text += ' ';
-        open = false;
-    };
-    for (size_t glyph = 0; glyph < m_characters.size(); ++glyph) {
-        if (!m_characters[glyph])
-            continue;
-        if (open && m_widths[glyph] != m_widths[first])
-            closeRange();
-        if (!open) {
-            first = glyph;
-            open = true;
-        }
-        last = glyph;
+    text += WidthArray();
+    if (trueType) {
+        text += "/CIDToGIDMap ";
+        AppendRef(text, cidToGid);
     }
-    closeRange();
-    if (text.back() == ' ')
-        text.pop_back();
-    text += ']';
-    if (trueType)
-        text += "/CIDToGIDMap/Identity";
     text += ">>";
     out.WriteObject(cidFont, text);
 
@@ -204,18 +312,18 @@ bool CFont::Write(COutput& out, int number) const {
     auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(ft, FT_SFNT_POST));
     const bool fixedPitch = FT_IS_FIXED_WIDTH(ft);
     const bool italic = (ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
-    int flags = 32; // nonsymbolic
+    int descriptorFlags = 32; // nonsymbolic
     if (fixedPitch)
-        flags |= 1;
+        descriptorFlags |= 1;
     if (italic)
-        flags |= 64;
+        descriptorFlags |= 64;
     const double capHeight = os2 && os2->version != 0xFFFF && os2->version >= 2 && os2->sCapHeight
                                  ? os2->sCapHeight
                                  : ft->ascender;
     text = "<</Type/FontDescriptor/FontName";
     AppendName(text, baseName);
     text += "/Flags ";
-    AppendInt(text, flags);
+    AppendInt(text, descriptorFlags);
     text += "/FontBBox[";
     AppendInt(text, std::lround(ft->bbox.xMin * scale));
     text += ' ';
@@ -238,75 +346,38 @@ bool CFont::Write(COutput& out, int number) const {
     text += ">>";
     out.WriteObject(descriptor, text);
 
-    // The font program, and the map from CIDs to the characters they show.
+    // The font program, and the map from codes to the characters they show.
     std::string compressed;
     if (!deflater.Compress(std::string_view(programData, programLength), &compressed))
         return false;
-    text = trueType ? "/Filter/FlateDecode/Length1 " : "/Subtype/OpenType/Filter/FlateDecode";
+    text = trueType  ? "/Filter/FlateDecode/Length1 "
+           : bareCff ? "/Subtype/CIDFontType0C/Filter/FlateDecode"
+                     : "/Subtype/OpenType/Filter/FlateDecode";
     if (trueType)
         AppendInt(text, programLength);
     out.WriteStream(file, text, compressed);
 
-    std::string cmap = "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                       "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
-                       "/CMapName/Adobe-Identity-UCS def\n/CMapType 2 def\n"
-                       "1 begincodespacerange\n<0000><FFFF>\nendcodespacerange\n";
-    std::vector<uint32_t> used;
-    for (size_t glyph = 0; glyph < m_characters.size(); ++glyph) {
-        if (m_characters[glyph])
-            used.push_back(uint32_t(glyph));
-    }
-    // Runs of glyphs that stand for consecutive characters (as letters and digits do in
-    // most faces) are one range each; a range stays within one last byte on both sides.
-    struct CRange {
-        uint32_t glyph;
-        uint32_t count;
-    };
-    std::vector<CRange> ranges;
-    for (uint32_t glyph : used) {
-        if (!ranges.empty()) {
-            CRange& last = ranges.back();
-            const uint32_t next = last.glyph + last.count;
-            const char32_t first = m_characters[last.glyph];
-            const char32_t c = m_characters[glyph];
-            if (glyph == next && c == first + last.count && c < 0x10000 &&
-                (glyph >> 8) == (last.glyph >> 8) && (c >> 8) == (first >> 8)) {
-                ++last.count;
-                continue;
-            }
-        }
-        ranges.push_back({glyph, 1});
-    }
-    auto appendBlock = [&](bool wide) {
-        std::vector<const CRange*> block;
-        for (const CRange& range : ranges) {
-            if ((range.count > 1) == wide)
-                block.push_back(&range);
-        }
-        for (size_t start = 0; start < block.size(); start += CMAP_CHUNK) {
-            const size_t end = std::min(block.size(), start + CMAP_CHUNK);
-            AppendInt(cmap, long(end - start));
-            cmap += wide ? " beginbfrange\n" : " beginbfchar\n";
-            for (size_t k = start; k < end; ++k) {
-                cmap += '<';
-                AppendHex(cmap, block[k]->glyph, 4);
-                if (wide) {
-                    cmap += "><";
-                    AppendHex(cmap, block[k]->glyph + block[k]->count - 1, 4);
-                }
-                cmap += "><";
-                AppendUtf16(cmap, m_characters[block[k]->glyph]);
-                cmap += ">\n";
-            }
-            cmap += wide ? "endbfrange\n" : "endbfchar\n";
-        }
-    };
-    appendBlock(false);
-    appendBlock(true);
-    cmap += "endcmap\nCMapName currentdict/CMap defineresource pop\nend\nend\n";
-    if (!deflater.Compress(cmap, &compressed))
+    if (!deflater.Compress(ToUnicodeMap(), &compressed))
         return false;
     out.WriteStream(toUnicode, "/Filter/FlateDecode", compressed);
+
+    if (trueType) {
+        // Two bytes per code up to the last one used: the subset's glyph, 0 for the codes
+        // that stand for nothing (mostly zeros, which compress to almost nothing).
+        const hb_map_t* newGlyphs = hb_subset_plan_old_to_new_glyph_mapping(plan.get());
+        const uint32_t lastCode = m_used.empty() ? 0 : m_used.rbegin()->first;
+        std::string map(2 * (size_t(lastCode) + 1), '\0');
+        for (const auto& [code, used] : m_used) {
+            const hb_codepoint_t glyph = hb_map_get(newGlyphs, used.glyph);
+            if (glyph == HB_MAP_VALUE_INVALID)
+                continue;
+            map[2 * code] = char(glyph >> 8);
+            map[2 * code + 1] = char(glyph & 0xFF);
+        }
+        if (!deflater.Compress(map, &compressed))
+            return false;
+        out.WriteStream(cidToGid, "/Filter/FlateDecode", compressed);
+    }
     return true;
 }
 

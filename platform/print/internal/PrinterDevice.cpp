@@ -287,39 +287,45 @@ int16_t CPrinterDevice::DrawTextW(const wchar_t* text, size_t length, const RECT
         return 0;
     if (!CanDraw())
         return ToInt16(font->Height());
-    m_choices.clear();
-    double width = 0;
-    for (size_t i = 0; i < length; ++i) {
-        const CGlyphChoice& choice = font->GlyphFor(char32_t(text[i]));
-        m_choices.push_back(&choice);
-        width += choice.advance;
-    }
+    const double width = m_shaper.Shape(*font, text, length);
     const CRunPlace place = PlaceRun(*font, width, rect, format);
     CInkBox ink;
-    const bool inked = ChoicesInk(m_choices, place.x, place.baseline, false, &ink);
+    const bool inked = ChoicesInk(m_shaper.Choices(), place.x, place.baseline, false, &ink);
     ApplyClip();
     CSheetItem item;
     item.kind = CSheetItem::Kind::Text;
     item.firstGlyph = uint32_t(m_sheet.glyphs.size());
     item.firstMissing = uint32_t(m_sheet.missing.size());
+    item.firstOutlined = uint32_t(m_sheet.outlined.size());
     m_sheet.items.push_back(item);
-    double pen = place.x;
-    for (size_t i = 0; i < m_choices.size(); ++i) {
-        const CGlyphChoice& choice = *m_choices[i];
-        const double at = pen + choice.offset;
+    const std::u32string& copied = m_shaper.Text();
+    for (const CShapedGlyph& glyph : m_shaper.Glyphs()) {
+        const double at = place.x + glyph.x;
         // A fallback face no writer can embed: the character is shown as the missing
         // glyph, and still copies out as itself.
-        const bool embedded =
-            !choice.face || choice.face == &font->OwnFace() || CanEmbed(choice.face->match);
-        if (choice.missing || !embedded)
-            m_sheet.missing.push_back(at);
-        if (choice.face) {
-            const uint32_t face = m_sheet.FaceIndex(embedded ? *choice.face : font->OwnFace());
-            m_sheet.glyphs.push_back({face, embedded ? uint32_t(choice.glyph) : 0u, at,
-                                      CopiedCharacter(char32_t(text[i]))});
+        const bool embedded = glyph.face == &font->OwnFace() || CanEmbed(glyph.face->match);
+        const char32_t character = glyph.textLength > 0 ? copied[glyph.textStart] : U' ';
+        if (glyph.textOnly) {
+            const uint32_t face = m_sheet.FaceIndex(embedded ? *glyph.face : font->OwnFace());
+            m_sheet.glyphs.push_back({face, embedded ? glyph.glyph : uint32_t(font->Glyph(' ')), at,
+                                      character, glyph.advance});
+            continue;
         }
-        pen += choice.advance;
+        if (glyph.missing || (!embedded && glyph.textLength > 0)) {
+            m_sheet.missing.push_back(at);
+        } else if (glyph.textLength == 0) {
+            const std::vector<COutlineStep>& outline = font->OutlineOf(*glyph.face, glyph.glyph);
+            if (!outline.empty())
+                m_sheet.outlined.push_back({at, glyph.y, m_sheet.OutlineIndex(outline)});
+        }
+        if (glyph.textLength > 0) {
+            const uint32_t face = m_sheet.FaceIndex(embedded ? *glyph.face : font->OwnFace());
+            m_sheet.glyphs.push_back(
+                {face, embedded ? glyph.glyph : 0u, at, character, glyph.advance});
+        }
     }
+    m_sheet.items.back().outlinedCount =
+        uint32_t(m_sheet.outlined.size()) - m_sheet.items.back().firstOutlined;
     return RecordRun(*font, rect, format, width, inked, ink, place);
 }
 

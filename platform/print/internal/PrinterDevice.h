@@ -13,6 +13,7 @@
 #include "platform/print/internal/PageInk.h"
 #include "platform/print/internal/PageModel.h"
 #include "platform/print/internal/PrinterContext.h"
+#include "platform/print/internal/TextShaping.h"
 
 #include <memory>
 #include <optional>
@@ -83,7 +84,7 @@ private:
     // The open sheet.
     CSheet m_sheet;
     CPageInk m_ink;
-    std::vector<const CGlyphChoice*> m_choices; // of the Unicode line being drawn
+    CLineShaper m_shaper; // lays out the Unicode line being drawn
 
     std::optional<RECT> m_clip;
     std::vector<std::optional<RECT>> m_savedClips;

@@ -6,6 +6,7 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+#include <hb.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 #include FT_OUTLINE_H
@@ -436,7 +437,7 @@ std::unique_ptr<CPrinterFont> CPrinterFont::Create(const LOGFONT& font, int16_t 
 struct CPrinterFont::CFallback {
     FT_Face ftFace = nullptr;
     CScaledFace scaled;
-    CCairoFontFace cairoFace; // scaled.face
+    CCairoFontFace cairoFace;  // scaled.face
     double unitsPerColumn = 0; // font units a column holds
     double embolden = 0;
 
@@ -461,9 +462,8 @@ const CGlyphChoice& CPrinterFont::GlyphFor(char32_t c) {
     return m_choices.emplace(c, Choose(c)).first->second;
 }
 
-CGlyphChoice CPrinterFont::ChoiceIn(FT_Face face, const CScaledFace& scaled,
-                                    double unitsPerColumn, unsigned long glyph,
-                                    int columns) const {
+CGlyphChoice CPrinterFont::ChoiceIn(FT_Face face, const CScaledFace& scaled, double unitsPerColumn,
+                                    unsigned long glyph, int columns) const {
     CGlyphChoice choice;
     choice.face = &scaled;
     choice.glyph = glyph;
@@ -548,7 +548,8 @@ int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
     auto* sink = static_cast<COutlineSink*>(user);
     // The quadratic curve as the cubic of the same shape.
     const FT_Vector from = sink->last;
-    const FT_Vector c1{from.x + 2 * (control->x - from.x) / 3, from.y + 2 * (control->y - from.y) / 3};
+    const FT_Vector c1{from.x + 2 * (control->x - from.x) / 3,
+                       from.y + 2 * (control->y - from.y) / 3};
     const FT_Vector c2{to->x + 2 * (control->x - to->x) / 3, to->y + 2 * (control->y - to->y) / 3};
     sink->Add(COutlineStep::Kind::Cubic, {&c1, &c2, to});
     return 0;
@@ -561,18 +562,32 @@ int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
 } // namespace
 
 const std::vector<COutlineStep>& CPrinterFont::MissingGlyphOutline() {
-    if (m_missingOutlined)
-        return m_missingOutline;
-    m_missingOutlined = true;
-    if (FT_Load_Glyph(m_ftFace, 0, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
-        m_ftFace->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
-        return m_missingOutline;
-    COutlineSink sink{&m_missingOutline, double(m_ftFace->units_per_EM), m_scaleX, m_scaleY,
-                      m_shearX};
+    return OutlineOf(m_own, 0);
+}
+
+const std::vector<COutlineStep>& CPrinterFont::OutlineOf(const CScaledFace& face, uint32_t glyph) {
+    auto key = std::make_pair(&face, glyph);
+    auto found = m_outlines.find(key);
+    if (found != m_outlines.end())
+        return found->second;
+    std::vector<COutlineStep>& steps = m_outlines[key];
+    CFontFace* opened =
+        &face == &m_own ? nullptr : CFontFace::Open(face.match.file, face.match.index);
+    FT_Face ft = &face == &m_own ? m_ftFace : opened ? opened->Handle() : nullptr;
+    if (!ft ||
+        FT_Load_Glyph(ft, FT_UInt(glyph),
+                      FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+        ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return steps;
+    COutlineSink sink{&steps, double(ft->units_per_EM), face.scaleX, face.scaleY, face.shearX};
     const FT_Outline_Funcs funcs{&MoveTo, &LineTo, &ConicTo, &CubicTo, 0, 0};
-    if (FT_Outline_Decompose(&m_ftFace->glyph->outline, &funcs, &sink) != 0)
-        m_missingOutline.clear();
-    return m_missingOutline;
+    if (FT_Outline_Decompose(&ft->glyph->outline, &funcs, &sink) != 0)
+        steps.clear();
+    for (COutlineStep& step : steps) {
+        for (double& y : step.y)
+            y += face.baselineShift;
+    }
+    return steps;
 }
 
 // The first face, in fontconfig's order for the font's request, that covers the character.
@@ -612,7 +627,7 @@ CPrinterFont::CFallback* CPrinterFont::FallbackFor(char32_t c) {
 }
 
 CPrinterFont::CFallback* CPrinterFont::OpenFallback(const std::string& file, int index, bool bold,
-                                                     bool italic, char32_t opening) {
+                                                    bool italic, char32_t opening) {
     for (const auto& open : m_fallbacks) {
         if (open->scaled.match.file == file && open->scaled.match.index == index)
             return open.get();
@@ -726,7 +741,27 @@ CFontFace* CFontFace::Open(const std::string& file, int index) {
     return result;
 }
 
+uint32_t CFontFace::SpaceGlyph() const {
+    return FT_Get_Char_Index(m_face, ' ');
+}
+
+hb_font_t* CFontFace::Shaper() {
+    if (m_shaperMade)
+        return m_shaper;
+    m_shaperMade = true;
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(m_file.c_str());
+    if (!blob)
+        return nullptr;
+    hb_face_t* face = hb_face_create(blob, unsigned(m_index));
+    hb_blob_destroy(blob);
+    m_shaper = hb_font_create(face); // in font units: its scale is the face's em
+    hb_face_destroy(face);
+    return m_shaper;
+}
+
 CFontFace::~CFontFace() {
+    if (m_shaper)
+        hb_font_destroy(m_shaper);
     if (m_face)
         FT_Done_Face(m_face);
 }

@@ -4,20 +4,23 @@
 // looks up glyphs again.
 #pragma once
 
+#include "platform/core/WinTypes.h"
 #include "platform/print/DeviceContext.h"
 #include "platform/print/internal/CairoHandles.h"
-#include "platform/core/WinTypes.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 typedef struct FT_FaceRec_* FT_Face;
 typedef struct _FcFontSet FcFontSet;
+typedef struct hb_font_t hb_font_t;
 
 // One face of a font file as a document embeds it, opened once for the life of the
 // process: the PDF writer embeds one font per face a document uses.
@@ -38,9 +41,17 @@ public:
     double AdvanceOf(uint32_t glyph) const;
     // For whoever reads the face's tables (FreeType's handle, owned by the face).
     FT_Face Handle() const { return m_face; }
+    // HarfBuzz's font of the face, in font units, made on first use; null when HarfBuzz
+    // cannot read the file.
+    hb_font_t* Shaper();
+    // The glyph of the space (0 when the face has none).
+    uint32_t SpaceGlyph() const;
 
 private:
     CFontFace() = default;
+
+    hb_font_t* m_shaper = nullptr;
+    bool m_shaperMade = false;
 
     std::string m_file;
     int m_index = 0;
@@ -71,8 +82,8 @@ bool MatchPrinterFont(const LOGFONT& font, CFontMatch* match);
 // A family the printer can use: a scalable face fontconfig offers.
 struct CPrinterFace {
     std::string family;
-    bool monospace = false;   // its regular face advances every character the same
-    bool coversAnsi = false;  // it has the printable characters of the ANSI character set
+    bool monospace = false;  // its regular face advances every character the same
+    bool coversAnsi = false; // it has the printable characters of the ANSI character set
 };
 
 // Every family with a scalable face, each once, in fontconfig's order.
@@ -180,6 +191,10 @@ public:
     const CScaledFace& OwnFace() const { return m_own; }
     // The outline of the own face's missing glyph, as drawn in this font.
     const std::vector<COutlineStep>& MissingGlyphOutline();
+    // The outline of a glyph of one of the font's faces (OwnFace, or a fallback face from
+    // GlyphFor), as drawn: through the face's matrix, its baseline moved as the face's is.
+    // Empty when the glyph has none.
+    const std::vector<COutlineStep>& OutlineOf(const CScaledFace& face, uint32_t glyph);
 
 private:
     struct CFallback;
@@ -201,8 +216,7 @@ private:
     FcFontSet* m_fallbackSet = nullptr; // faces near the request, best first; made on need
     bool m_fallbackSorted = false;
     std::vector<std::unique_ptr<CFallback>> m_fallbacks;
-    std::vector<COutlineStep> m_missingOutline;
-    bool m_missingOutlined = false;
+    std::map<std::pair<const CScaledFace*, uint32_t>, std::vector<COutlineStep>> m_outlines;
 
     CFontMatch m_match;
     bool m_sizeFromDevice = false;

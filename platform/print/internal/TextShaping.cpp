@@ -1,0 +1,385 @@
+#include "platform/print/internal/TextShaping.h"
+
+#include "platform/core/Unicode.h"
+#include "platform/print/internal/PrinterContext.h"
+#include "platform/print/internal/PrinterFonts.h"
+
+#include <fribidi.h>
+#include <hb.h>
+
+#include <algorithm>
+
+namespace {
+
+// A cluster copies out as at most this many characters; marks beyond start a cluster of
+// their own.
+constexpr size_t MAX_CLUSTER = 32;
+
+// Characters whose display order the bidirectional algorithm may change: the right-to-left
+// scripts and the explicit direction controls. A line without any is left to right as it
+// stands, and is not looked at further.
+bool MayReorder(char32_t c) {
+    return (c >= 0x0590 && c < 0x0900) || (c >= 0xFB1D && c < 0xFE00) ||
+           (c >= 0xFE70 && c < 0xFF00) || (c >= 0x10800 && c < 0x11000) ||
+           (c >= 0x1E800 && c < 0x1F000) || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+// Scripts whose letters change form or combine with their neighbours: Arabic and its
+// relatives, the Indic scripts, Thai and Lao, Tibetan, Myanmar, Khmer, Mongolian.
+bool NeedsShaping(char32_t c) {
+    return (c >= 0x0600 && c < 0x10A0) || (c >= 0x1780 && c < 0x18B0) ||
+           (c >= 0xA8E0 && c < 0xA900) || (c >= 0xFB50 && c < 0xFE00) ||
+           (c >= 0xFE70 && c < 0xFF00);
+}
+
+// Characters that belong to the character before them: combining marks, joiners and
+// variation selectors, which take no column.
+bool Continues(char32_t c) {
+    return c >= 0x0300 && CharColumns(c) == 0;
+}
+
+struct CHbBufferFree {
+    void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
+};
+
+} // namespace
+
+struct CLineShaper::CCluster {
+    size_t first; // its characters in m_line
+    size_t count;
+    double advance;          // the cells it takes
+    double x;                // where those cells begin, from the line's left end
+    uint8_t level;           // bidirectional embedding level: odd is right to left
+    bool complex;            // shaped by HarfBuzz
+    const CScaledFace* face; // of its first character
+};
+
+struct CLineShaper::CBuffers {
+    std::unique_ptr<hb_buffer_t, CHbBufferFree> buffer{hb_buffer_create()};
+    std::vector<FriBidiCharType> types;
+    std::vector<FriBidiBracketType> brackets;
+    std::vector<FriBidiLevel> levels;
+    std::vector<size_t> clusterOf;
+    std::vector<uint32_t> values;
+};
+
+CLineShaper::CLineShaper() : m_buffers(std::make_unique<CBuffers>()) {}
+CLineShaper::~CLineShaper() = default;
+
+double CLineShaper::Shape(CPrinterFont& font, const wchar_t* text, size_t length) {
+    m_line.assign(text, text + length);
+    m_choices.clear();
+    m_glyphs.clear();
+    m_order.clear();
+    m_text.clear();
+    double width = 0;
+    for (char32_t c : m_line) {
+        const CGlyphChoice& choice = font.GlyphFor(c);
+        m_choices.push_back(&choice);
+        width += choice.advance;
+    }
+    MakeClusters(font);
+    FindLevels();
+    OrderClusters();
+    double x = 0;
+    for (size_t k : m_visual) {
+        m_clusters[k].x = x;
+        x += m_clusters[k].advance;
+    }
+    // Display order, with the shaped runs whole: a run of clusters in one face and one
+    // direction is shaped together, so that its letters join.
+    for (size_t v = 0; v < m_visual.size();) {
+        const CCluster& cluster = m_clusters[m_visual[v]];
+        if (!cluster.complex) {
+            m_reading = m_visual[v];
+            PlaceSimple(font, cluster);
+            ++v;
+            continue;
+        }
+        size_t end = v + 1;
+        while (end < m_visual.size()) {
+            const CCluster& next = m_clusters[m_visual[end]];
+            const CCluster& last = m_clusters[m_visual[end - 1]];
+            const bool adjacent = cluster.level % 2 ? next.first + next.count == last.first
+                                                    : last.first + last.count == next.first;
+            if (!next.complex || next.face != cluster.face || next.level != cluster.level ||
+                !adjacent)
+                break;
+            ++end;
+        }
+        // The run in reading order: from the cluster that comes first.
+        const size_t a = m_visual[cluster.level % 2 ? end - 1 : v];
+        const size_t b = m_visual[cluster.level % 2 ? v : end - 1];
+        PlaceShaped(font, a, b);
+        v = end;
+    }
+    // Right-to-left runs go to the reader in reading order, at their places on the line.
+    for (size_t g = 0; g < m_glyphs.size();) {
+        if (m_order[g].level == 0) {
+            ++g;
+            continue;
+        }
+        size_t end = g;
+        while (end < m_glyphs.size() && m_order[end].level > 0)
+            ++end;
+        m_sorted.clear();
+        for (size_t k = g; k < end; ++k)
+            m_sorted.push_back(k);
+        std::stable_sort(m_sorted.begin(), m_sorted.end(), [&](size_t x, size_t y) {
+            return m_order[x].cluster < m_order[y].cluster;
+        });
+        m_reordered.clear();
+        for (size_t k : m_sorted)
+            m_reordered.push_back(m_glyphs[k]);
+        std::copy(m_reordered.begin(), m_reordered.end(), m_glyphs.begin() + long(g));
+        g = end;
+    }
+    return width;
+}
+
+void CLineShaper::MakeClusters(CPrinterFont& font) {
+    (void)font;
+    m_clusters.clear();
+    for (size_t i = 0; i < m_line.size(); ++i) {
+        const char32_t c = m_line[i];
+        if (!m_clusters.empty() && Continues(c) && m_clusters.back().count < MAX_CLUSTER) {
+            CCluster& last = m_clusters.back();
+            last.count += 1;
+            last.advance += m_choices[i]->advance;
+            last.complex = true;
+            if (!last.face)
+                last.face = m_choices[i]->face;
+            continue;
+        }
+        m_clusters.push_back(
+            {i, 1, m_choices[i]->advance, 0, 0, NeedsShaping(c), m_choices[i]->face});
+    }
+    // A character no face has is drawn as the box, and is not shaped.
+    for (CCluster& cluster : m_clusters) {
+        if (!cluster.face || m_choices[cluster.first]->missing)
+            cluster.complex = false;
+    }
+}
+
+void CLineShaper::FindLevels() {
+    const size_t n = m_line.size();
+    m_levels.assign(n, 0);
+    if (std::none_of(m_line.begin(), m_line.end(), MayReorder))
+        return;
+    CBuffers& b = *m_buffers;
+    b.types.resize(n);
+    b.brackets.resize(n);
+    b.levels.resize(n);
+    const auto* chars = reinterpret_cast<const FriBidiChar*>(m_line.data());
+    fribidi_get_bidi_types(chars, FriBidiStrIndex(n), b.types.data());
+    fribidi_get_bracket_types(chars, FriBidiStrIndex(n), b.types.data(), b.brackets.data());
+    // Every line is a paragraph of its own, left to right like the page: the line number
+    // stays at the left of its line, and a right-to-left run stands within it.
+    FriBidiParType direction = FRIBIDI_PAR_LTR;
+    if (fribidi_get_par_embedding_levels_ex(b.types.data(), b.brackets.data(), FriBidiStrIndex(n),
+                                            &direction, b.levels.data()) == 0)
+        return;
+    // Spaces and controls at the end of the line take the paragraph's level.
+    for (size_t i = n; i > 0 && FRIBIDI_IS_EXPLICIT_OR_BN_OR_WS(b.types[i - 1]); --i)
+        b.levels[i - 1] = 0;
+    for (size_t i = 0; i < n; ++i)
+        m_levels[i] = uint8_t(b.levels[i]);
+}
+
+// The clusters in display order: from the highest level down to the lowest odd one, every
+// run of clusters at that level or above is turned round.
+void CLineShaper::OrderClusters() {
+    const size_t n = m_clusters.size();
+    m_visual.resize(n);
+    uint8_t highest = 0;
+    uint8_t lowestOdd = 0xFF;
+    for (size_t k = 0; k < n; ++k) {
+        m_visual[k] = k;
+        CCluster& cluster = m_clusters[k];
+        cluster.level = m_levels.empty() ? 0 : m_levels[cluster.first];
+        highest = std::max(highest, cluster.level);
+        if (cluster.level % 2)
+            lowestOdd = std::min(lowestOdd, cluster.level);
+    }
+    for (int level = highest; level >= lowestOdd && level > 0; --level) {
+        for (size_t k = 0; k < n;) {
+            if (m_clusters[m_visual[k]].level < level) {
+                ++k;
+                continue;
+            }
+            size_t end = k;
+            while (end < n && m_clusters[m_visual[end]].level >= level)
+                ++end;
+            std::reverse(m_visual.begin() + long(k), m_visual.begin() + long(end));
+            k = end;
+        }
+    }
+}
+
+// A glyph placed for the cluster m_reading.
+void CLineShaper::Add(const CShapedGlyph& glyph) {
+    m_glyphs.push_back(glyph);
+    m_order.push_back({m_reading, m_clusters[m_reading].level});
+}
+
+uint32_t CLineShaper::AddText(size_t first, size_t count) {
+    const auto start = uint32_t(m_text.size());
+    for (size_t i = first; i < first + count; ++i)
+        m_text.push_back(CopiedCharacter(m_line[i]));
+    return start;
+}
+
+// The characters first to first + count - 1, spread evenly over the cells from left
+// (right to left when the cluster is).
+void CLineShaper::AddTextOnly(const CScaledFace* face, double left, double width, size_t first,
+                              size_t count, bool rightToLeft) {
+    if (!face || count == 0)
+        return;
+    CFontFace* opened = CFontFace::Open(face->match.file, face->match.index);
+    const uint32_t space = opened ? opened->SpaceGlyph() : 0;
+    const double step = width / double(count);
+    for (size_t k = 0; k < count; ++k) {
+        CShapedGlyph glyph;
+        glyph.face = face;
+        glyph.glyph = space;
+        glyph.x = rightToLeft ? left + width - double(k + 1) * step : left + double(k) * step;
+        glyph.advance = step;
+        glyph.textStart = AddText(first + k, 1);
+        glyph.textLength = 1;
+        glyph.textOnly = true;
+        Add(glyph);
+    }
+}
+
+// One glyph per character, each on its own cells as the font chooses it; a right-to-left
+// character shows its mirror image where it has one. A cluster of several characters is
+// drawn as outlines (a box for a character no face has), and copies out over its cells.
+void CLineShaper::PlaceSimple(CPrinterFont& font, const CCluster& cluster) {
+    const bool rightToLeft = cluster.level % 2;
+    const bool single = cluster.count == 1;
+    double pen = cluster.x;
+    for (size_t i = cluster.first; i < cluster.first + cluster.count; ++i) {
+        const CGlyphChoice* choice = m_choices[i];
+        if (rightToLeft) {
+            FriBidiChar mirrored = 0;
+            if (fribidi_get_mirror_char(FriBidiChar(m_line[i]), &mirrored))
+                choice = &font.GlyphFor(char32_t(mirrored));
+        }
+        if (choice->face) {
+            CShapedGlyph glyph;
+            glyph.face = choice->face;
+            glyph.glyph = uint32_t(choice->glyph);
+            glyph.x = pen + choice->offset;
+            glyph.advance = choice->advance;
+            glyph.missing = choice->missing;
+            if (single) {
+                glyph.textStart = AddText(i, 1);
+                glyph.textLength = 1;
+            }
+            Add(glyph);
+        }
+        pen += choice->advance;
+    }
+    if (!single) {
+        const CScaledFace* face = cluster.face ? cluster.face : &font.OwnFace();
+        AddTextOnly(face, cluster.x, cluster.advance, cluster.first, cluster.count, rightToLeft);
+    }
+}
+
+// Clusters first to last (in reading order) shaped by HarfBuzz in the face of the first.
+void CLineShaper::PlaceShaped(CPrinterFont& font, size_t first, size_t last) {
+    const CCluster& head = m_clusters[first];
+    const bool rightToLeft = head.level % 2;
+    const size_t start = head.first;
+    const size_t end = m_clusters[last].first + m_clusters[last].count;
+    CFontFace* face = CFontFace::Open(head.face->match.file, head.face->match.index);
+    hb_font_t* shaper = face ? face->Shaper() : nullptr;
+    auto placeEach = [&] {
+        for (size_t k = first; k <= last; ++k) {
+            m_reading = k;
+            PlaceSimple(font, m_clusters[k]);
+        }
+    };
+    if (!shaper) {
+        placeEach();
+        return;
+    }
+    hb_buffer_t* buffer = m_buffers->buffer.get();
+    hb_buffer_clear_contents(buffer);
+    // The whole line as context, so that a letter at the run's edge joins as it should.
+    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(m_line.data()),
+                        int(m_line.size()), unsigned(start), int(end - start));
+    hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(shaper, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, &count);
+    // A glyph the face lacks after all: each character as the font chooses it.
+    for (unsigned g = 0; g < count; ++g) {
+        if (info[g].codepoint == 0) {
+            placeEach();
+            return;
+        }
+    }
+    // The units of the run: the characters HarfBuzz keeps together (a syllable, a
+    // ligature, a letter with its marks), from one cluster value to the next; its glyphs
+    // are centred on the cells of the clusters those characters are in.
+    std::vector<size_t>& clusterOf = m_buffers->clusterOf;
+    clusterOf.resize(end - start);
+    for (size_t k = first; k <= last; ++k) {
+        for (size_t i = 0; i < m_clusters[k].count; ++i)
+            clusterOf[m_clusters[k].first + i - start] = k;
+    }
+    std::vector<uint32_t>& values = m_buffers->values;
+    values.clear();
+    for (unsigned g = 0; g < count; ++g)
+        values.push_back(info[g].cluster);
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    const double unitsPerEm = face->UnitsPerEm();
+    const double toX = head.face->scaleX / unitsPerEm;
+    const double toY = head.face->scaleY / unitsPerEm;
+    for (unsigned g = 0; g < count;) {
+        const uint32_t value = info[g].cluster;
+        unsigned next = g;
+        while (next < count && info[next].cluster == value)
+            ++next;
+        auto after = std::upper_bound(values.begin(), values.end(), value);
+        const size_t textFirst = value;
+        const size_t textEnd = after == values.end() ? end : *after;
+        const size_t low = clusterOf[textFirst - start];
+        const size_t high = clusterOf[textEnd - 1 - start];
+        double left = 1e300, right = -1e300;
+        m_reading = std::min(low, high);
+        for (size_t k = std::min(low, high); k <= std::max(low, high); ++k) {
+            left = std::min(left, m_clusters[k].x);
+            right = std::max(right, m_clusters[k].x + m_clusters[k].advance);
+        }
+        // A glyph for a character copies out as it; anything else as outlines, centred
+        // on the cells, and the characters over the cells.
+        const bool single = next == g + 1 && textEnd == textFirst + 1;
+        double shaped = 0;
+        for (unsigned j = g; j < next; ++j)
+            shaped += position[j].x_advance * toX;
+        double pen = single ? left : left + ((right - left) - shaped) / 2;
+        for (unsigned j = g; j < next; ++j) {
+            CShapedGlyph glyph;
+            glyph.face = head.face;
+            glyph.glyph = info[j].codepoint;
+            glyph.x = pen + position[j].x_offset * toX;
+            glyph.y = -position[j].y_offset * toY;
+            glyph.advance = right - left;
+            if (single && glyph.y == 0) {
+                glyph.textStart = AddText(textFirst, 1);
+                glyph.textLength = 1;
+            }
+            Add(glyph);
+            pen += position[j].x_advance * toX;
+        }
+        if (m_glyphs.back().textLength == 0)
+            AddTextOnly(head.face, left, right - left, textFirst, textEnd - textFirst, rightToLeft);
+        g = next;
+    }
+}

@@ -1,0 +1,90 @@
+// A line of Unicode text laid out for the printer, inside the cell grid: each character
+// keeps the columns it has in reading order, but right-to-left runs (Hebrew, Arabic) are
+// shown in display order by the Unicode bidirectional algorithm (FriBidi), and the
+// characters that need it are shaped by HarfBuzz: Arabic in its joining forms, the
+// clusters of Devanagari, Thai and the like, a letter with its combining marks. Each
+// cluster stays within the cells its characters take.
+//
+// A glyph that stands for one character copies out as it. A cluster of several
+// characters or glyphs (a letter with its accent, a conjunct, a ligature) is drawn as the
+// outlines of its glyphs, and copies out as its characters laid side by side over its
+// cells on glyphs without ink (the face's space), so that every reader finds them in one
+// word, in order, and none splits an accent from its letter. A glyph's width for a reader
+// is the width of its cells, so that readers find no gaps between letters narrower than
+// their cells.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CPrinterFont;
+struct CGlyphChoice;
+struct CScaledFace;
+
+struct CShapedGlyph {
+    const CScaledFace* face = nullptr;
+    uint32_t glyph = 0;
+    double x = 0;       // pen position from the line's left end, device units
+    double y = 0;       // below the baseline
+    double advance = 0; // where a reader's pen goes on from x
+    // What the glyph copies out as, in CLineShaper::Text(); none: the glyph is drawn as
+    // its outline (a further glyph of a cluster).
+    uint32_t textStart = 0;
+    uint32_t textLength = 0;
+    // The missing-glyph box of the font's own face, for a character no face has.
+    bool missing = false;
+    // Copies out only: the face's space, for a character of a cluster drawn as outlines.
+    bool textOnly = false;
+};
+
+class CLineShaper {
+public:
+    CLineShaper();
+    ~CLineShaper();
+    CLineShaper(const CLineShaper&) = delete;
+    CLineShaper& operator=(const CLineShaper&) = delete;
+
+    // Lays out the line; the width it takes (the sum of its characters' advances, as for
+    // the same characters left to right).
+    double Shape(CPrinterFont& font, const wchar_t* text, size_t length);
+
+    // The glyphs, left to right.
+    const std::vector<CShapedGlyph>& Glyphs() const { return m_glyphs; }
+    const std::u32string& Text() const { return m_text; }
+    // The font's choice for each character, in reading order.
+    const std::vector<const CGlyphChoice*>& Choices() const { return m_choices; }
+
+private:
+    struct CCluster;
+    struct CBuffers;
+
+    void MakeClusters(CPrinterFont& font);
+    void FindLevels();
+    void OrderClusters();
+    void PlaceSimple(CPrinterFont& font, const CCluster& cluster);
+    void PlaceShaped(CPrinterFont& font, size_t first, size_t last);
+    void Add(const CShapedGlyph& glyph);
+    uint32_t AddText(size_t first, size_t count);
+    void AddTextOnly(const CScaledFace* face, double left, double width, size_t first, size_t count,
+                     bool rightToLeft);
+
+    std::u32string m_line; // the characters, in reading order
+    std::vector<const CGlyphChoice*> m_choices;
+    std::vector<CCluster> m_clusters;
+    std::vector<uint8_t> m_levels; // per character
+    std::vector<size_t> m_visual;  // clusters in display order
+    std::vector<CShapedGlyph> m_glyphs;
+    struct COrder {
+        size_t cluster; // reading order
+        uint8_t level;
+    };
+    std::vector<COrder> m_order; // per glyph
+    size_t m_reading = 0;        // the cluster whose glyphs are being placed
+    std::vector<size_t> m_sorted;
+    std::vector<CShapedGlyph> m_reordered;
+    std::u32string m_text;
+    std::unique_ptr<CBuffers> m_buffers;
+};
