@@ -17,6 +17,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quorvel developers <quorvel@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-dejavu-core, libsource-highlight-common")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk") # Chinese, Japanese and Korean text
+# Chinese, Japanese and Korean text; Devanagari; Thai
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, fonts-lohit-deva, fonts-tlwg-garuda-ttf")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups")
 include(CPack)

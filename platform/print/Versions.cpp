@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <cups/cups.h>
 #include <fontconfig/fontconfig.h>
+#include <fribidi.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <hb.h>
@@ -32,6 +33,6 @@ std::string FreeTypeVersion() {
 std::string PrintLibraryVersions() {
     return std::string("cairo ") + cairo_version_string() + ", fontconfig " + FontconfigVersion() +
            ", FreeType " + FreeTypeVersion() + ", HarfBuzz " + hb_version_string() +
-           ", libdeflate " LIBDEFLATE_VERSION_STRING ", CUPS " +
+           ", FriBidi " FRIBIDI_VERSION + ", libdeflate " LIBDEFLATE_VERSION_STRING ", CUPS " +
            std::to_string(CUPS_VERSION_MAJOR) + "." + std::to_string(CUPS_VERSION_MINOR);
 }

@@ -1,0 +1,354 @@
+// Scripts on the printer: the line shaper's order and clusters within the cell grid, and a
+// table of scripts printed to PDF and read back with poppler, mupdf and ghostscript.
+#include "platform/core/Unicode.h"
+#include "platform/print/DeviceContext.h"
+#include "platform/print/Gdi.h"
+#include "platform/print/internal/PrinterFonts.h"
+#include "platform/print/internal/TextShaping.h"
+#include "tests/platform/PrintTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace printtest;
+
+namespace {
+
+constexpr int16_t CELL = 40;
+
+// The engine's kind of text font: Courier New in cells 40 units wide.
+LOGFONT CellFont() {
+    LOGFONT font{};
+    font.lfHeight = 100;
+    font.lfWidth = CELL;
+    font.lfWeight = FW_NORMAL;
+    font.lfPitchAndFamily = FIXED_PITCH;
+    std::strncpy(font.lfFaceName, "Courier New", LF_FACESIZE - 1);
+    return font;
+}
+
+std::string Utf8(const std::u32string& text) {
+    std::string out;
+    for (char32_t c : text) {
+        char bytes[4];
+        out.append(bytes, size_t(EncodeUtf8(c, bytes)));
+    }
+    return out;
+}
+
+std::wstring Wide(const std::u32string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+class CShaped {
+public:
+    CShaped() : m_font(CPrinterFont::Create(CellFont(), 300)) {}
+    CPrinterFont& Font() { return *m_font; }
+    double Shape(const std::u32string& text) {
+        const std::wstring wide = Wide(text);
+        return m_shaper.Shape(*m_font, wide.data(), wide.size());
+    }
+    const std::vector<CShapedGlyph>& Glyphs() const { return m_shaper.Glyphs(); }
+    // What a reader copies, left to right on the line.
+    std::u32string CopiedLeftToRight() const {
+        std::vector<const CShapedGlyph*> copied;
+        for (const CShapedGlyph& glyph : Glyphs()) {
+            if (glyph.textLength > 0)
+                copied.push_back(&glyph);
+        }
+        std::stable_sort(copied.begin(), copied.end(),
+                         [](const CShapedGlyph* a, const CShapedGlyph* b) { return a->x < b->x; });
+        std::u32string text;
+        for (const CShapedGlyph* glyph : copied)
+            text += m_shaper.Text().substr(glyph->textStart, glyph->textLength);
+        return text;
+    }
+    // What a reader copies, in the order the glyphs go to it.
+    std::u32string CopiedInOrder() const {
+        std::u32string text;
+        for (const CShapedGlyph& glyph : Glyphs())
+            text += m_shaper.Text().substr(glyph.textStart, glyph.textLength);
+        return text;
+    }
+
+private:
+    std::unique_ptr<CPrinterFont> m_font;
+    CLineShaper m_shaper;
+};
+
+} // namespace
+
+// Left-to-right text is drawn as it always was: a glyph per character, each at the start
+// of its cell, copying out as itself.
+TEST(LineShaper, LeftToRightTextKeepsOneGlyphPerCell) {
+    CShaped line;
+    const std::u32string text = U"Grüße, Ωμέγα 日本!";
+    const double width = line.Shape(text);
+    EXPECT_DOUBLE_EQ(width, CELL * (text.size() + 2)) << "two wide characters";
+    ASSERT_EQ(line.Glyphs().size(), text.size());
+    double x = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const CShapedGlyph& glyph = line.Glyphs()[i];
+        EXPECT_DOUBLE_EQ(glyph.x, x) << i;
+        EXPECT_EQ(glyph.glyph, line.Font().GlyphFor(text[i]).glyph) << i;
+        EXPECT_EQ(glyph.textLength, 1u);
+        x += line.Font().GlyphFor(text[i]).advance;
+    }
+    EXPECT_EQ(line.CopiedInOrder(), text);
+}
+
+// Right-to-left runs are turned round within the columns the line takes in reading order;
+// digits and left-to-right text keep their own order, brackets around a run mirror, and
+// the reader gets every character in reading order.
+TEST(LineShaper, RightToLeftRunsStandInDisplayOrderWithinTheirColumns) {
+    struct CCase {
+        std::u32string written;
+        std::u32string shown; // left to right on the paper
+    } cases[] = {
+        {U"שלום", U"םולש"},
+        {U"abc שלום עולם", U"abc םלוע םולש"},
+        {U"שלום 123 abc", U"123 םולש abc"},
+        {U"abc (שלום) d", U"abc (םולש) d"},
+        // The brackets of a right-to-left run are drawn mirrored: "(" shows as ")".
+        {U"מה (שלום)?", U")םולש( המ?"},
+        {U"0001: مرحبا", U"0001: ابحرم"},
+    };
+    for (const CCase& c : cases) {
+        CShaped line;
+        const double width = line.Shape(c.written);
+        EXPECT_DOUBLE_EQ(width, CELL * c.written.size()) << Utf8(c.written);
+        EXPECT_EQ(Utf8(line.CopiedLeftToRight()), Utf8(c.shown)) << Utf8(c.written);
+        EXPECT_EQ(Utf8(line.CopiedInOrder()), Utf8(c.written));
+        for (const CShapedGlyph& glyph : line.Glyphs()) {
+            EXPECT_GE(glyph.x, -0.01) << Utf8(c.written);
+            EXPECT_LE(glyph.x, width) << Utf8(c.written);
+        }
+    }
+    CShaped mirrored;
+    mirrored.Shape(U"מה (שלום)?");
+    ASSERT_FALSE(mirrored.Glyphs().empty());
+    const CShapedGlyph& leftmost =
+        *std::min_element(mirrored.Glyphs().begin(), mirrored.Glyphs().end(),
+                          [](const CShapedGlyph& a, const CShapedGlyph& b) { return a.x < b.x; });
+    EXPECT_EQ(leftmost.glyph, mirrored.Font().GlyphFor(U'(').glyph);
+}
+
+// Arabic letters take their joining forms: the same letter is drawn with a different glyph
+// at the start, in the middle and at the end of a word, and alone as the font has it.
+TEST(LineShaper, ArabicLettersJoin) {
+    CShaped line;
+    line.Shape(U"ببب ب");
+    const uint32_t alone = uint32_t(line.Font().GlyphFor(U'ب').glyph);
+    ASSERT_NE(alone, 0u);
+    std::vector<uint32_t> glyphs;
+    for (const CShapedGlyph& glyph : line.Glyphs()) {
+        if (glyph.textLength == 1)
+            glyphs.push_back(glyph.glyph);
+    }
+    ASSERT_EQ(glyphs.size(), 5u);
+    // In reading order: initial, medial, final, the space, the letter alone.
+    EXPECT_NE(glyphs[0], glyphs[1]);
+    EXPECT_NE(glyphs[1], glyphs[2]);
+    EXPECT_NE(glyphs[0], glyphs[2]);
+    EXPECT_NE(glyphs[0], alone);
+    EXPECT_EQ(glyphs[4], alone);
+}
+
+// A letter with its accent, and a Devanagari syllable, are clusters: drawn as outlines on
+// the cells of their characters, and copied out as their characters, in order, over them.
+TEST(LineShaper, ClustersStayOnTheirCellsAndCopyOutWhole) {
+    struct CCase {
+        std::u32string text;
+        int columns;
+    } cases[] = {
+        {U"e\u0301", 1}, {U"n\u0303\u0323", 1}, {U"कि", 1}, {U"स्ते", 2}, {U"ดี", 1},
+    };
+    for (const CCase& c : cases) {
+        CShaped line;
+        const double width = line.Shape(U"a" + c.text + U"b");
+        EXPECT_DOUBLE_EQ(width, CELL * (c.columns + 2)) << Utf8(c.text);
+        EXPECT_EQ(Utf8(line.CopiedInOrder()), Utf8(U"a" + c.text + U"b"));
+        EXPECT_EQ(Utf8(line.CopiedLeftToRight()), Utf8(U"a" + c.text + U"b"));
+        size_t outlines = 0;
+        for (const CShapedGlyph& glyph : line.Glyphs()) {
+            if (glyph.textLength == 0)
+                ++outlines;
+            // Everything of the cluster within its cells, the text too.
+            const bool cluster = glyph.x >= CELL - 0.01 && glyph.x < CELL * (c.columns + 1);
+            if (glyph.textOnly) {
+                EXPECT_TRUE(cluster) << Utf8(c.text) << " at " << glyph.x;
+                EXPECT_LE(glyph.x + glyph.advance, CELL * (c.columns + 1) + 0.01);
+            }
+        }
+        EXPECT_GE(outlines, 1u) << Utf8(c.text) << ": a cluster is drawn as outlines";
+    }
+}
+
+namespace {
+
+// A document of one page on the PDF driver, in the engine's kind of font.
+class CScriptPage {
+public:
+    CScriptPage() : m_dc(CreateDC("PDF", "PDF", m_home.Path().c_str(), nullptr)) {
+        DOCINFO info{sizeof(DOCINFO), "Quorvel: scripts.txt", nullptr};
+        StartDoc(m_dc.get(), &info);
+        StartPage(m_dc.get());
+        LOGFONT logical = CellFont();
+        m_font = CFont(CreateFontIndirect(&logical));
+        SelectObject(m_dc.get(), m_font.Get());
+    }
+    ~CScriptPage() { SelectObject(m_dc.get(), nullptr); }
+    void Draw(const std::u32string& text, int16_t y) {
+        const std::wstring wide = Wide(text);
+        RECT rect{300, y, 4800, int16_t(y + 100)};
+        DrawTextW(m_dc.get(), wide.c_str(), int(wide.size()), &rect,
+                  DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX);
+    }
+    std::string Finish() {
+        EndPage(m_dc.get());
+        EndDoc(m_dc.get());
+        return m_home.File("scripts.txt.pdf");
+    }
+
+private:
+    testsupport::TempWindowsDir m_home;
+    CDc m_dc;
+    CFont m_font;
+};
+
+std::string WithoutSpace(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == ' ' || c == '\n' || c == '\t' || c == '\f')
+            continue;
+        // poppler's marks around a right-to-left run (U+202B, U+202C)
+        if (c == 0xE2 && i + 2 < text.size() && text[i + 1] == '\x80' &&
+            (text[i + 2] == '\xAB' || text[i + 2] == '\xAC')) {
+            i += 2;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+struct CScript {
+    const char* name;
+    std::u32string text;
+    bool rightToLeft;
+    bool beyondBmp; // characters past U+FFFF: ghostscript 10 reads those wrongly
+};
+
+const CScript SCRIPTS[] = {
+    {"Latin with accents", U"Grüße aus Ærø, déjà vu", false, false},
+    {"Greek", U"Καλημέρα κόσμε", false, false},
+    {"Cyrillic", U"Съешь же ещё этих булок", false, false},
+    {"CJK", U"日本語の文章と中文", false, false},
+    {"Hebrew", U"שלום עולם", true, false},
+    {"Arabic", U"مرحبا بالعالم", true, false},
+    {"Devanagari", U"नमस्ते दुनिया", false, false},
+    {"Thai", U"สวัสดีครับ", false, false},
+    {"combining marks", U"Cafe\u0301 n\u0303o", false, false},
+    {"no font", U"ꯀꯁꯂ ꯃ", false, false},
+    {"emoji", U"😀🎉", false, true},
+};
+
+std::u32string Reversed(std::u32string text) {
+    std::reverse(text.begin(), text.end());
+    return text;
+}
+
+} // namespace
+
+// The table of scripts, one per line, printed and read back: every reader finds each line's
+// text (ghostscript gives a right-to-left line in display order, and cannot read characters
+// past U+FFFF); on the page Hebrew letters stand right to left.
+TEST(ScriptsReadBack, EveryLineComesBackAsWritten) {
+    CScriptPage page;
+    int16_t y = 300;
+    for (const CScript& script : SCRIPTS) {
+        page.Draw(script.text, y);
+        y = int16_t(y + 250);
+    }
+    const std::string pdf = page.Finish();
+    const std::string poppler = WithoutSpace(testsupport::PdfText(pdf));
+    const testsupport::CommandResult mupdf =
+        testsupport::RunCommand({"mutool", "draw", "-q", "-F", "stext", "-o", "-", pdf});
+    ASSERT_EQ(mupdf.status, 0) << mupdf.out;
+    const testsupport::CommandResult mupdfText =
+        testsupport::RunCommand({"mutool", "draw", "-q", "-F", "txt", "-o", "-", pdf});
+    const testsupport::CommandResult gs =
+        testsupport::RunCommand({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite",
+                                 "-sOutputFile=-", pdf});
+    ASSERT_EQ(gs.status, 0) << gs.out;
+    const std::string mupdfFound = WithoutSpace(mupdfText.out);
+    const std::string gsFound = WithoutSpace(gs.out);
+    for (const CScript& script : SCRIPTS) {
+        const std::string written = WithoutSpace(Utf8(script.text));
+        EXPECT_NE(poppler.find(written), std::string::npos) << script.name << "\n" << poppler;
+        EXPECT_NE(mupdfFound.find(written), std::string::npos) << script.name << "\n" << mupdfFound;
+        if (script.beyondBmp)
+            continue;
+        const std::string shown =
+            WithoutSpace(Utf8(script.rightToLeft ? Reversed(script.text) : script.text));
+        EXPECT_NE(gsFound.find(shown), std::string::npos) << script.name << "\n" << gsFound;
+    }
+    // The structured text of mupdf has the same characters (ligatures and the like would
+    // show there as other characters).
+    EXPECT_NE(mupdf.out.find("<char"), std::string::npos);
+
+    // Right to left on the page: the first letter of "שלום" is its rightmost.
+    std::vector<CWord> words = PdfWords(pdf);
+    double first = -1, last = -1;
+    for (const CWord& word : words) {
+        if (word.text.find("ש") != std::string::npos && first < 0)
+            first = word.xMin;
+        if (word.text.find("ם") != std::string::npos && last < 0)
+            last = word.xMin;
+    }
+    ASSERT_GE(first, 0);
+    ASSERT_GE(last, 0);
+    EXPECT_GT(first, last);
+}
+
+// Each character no installed face has copies out as itself, though all show the same box;
+// and the same glyph drawn for two texts (the letter é, written whole and as e with an
+// accent) copies out as each.
+TEST(ScriptsReadBack, OneGlyphForSeveralCharactersCopiesOutAsEach) {
+    CScriptPage page;
+    page.Draw(U"ꯀꯁꯂ ꯃꯄ", 300);
+    page.Draw(U"é e\u0301 é", 600);
+    const std::string pdf = page.Finish();
+    const std::string text = testsupport::PdfText(pdf);
+    EXPECT_NE(text.find("ꯀꯁꯂ ꯃꯄ"), std::string::npos) << text;
+    EXPECT_NE(text.find("é e\u0301 é"), std::string::npos) << text;
+    const testsupport::CommandResult gs =
+        testsupport::RunCommand({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite",
+                                 "-sOutputFile=-", pdf});
+    EXPECT_NE(gs.out.find("ꯀꯁꯂ ꯃꯄ"), std::string::npos) << gs.out;
+    EXPECT_NE(gs.out.find("é e\u0301 é"), std::string::npos) << gs.out;
+}
+
+// A page of 25 CJK characters holds a small subset of the CJK face.
+TEST(ScriptsReadBack, ACjkPageIsSmall) {
+    CScriptPage page;
+    std::u32string text;
+    for (char32_t c = 0x4E00; text.size() < 25; c += 800)
+        text.push_back(c);
+    page.Draw(text, 300);
+    const std::string pdf = page.Finish();
+    EXPECT_NE(testsupport::PdfText(pdf).find(Utf8(text)), std::string::npos);
+    EXPECT_LE(testsupport::ReadFile(pdf).size(), 40u * 1024);
+    CGreyImage image;
+    // The characters are drawn: ink along the line.
+    ASSERT_TRUE(RenderPdf(pdf, 150, 75, 75, 600, 40, &image));
+    EXPECT_GT(image.DarkPixels(0, 0, image.width, image.height), 500);
+}
