@@ -6,14 +6,11 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
-#include <hb.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
-#include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,19 +18,12 @@
 #include <utility>
 #include <vector>
 
+using namespace fontmatch;
+
 namespace {
 
-constexpr BYTE FAMILY_MASK = 0xF0;
-constexpr BYTE FF_ROMAN = 0x10;
-constexpr BYTE FF_MODERN = 0x30;
-constexpr int16_t BOLD_FROM = 600;
 constexpr double DEFAULT_CELL_POINTS = 12.0; // a height of 0
 constexpr double SYNTHETIC_SLANT = 0.2;      // across per unit up, about 11 degrees
-
-struct CPatternFree {
-    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
-};
-using CPattern = std::unique_ptr<FcPattern, CPatternFree>;
 
 struct CFontSetFree {
     void operator()(FcFontSet* set) const { FcFontSetDestroy(set); }
@@ -42,154 +32,6 @@ struct CFontSetFree {
 struct CFaceDone {
     void operator()(FT_Face face) const { FT_Done_Face(face); }
 };
-
-// One FreeType library for measuring faces, kept for the life of the process.
-FT_Library MeasuringLibrary() {
-    static FT_Library library = [] {
-        FT_Library made = nullptr;
-        if (FT_Init_FreeType(&made) != 0)
-            return FT_Library(nullptr);
-        return made;
-    }();
-    return library;
-}
-
-bool IsFixedPitchRequest(const LOGFONT& font) {
-    return (font.lfPitchAndFamily & 3) == FIXED_PITCH;
-}
-
-const char* GenericFamily(const LOGFONT& font) {
-    if (IsFixedPitchRequest(font))
-        return "monospace";
-    switch (font.lfPitchAndFamily & FAMILY_MASK) {
-    case FF_MODERN:
-        return "monospace";
-    case FF_ROMAN:
-        return "serif";
-    default:
-        return "sans-serif";
-    }
-}
-
-CPattern RequestPattern(const LOGFONT& font, const std::string& family) {
-    CPattern pattern(FcPatternCreate());
-    if (!pattern)
-        return pattern;
-    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern.get(), FC_WEIGHT,
-                        font.lfWeight >= BOLD_FROM ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern.get(), FC_SLANT, font.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    if (IsFixedPitchRequest(font))
-        FcPatternAddInteger(pattern.get(), FC_SPACING, FC_MONO);
-    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-    FcDefaultSubstitute(pattern.get());
-    return pattern;
-}
-
-// The families the request really names: the face name and what the configuration
-// binds to it as strongly (its metric aliases); not the weak fallbacks it appends.
-std::vector<std::string> NamedFamilies(const FcPattern* pattern) {
-    std::vector<std::string> families;
-    FcValue value;
-    FcValueBinding binding;
-    for (int i = 0;
-         FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i) {
-        if (value.type == FcTypeString && binding != FcValueBindingWeak)
-            families.emplace_back(reinterpret_cast<const char*>(value.u.s));
-    }
-    return families;
-}
-
-// Family names compare as fontconfig compares them: without regard to case or blanks.
-bool IsSameFamily(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        while (*a == ' ')
-            ++a;
-        while (*b == ' ')
-            ++b;
-        if (std::tolower(static_cast<unsigned char>(*a)) !=
-            std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-        if (!*a)
-            return true;
-    }
-}
-
-bool HasNamedFamily(const FcPattern* font, const std::vector<std::string>& named) {
-    FcChar8* family = nullptr;
-    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
-        for (const std::string& name : named) {
-            if (IsSameFamily(reinterpret_cast<const char*>(family), name.c_str()))
-                return true;
-        }
-    }
-    return false;
-}
-
-int IntegerOf(const FcPattern* font, const char* object, int fallback) {
-    int value = fallback;
-    FcPatternGetInteger(font, object, 0, &value);
-    return value;
-}
-
-bool IsUsable(const FcPattern* font, bool needMonospace) {
-    FcChar8* file = nullptr;
-    FcBool scalable = FcFalse;
-    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file)
-        return false;
-    if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable)
-        return false;
-    // Only faces a document can embed as they are: TrueType and OpenType (a Type 1 face
-    // of the same family usually stands beside its OpenType twin).
-    FcChar8* format = nullptr;
-    if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) == FcResultMatch && format &&
-        std::strcmp(reinterpret_cast<const char*>(format), "TrueType") != 0 &&
-        std::strcmp(reinterpret_cast<const char*>(format), "CFF") != 0)
-        return false;
-    return !needMonospace || IntegerOf(font, FC_SPACING, FC_PROPORTIONAL) >= FC_MONO;
-}
-
-// The first usable face in fontconfig's order for the request. The sorted fonts are the
-// faces as they are, where a prepared match would fill in what the request asked for
-// (a proportional face would claim to be monospace because the request said so).
-CPattern PickFace(FcPattern* request, bool needMonospace) {
-    FcResult result;
-    std::unique_ptr<FcFontSet, CFontSetFree> sorted(
-        FcFontSort(nullptr, request, FcFalse, nullptr, &result));
-    if (!sorted)
-        return nullptr;
-    for (int i = 0; i < sorted->nfont; ++i) {
-        if (IsUsable(sorted->fonts[i], needMonospace)) {
-            FcPatternReference(sorted->fonts[i]);
-            return CPattern(sorted->fonts[i]);
-        }
-    }
-    return nullptr;
-}
-
-std::string StringOf(const FcPattern* font, const char* object) {
-    FcChar8* value = nullptr;
-    if (FcPatternGetString(font, object, 0, &value) != FcResultMatch || !value)
-        return "";
-    return reinterpret_cast<const char*>(value);
-}
-
-// The printable characters of Windows-1252 that a face must have to print ANSI text.
-bool CoversAnsi(const FcPattern* font) {
-    FcCharSet* charset = nullptr;
-    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch || !charset)
-        return false;
-    for (FcChar32 c = 0x21; c < 0x7F; ++c) {
-        if (!FcCharSetHasChar(charset, c))
-            return false;
-    }
-    for (FcChar32 c = 0xA1; c <= 0xFF; ++c) {
-        if (!FcCharSetHasChar(charset, c))
-            return false;
-    }
-    return true;
-}
 
 // The font matrix that draws a face: device units per em across and down, and the slant.
 struct CFontScale {
@@ -267,74 +109,6 @@ CCairoFontFace CairoFace(const std::string& file, int index, bool embolden) {
 }
 
 } // namespace
-
-std::vector<CPrinterFace> ListPrinterFaces() {
-    std::vector<CPrinterFace> faces;
-    CPattern pattern(FcPatternCreate());
-    if (!pattern)
-        return faces;
-    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-    std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(
-        FcObjectSetBuild(FC_FAMILY, FC_SPACING, FC_CHARSET, FC_FILE, FC_SCALABLE, FC_WEIGHT,
-                         FC_SLANT, FC_FONTFORMAT, nullptr),
-        &FcObjectSetDestroy);
-    if (!objects)
-        return faces;
-    std::unique_ptr<FcFontSet, CFontSetFree> set(FcFontList(nullptr, pattern.get(), objects.get()));
-    if (!set)
-        return faces;
-    for (int i = 0; i < set->nfont; ++i) {
-        const FcPattern* font = set->fonts[i];
-        if (!IsUsable(font, false))
-            continue;
-        std::string family = StringOf(font, FC_FAMILY);
-        if (family.empty())
-            continue;
-        auto known = std::find_if(faces.begin(), faces.end(), [&](const CPrinterFace& face) {
-            return IsSameFamily(face.family.c_str(), family.c_str());
-        });
-        // A family is judged by its upright regular face where it has several.
-        bool regular = IntegerOf(font, FC_SLANT, FC_SLANT_ROMAN) == FC_SLANT_ROMAN &&
-                       IntegerOf(font, FC_WEIGHT, FC_WEIGHT_REGULAR) == FC_WEIGHT_REGULAR;
-        CPrinterFace face{family, IntegerOf(font, FC_SPACING, FC_PROPORTIONAL) >= FC_MONO,
-                          CoversAnsi(font)};
-        if (known == faces.end())
-            faces.push_back(std::move(face));
-        else if (regular)
-            *known = std::move(face);
-    }
-    return faces;
-}
-
-bool MatchPrinterFont(const LOGFONT& font, CFontMatch* match) {
-    std::string faceName(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE));
-    const bool fixedPitch = IsFixedPitchRequest(font);
-    const char* generic = GenericFamily(font);
-    CPattern request = RequestPattern(font, faceName.empty() ? generic : faceName);
-    if (!request)
-        return false;
-    CPattern face = PickFace(request.get(), false);
-    if (!face || !HasNamedFamily(face.get(), NamedFamilies(request.get()))) {
-        // The named family is not installed: the generic family of the request.
-        request = RequestPattern(font, generic);
-        if (!request)
-            return false;
-        face = PickFace(request.get(), fixedPitch);
-    }
-    if (!face)
-        return false;
-
-    match->family = StringOf(face.get(), FC_FAMILY);
-    match->style = StringOf(face.get(), FC_STYLE);
-    match->file = StringOf(face.get(), FC_FILE);
-    match->index = IntegerOf(face.get(), FC_INDEX, 0);
-    match->monospace = IntegerOf(face.get(), FC_SPACING, FC_PROPORTIONAL) >= FC_MONO;
-    match->bold = IntegerOf(face.get(), FC_WEIGHT, FC_WEIGHT_REGULAR) >= FC_WEIGHT_DEMIBOLD;
-    match->syntheticBold = font.lfWeight >= BOLD_FROM && !match->bold;
-    match->syntheticItalic =
-        font.lfItalic && IntegerOf(face.get(), FC_SLANT, FC_SLANT_ROMAN) == FC_SLANT_ROMAN;
-    return true;
-}
 
 std::unique_ptr<CPrinterFont> CPrinterFont::Create(const LOGFONT& font, int16_t unitsPerInch) {
     std::unique_ptr<CPrinterFont> made(new CPrinterFont);
@@ -509,58 +283,6 @@ CGlyphChoice CPrinterFont::Choose(char32_t c) {
     return box;
 }
 
-namespace {
-
-// Gathers an outline from FreeType's decomposition, through the font matrix.
-struct COutlineSink {
-    std::vector<COutlineStep>* steps;
-    double unitsPerEm;
-    double scaleX;
-    double scaleY;
-    double shearX;
-    FT_Vector last{};
-
-    void Point(const FT_Vector* p, double* x, double* y) const {
-        *x = (p->x * scaleX - p->y * shearX) / unitsPerEm;
-        *y = -p->y * scaleY / unitsPerEm;
-    }
-    void Add(COutlineStep::Kind kind, std::initializer_list<const FT_Vector*> points) {
-        COutlineStep step{kind, {}, {}};
-        int i = 0;
-        for (const FT_Vector* p : points) {
-            Point(p, &step.x[i], &step.y[i]);
-            ++i;
-        }
-        steps->push_back(step);
-        last = **(points.end() - 1);
-    }
-};
-
-int MoveTo(const FT_Vector* to, void* user) {
-    static_cast<COutlineSink*>(user)->Add(COutlineStep::Kind::Move, {to});
-    return 0;
-}
-int LineTo(const FT_Vector* to, void* user) {
-    static_cast<COutlineSink*>(user)->Add(COutlineStep::Kind::Line, {to});
-    return 0;
-}
-int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
-    auto* sink = static_cast<COutlineSink*>(user);
-    // The quadratic curve as the cubic of the same shape.
-    const FT_Vector from = sink->last;
-    const FT_Vector c1{from.x + 2 * (control->x - from.x) / 3,
-                       from.y + 2 * (control->y - from.y) / 3};
-    const FT_Vector c2{to->x + 2 * (control->x - to->x) / 3, to->y + 2 * (control->y - to->y) / 3};
-    sink->Add(COutlineStep::Kind::Cubic, {&c1, &c2, to});
-    return 0;
-}
-int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
-    static_cast<COutlineSink*>(user)->Add(COutlineStep::Kind::Cubic, {c1, c2, to});
-    return 0;
-}
-
-} // namespace
-
 const std::vector<COutlineStep>& CPrinterFont::MissingGlyphOutline() {
     return OutlineOf(m_own, 0);
 }
@@ -570,19 +292,11 @@ const std::vector<COutlineStep>& CPrinterFont::OutlineOf(const CScaledFace& face
     auto found = m_outlines.find(key);
     if (found != m_outlines.end())
         return found->second;
-    std::vector<COutlineStep>& steps = m_outlines[key];
     CFontFace* opened =
         &face == &m_own ? nullptr : CFontFace::Open(face.match.file, face.match.index);
     FT_Face ft = &face == &m_own ? m_ftFace : opened ? opened->Handle() : nullptr;
-    if (!ft ||
-        FT_Load_Glyph(ft, FT_UInt(glyph),
-                      FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
-        ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
-        return steps;
-    COutlineSink sink{&steps, double(ft->units_per_EM), face.scaleX, face.scaleY, face.shearX};
-    const FT_Outline_Funcs funcs{&MoveTo, &LineTo, &ConicTo, &CubicTo, 0, 0};
-    if (FT_Outline_Decompose(&ft->glyph->outline, &funcs, &sink) != 0)
-        steps.clear();
+    std::vector<COutlineStep>& steps = m_outlines[key];
+    steps = GlyphOutline(ft, glyph, face.scaleX, face.scaleY, face.shearX);
     for (COutlineStep& step : steps) {
         for (double& y : step.y)
             y += face.baselineShift;
@@ -716,58 +430,4 @@ double CPrinterFont::TextWidth(const char* text, size_t length) const {
     for (size_t i = 0; i < length; ++i)
         width += m_advances[static_cast<unsigned char>(text[i])];
     return width;
-}
-
-// --- faces as documents embed them -------------------------------------------------------
-
-CFontFace* CFontFace::Open(const std::string& file, int index) {
-    // Faces stay open for the life of the process: a handful at most are ever used.
-    static std::map<std::pair<std::string, int>, std::unique_ptr<CFontFace>> faces;
-    auto key = std::make_pair(file, index);
-    auto found = faces.find(key);
-    if (found != faces.end())
-        return found->second.get();
-    FT_Face opened = nullptr;
-    if (!MeasuringLibrary() || FT_New_Face(MeasuringLibrary(), file.c_str(), index, &opened) != 0)
-        return nullptr;
-    std::unique_ptr<CFontFace> face(new CFontFace);
-    face->m_face = opened;
-    face->m_file = file;
-    face->m_index = index;
-    face->m_unitsPerEm = opened->units_per_EM > 0 ? opened->units_per_EM : 1000;
-    face->m_sfnt = FT_IS_SFNT(opened) && FT_IS_SCALABLE(opened);
-    CFontFace* result = face.get();
-    faces.emplace(key, std::move(face));
-    return result;
-}
-
-uint32_t CFontFace::SpaceGlyph() const {
-    return FT_Get_Char_Index(m_face, ' ');
-}
-
-hb_font_t* CFontFace::Shaper() {
-    if (m_shaperMade)
-        return m_shaper;
-    m_shaperMade = true;
-    hb_blob_t* blob = hb_blob_create_from_file_or_fail(m_file.c_str());
-    if (!blob)
-        return nullptr;
-    hb_face_t* face = hb_face_create(blob, unsigned(m_index));
-    hb_blob_destroy(blob);
-    m_shaper = hb_font_create(face); // in font units: its scale is the face's em
-    hb_face_destroy(face);
-    return m_shaper;
-}
-
-CFontFace::~CFontFace() {
-    if (m_shaper)
-        hb_font_destroy(m_shaper);
-    if (m_face)
-        FT_Done_Face(m_face);
-}
-
-double CFontFace::AdvanceOf(uint32_t glyph) const {
-    FT_Fixed advance = 0;
-    FT_Get_Advance(m_face, FT_UInt(glyph), FT_LOAD_NO_SCALE, &advance);
-    return double(advance);
 }

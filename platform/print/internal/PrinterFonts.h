@@ -7,6 +7,9 @@
 #include "platform/core/WinTypes.h"
 #include "platform/print/DeviceContext.h"
 #include "platform/print/internal/CairoHandles.h"
+#include "platform/print/internal/FontFace.h"
+#include "platform/print/internal/FontMatch.h"
+#include "platform/print/internal/GlyphOutline.h"
 
 #include <array>
 #include <cstddef>
@@ -18,76 +21,7 @@
 #include <utility>
 #include <vector>
 
-typedef struct FT_FaceRec_* FT_Face;
 typedef struct _FcFontSet FcFontSet;
-typedef struct hb_font_t hb_font_t;
-
-// One face of a font file as a document embeds it, opened once for the life of the
-// process: the PDF writer embeds one font per face a document uses.
-class CFontFace {
-public:
-    // The face, opened on first use; null when FreeType cannot open it.
-    static CFontFace* Open(const std::string& file, int index);
-    ~CFontFace();
-    CFontFace(const CFontFace&) = delete;
-    CFontFace& operator=(const CFontFace&) = delete;
-
-    const std::string& File() const { return m_file; }
-    int Index() const { return m_index; }
-    // TrueType or OpenType, which a PDF can embed as it is; Type 1 faces are not.
-    bool IsSfnt() const { return m_sfnt; }
-    double UnitsPerEm() const { return m_unitsPerEm; }
-    // The glyph's advance in font units.
-    double AdvanceOf(uint32_t glyph) const;
-    // For whoever reads the face's tables (FreeType's handle, owned by the face).
-    FT_Face Handle() const { return m_face; }
-    // HarfBuzz's font of the face, in font units, made on first use; null when HarfBuzz
-    // cannot read the file.
-    hb_font_t* Shaper();
-    // The glyph of the space (0 when the face has none).
-    uint32_t SpaceGlyph() const;
-
-private:
-    CFontFace() = default;
-
-    hb_font_t* m_shaper = nullptr;
-    bool m_shaperMade = false;
-
-    std::string m_file;
-    int m_index = 0;
-    bool m_sfnt = false;
-    double m_unitsPerEm = 0;
-    FT_Face m_face = nullptr;
-};
-
-// The face fontconfig gives a logical font.
-struct CFontMatch {
-    std::string family;
-    std::string style;
-    std::string file;
-    int index = 0;                // face within the file
-    bool monospace = false;       // every character advances the same
-    bool bold = false;            // the face itself is bold
-    bool syntheticBold = false;   // bold asked for from a family without a bold face
-    bool syntheticItalic = false; // likewise for italic
-};
-
-// The face name is looked for first (with fontconfig's aliases, so "Courier New" finds its
-// metric-compatible Liberation Mono); when the family is not there, a fixed-pitch request
-// (lfPitchAndFamily & 3 == FIXED_PITCH) takes the best fixed-pitch face and any other the
-// best face of its generic family. Only scalable faces are taken. False when the system
-// has none.
-bool MatchPrinterFont(const LOGFONT& font, CFontMatch* match);
-
-// A family the printer can use: a scalable face fontconfig offers.
-struct CPrinterFace {
-    std::string family;
-    bool monospace = false;  // its regular face advances every character the same
-    bool coversAnsi = false; // it has the printable characters of the ANSI character set
-};
-
-// Every family with a scalable face, each once, in fontconfig's order.
-std::vector<CPrinterFace> ListPrinterFaces();
 
 // Where a glyph puts ink, in device units from the pen position on the baseline (y grows
 // downwards); a glyph without an outline, such as the space, puts none.
@@ -125,16 +59,6 @@ struct CGlyphChoice {
     // The missing-glyph box: document readers commonly leave glyph 0 out, so the output
     // draws its outline (CPrinterFont::MissingGlyphOutline) as well.
     bool missing = false;
-};
-
-// One step of a glyph's outline, in device units from the pen position on the baseline
-// (y grows downwards): a contour starts with a move and is closed by the next move or
-// the end; curves are cubic.
-struct COutlineStep {
-    enum class Kind : uint8_t { Move, Line, Cubic };
-    Kind kind;
-    double x[3];
-    double y[3];
 };
 
 class CPrinterFont : public CFontRealization {
