@@ -1,5 +1,7 @@
 #include "settings/NamedSetups.h"
 
+#include "platform/core/PrivateProfile.h"
+
 #include "settings/PrintSetup.h"
 #include "settings/Profile.h"
 
@@ -17,7 +19,12 @@ std::string SetupSection(const std::string& name) {
     return "_" + name;
 }
 
-void CPrintSetup::Load(CProfile& profile, const std::string& name) {
+std::string StoredSetupName(const std::string& name) {
+    return ProfileName(name);
+}
+
+void CPrintSetup::Load(CProfile& profile, const std::string& typed) {
+    std::string name = StoredSetupName(typed);
     std::string section = SetupSection(name);
     const char* s = section.c_str();
     SetupName = name;
@@ -45,7 +52,8 @@ void CPrintSetup::Load(CProfile& profile, const std::string& name) {
     HighlightColour = profile.GetBool(s, "Page.HighlightColour", HighlightColour);
 }
 
-void CPrintSetup::Save(CProfile& profile, const std::string& name) {
+BOOL CPrintSetup::Save(CProfile& profile, const std::string& typed) {
+    std::string name = StoredSetupName(typed);
     std::string section = SetupSection(name);
     const char* s = section.c_str();
     SetupName = name;
@@ -74,18 +82,18 @@ void CPrintSetup::Save(CProfile& profile, const std::string& name) {
     profile.WriteString(s, "Page.XlateOemToAnsi", YesNo(XlateOemToAnsi));
     profile.WriteString(s, "Page.Highlight", YesNo(Highlight));
     profile.WriteString(s, "Page.HighlightColour", YesNo(HighlightColour));
-    profile.EndBatch();
+    return profile.EndBatch();
 }
 
 std::unique_ptr<std::vector<std::string>> GetSetupNames(CProfile& profile) {
     return profile.GetKeys(kListSection);
 }
 
-void DeleteSetup(CProfile& profile, const std::string& name) {
+BOOL DeleteSetup(CProfile& profile, const std::string& name) {
     profile.BeginBatch();
-    profile.DeleteKey(SetupSection(name).c_str(), nullptr);
+    profile.DeleteKey(SetupSection(StoredSetupName(name)).c_str(), nullptr);
     profile.DeleteKey(kListSection, name.c_str());
-    profile.EndBatch();
+    return profile.EndBatch();
 }
 
 bool IsSetupListed(CProfile& profile, const std::string& name) {
@@ -96,6 +104,6 @@ std::string GetStartupSetupName(CProfile& profile) {
     return profile.GetString("Quorvel", "Setup", "Default Settings");
 }
 
-void SetStartupSetupName(CProfile& profile, const std::string& name) {
-    profile.WriteString("Quorvel", "Setup", name.c_str());
+BOOL SetStartupSetupName(CProfile& profile, const std::string& name) {
+    return profile.WriteString("Quorvel", "Setup", StoredSetupName(name).c_str());
 }

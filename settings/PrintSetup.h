@@ -76,9 +76,11 @@ public:
     virtual ~CPrintSetup() = default;
 
     // The setup stored under name (NamedSetups.h); absent keys leave their fields as they
-    // are.
+    // are. Both take the name as it is stored (StoredSetupName) for SetupName. Save
+    // returns FALSE, leaving the profile as it was, when it could not be written
+    // (CProfile::WriteError says why).
     void Load(CProfile& profile, const std::string& name);
-    void Save(CProfile& profile, const std::string& name);
+    BOOL Save(CProfile& profile, const std::string& name);
 
     std::string SetupName;
     std::string Family;

@@ -2,6 +2,7 @@
 
 #include "platform/core/PrivateProfile.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <utility>
@@ -135,24 +136,36 @@ std::unique_ptr<std::vector<std::string>> CProfile::GetKeys(const char* section)
     return keys;
 }
 
-void CProfile::WriteString(const char* section, const char* key, const char* value) const {
-    if (m_batch)
+BOOL CProfile::WriteString(const char* section, const char* key, const char* value) const {
+    if (m_batch) {
         m_batch->Write(section, key, value);
-    else if (m_profileFile.empty())
-        WriteProfileString(section, key, value);
-    else
-        WritePrivateProfileString(section, key, value, m_profileFile.c_str());
+        return TRUE;
+    }
+    if (m_profileFile.empty())
+        return Written(WriteProfileString(section, key, value));
+    return Written(WritePrivateProfileString(section, key, value, m_profileFile.c_str()));
 }
 
-void CProfile::WriteInt(const char* section, const char* key, int16_t value,
+BOOL CProfile::WriteInt(const char* section, const char* key, int16_t value,
                         const char* format) const {
     char text[64];
     std::snprintf(text, sizeof text, format, value);
-    WriteString(section, key, text);
+    return WriteString(section, key, text);
 }
 
-void CProfile::DeleteKey(const char* section, const char* key) const {
-    WriteString(section, key, nullptr);
+BOOL CProfile::DeleteKey(const char* section, const char* key) const {
+    return WriteString(section, key, nullptr);
+}
+
+// The profile functions leave errno saying why a write failed; it is kept here before
+// anything else can change it.
+BOOL CProfile::Written(BOOL written) const {
+    m_writeError = written ? 0 : (errno != 0 ? errno : EIO);
+    return written;
+}
+
+std::string CProfile::Path() const {
+    return ProfilePath(m_profileFile.empty() ? "win.ini" : m_profileFile.c_str());
 }
 
 void CProfile::BeginBatch() const {
@@ -164,5 +177,5 @@ BOOL CProfile::EndBatch() const {
     if (!m_batch)
         return TRUE;
     std::unique_ptr<CProfileWriteBatch> batch = std::move(m_batch);
-    return batch->Commit();
+    return Written(batch->Commit());
 }

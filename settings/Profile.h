@@ -29,12 +29,14 @@ public:
     // The section's key names in file order; empty for an absent section.
     std::unique_ptr<std::vector<std::string>> GetKeys(const char* section) const;
 
-    void WriteString(const char* section, const char* key, const char* value) const;
+    // The writes return FALSE when the file could not be written (it is then as it was),
+    // and WriteError says why; inside a batch they return TRUE and EndBatch tells.
+    BOOL WriteString(const char* section, const char* key, const char* value) const;
     // format is the caller's literal ("%d"); the text is cut to 63 characters.
-    void WriteInt(const char* section, const char* key, int16_t value, const char* format) const
+    BOOL WriteInt(const char* section, const char* key, int16_t value, const char* format) const
         __attribute__((format(printf, 5, 0)));
     // A null key removes the whole section.
-    void DeleteKey(const char* section, const char* key) const;
+    BOOL DeleteKey(const char* section, const char* key) const;
 
     // From BeginBatch to EndBatch the writes are collected, and EndBatch applies them as
     // one rewrite of the file: a crash leaves all of them or none, and a value the
@@ -42,9 +44,18 @@ public:
     void BeginBatch() const;
     BOOL EndBatch() const;
 
+    // Why the last write failed, as an errno value (EINVAL: a name or value the profile
+    // cannot store); 0 when it succeeded.
+    int WriteError() const { return m_writeError; }
+    // The full path of the file, for telling the user which file could not be written.
+    std::string Path() const;
+
 private:
+    BOOL Written(BOOL written) const;
+
     std::string m_profileFile;
     mutable std::unique_ptr<CProfileWriteBatch> m_batch;
+    mutable int m_writeError = 0;
 };
 
 // The system profile (WIN.INI) and the program's own "quorvel.ini", created in this order

@@ -12,6 +12,7 @@
 #include "ui/OptionsDialog.h"
 #include "ui/SetupCombo.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -149,15 +150,29 @@ void CSettingsDialog::OnHelp() {
     RequestHelp(kHelpSettings);
 }
 
-void CSettingsDialog::OnSave() {
+BOOL CSettingsDialog::OnSave() {
     ReadControls();
-    if (m_setup.SetupName.empty()) {
+    // A name of blanks only is no name: the profile keeps no blanks around names.
+    if (StoredSetupName(m_setup.SetupName).empty()) {
         MessageBox("Cannot save with no setting name.", AfxGetAppName(), MB_OK);
-        return;
+        return FALSE;
     }
-    m_setup.Save(g_appProfile, m_setup.SetupName);
+    // A save that fails leaves the profile, the list and the typed name as they were.
+    if (!m_setup.Save(g_appProfile, m_setup.SetupName)) {
+        ShowWriteError();
+        return FALSE;
+    }
     FillSetupCombo(g_appProfile, GetDlgItem(IDC_SETUP));
+    // The name as it was saved and listed.
     SendDlgItemMessage(IDC_SETUP, CB_SELECTSTRING, WPARAM(-1), LPARAM(m_setup.SetupName.c_str()));
+    return TRUE;
+}
+
+void CSettingsDialog::ShowWriteError() {
+    int error = g_appProfile.WriteError();
+    std::string text = "Cannot save the setting in " + g_appProfile.Path() + ": " +
+                       std::strerror(error != 0 ? error : EIO) + ".";
+    MessageBox(text.c_str(), AfxGetAppName(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CSettingsDialog::OnDelete() {
@@ -168,12 +183,13 @@ void CSettingsDialog::OnDelete() {
 }
 
 void CSettingsDialog::OnDefault() {
-    std::string name = NameFieldText();
+    std::string name = StoredSetupName(NameFieldText());
     if (name.empty())
         return;
-    if (!IsSetupListed(g_appProfile, name))
-        OnSave();
-    SetStartupSetupName(g_appProfile, name);
+    if (!IsSetupListed(g_appProfile, name) && !OnSave())
+        return;
+    if (!SetStartupSetupName(g_appProfile, name))
+        ShowWriteError();
 }
 
 void CSettingsDialog::OnPrinter() {

@@ -30,7 +30,8 @@ protected:
 private:
     void OnSetupSelected();
     void OnHelp();
-    void OnSave();
+    // FALSE when nothing was saved (no name, or the profile could not be written).
+    BOOL OnSave();
     void OnDelete();
     void OnDefault();
     void OnPrinter();
@@ -41,6 +42,8 @@ private:
     void OnFourUp();
     void ApplyPreset(int16_t pagesWide, int16_t pagesHigh, BOOL landscape);
     std::string NameFieldText() const;
+    // Tells the user that the profile could not be written, and why.
+    void ShowWriteError();
 };
 
 // Runs the Settings dialog modally on setup, owned by the application's main window:

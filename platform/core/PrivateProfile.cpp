@@ -369,25 +369,33 @@ std::shared_ptr<const CIniFile> LoadProfile(const std::optional<CProfileLocation
     return Parsed(std::move(defaults));
 }
 
+// A failed write leaves errno saying why; where the system gave no reason, reason.
+BOOL WriteFailed(int reason) {
+    if (errno == 0)
+        errno = reason;
+    return FALSE;
+}
+
 // Applies the changes in order to the file as one rewrite. A change the profile refuses
 // leaves the file exactly as it was, since a file with only some of them would be a
 // setting half written.
 BOOL ModifyProfile(const std::optional<CProfileLocation>& location,
                    const std::vector<CProfileChange>& changes) {
+    errno = 0;
     if (!location)
-        return FALSE;
+        return WriteFailed(EINVAL);
     for (const CProfileChange& change : changes)
         if (!change.section)
-            return FALSE;
+            return WriteFailed(EINVAL);
     if (!PrepareFolder(*location))
-        return FALSE;
+        return WriteFailed(ENOTDIR);
     CProfileLock lock(location->path);
     if (!lock.Held())
-        return FALSE;
+        return WriteFailed(EIO);
     std::string bytes;
     ReadResult result = ReadFileBytes(location->path, bytes);
     if (result == ReadResult::Failed)
-        return FALSE;
+        return WriteFailed(EINVAL);
     bool existed = result == ReadResult::Read;
     if (!existed && location->system)
         bytes = DefaultSystemProfile();
@@ -399,11 +407,16 @@ BOOL ModifyProfile(const std::optional<CProfileLocation>& location,
         else if (!change.value)
             profile.DeleteKey(*change.section, *change.key);
         else if (!profile.SetValue(*change.section, *change.key, *change.value))
+        {
+            errno = EINVAL;
             return FALSE;
+        }
     }
     std::string updated = profile.Serialize();
     bool unchanged = existed ? updated == bytes : (!location->system && updated.empty());
-    return unchanged || ReplaceFile(location->path, updated) ? TRUE : FALSE;
+    if (unchanged || ReplaceFile(location->path, updated))
+        return TRUE;
+    return WriteFailed(EIO);
 }
 
 BOOL ModifyProfile(const std::optional<CProfileLocation>& location, const char* section,
@@ -559,6 +572,10 @@ std::string GetWindowsDirectory() {
     std::string path = WindowsDirectoryPath();
     MakeDirectories(path, 0700);
     return path;
+}
+
+std::string ProfileName(const std::string& name) {
+    return std::string(TrimBlanks(name));
 }
 
 std::string ProfilePath(const char* fileName) {

@@ -4,7 +4,9 @@
 // Reads copy the value, or the default when the key is absent, with a terminating NUL
 // into buffer and return its length; a null key lists the section's key names. Writes
 // create what is missing; a null value deletes the key, a null key the section. Every
-// write replaces the file atomically under an advisory lock.
+// write replaces the file atomically under an advisory lock. A write that fails returns
+// FALSE with errno saying why (EINVAL for a change the profile refuses to store) and
+// leaves the file as it was.
 #pragma once
 
 #include "platform/core/WinTypes.h"
@@ -52,6 +54,10 @@ private:
     std::string m_fileName;
     std::vector<CProfileChange> m_changes;
 };
+
+// A section or key name as the profile functions store and match it: without the blanks
+// (spaces, tabs, form feeds) around it.
+std::string ProfileName(const std::string& name);
 
 // Where the profile files live: $QUORVEL_HOME, else $XDG_CONFIG_HOME/quorvel, else
 // ~/.config/quorvel. Created when first needed.

@@ -6,6 +6,8 @@
 #include "platform/ui/App.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/internal/ControlFactory.h"
+#include "platform/ui/internal/ControlWidgets.h"
+#include "platform/ui/internal/DialogMnemonics.h"
 #include "platform/ui/internal/PlatformWindow.h"
 #include "platform/ui/internal/ScreenDC.h"
 #include "platform/ui/internal/TextConversion.h"
@@ -116,6 +118,20 @@ void PressEscape(HWND dialog) {
     SendCommand(dialog, IDCANCEL);
 }
 
+// Alt (Shift allowed) and a letter, digit or other character key.
+bool IsMnemonicKey(int key, Qt::KeyboardModifiers modifiers) {
+    return (modifiers & ~Qt::ShiftModifier) == Qt::AltModifier && key > Qt::Key_Space &&
+           key < Qt::Key_Escape;
+}
+
+// The dialog manager's first focus selects an edit field's whole text, so that typing
+// replaces it; the focus that Tab and the mnemonics give does the same.
+void GiveFirstFocus(HWND control) {
+    SetFocus(control);
+    if (QLineEdit* edit = LineEditOf(control))
+        edit->selectAll();
+}
+
 // The dialog keys, ahead of the focused control.
 class CDialogKeys : public QObject {
 public:
@@ -123,7 +139,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        bool press = event->type() == QEvent::KeyPress;
+        if ((!press && event->type() != QEvent::ShortcutOverride) || !watched->isWidgetType())
             return false;
         auto* widget = static_cast<QWidget*>(watched);
         QWidget* top = widget->window();
@@ -132,6 +149,17 @@ protected:
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
         Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        // The dialog's mnemonics are its own, searched from the focus: the toolkit's
+        // shortcuts, searched from the top, are overridden for them.
+        if (IsMnemonicKey(key->key(), modifiers)) {
+            CDispatchScope scope;
+            if (!DialogMnemonic(dialog, key->key(), press))
+                return false;
+            key->accept();
+            return true;
+        }
+        if (!press)
+            return false;
         CDispatchScope scope;
         switch (key->key()) {
         case Qt::Key_Return:
@@ -269,7 +297,7 @@ HWND CreateDialogWindow(const CDialogTemplate& dialog, HWND owner, CWnd* object,
     if (!IsWindow(window))
         return nullptr;
     if (focus && IsWindow(first))
-        SetFocus(first);
+        GiveFirstFocus(first);
     if (!modal && (dialog.style & WS_VISIBLE))
         ShowWindow(window, SW_SHOWNORMAL);
     return window;

@@ -4,7 +4,11 @@
 // The dialog's default handling: Enter sends WM_COMMAND for the focused push button,
 // else for the default push button (DM_SETDEFID; nothing when it is disabled), else for
 // IDOK; Esc sends IDCANCEL; WM_CLOSE sends IDCANCEL; IDOK and IDCANCEL reach OnOK and
-// OnCancel, which end a modal dialog.
+// OnCancel, which end a modal dialog. Alt and a letter go to the next control after the
+// focus that has that mnemonic, wrapping round: a button whose letter no other control
+// has is pressed, a shared letter only moves the focus on, and a label or group box hands
+// the focus to the control after it. An edit field given the focus by the dialog (first
+// focus, Tab, a mnemonic) has its whole text selected.
 #pragma once
 
 #include "platform/ui/Wnd.h"
@@ -36,7 +40,7 @@ public:
     void EndDialog(int result);
 
     // Called when the controls exist, before the dialog is shown; TRUE puts the focus on
-    // the first control with WS_TABSTOP.
+    // the first control with WS_TABSTOP and selects its text when it is an edit field.
     virtual BOOL OnInitDialog();
 
 protected:

@@ -46,6 +46,10 @@ std::string_view EndingText(uint8_t ending) {
 
 } // namespace
 
+std::string_view TrimBlanks(std::string_view text) {
+    return Trim(text);
+}
+
 CIniFile::CIniFile(std::string bytes) {
     if (bytes.size() >= UINT32_MAX)
         return;
@@ -247,7 +251,9 @@ bool CIniFile::SetValue(std::string_view section, std::string_view key, std::str
     if (m_text.size() + section.size() + key.size() + value.size() + 8 >= UINT32_MAX)
         return false;
     // Refuse what would read back as something else, rather than corrupt the file.
-    std::string headerText = "[" + std::string(section) + "]";
+    // The header names the section as it is matched, without blanks around the name, as
+    // a key line names its key.
+    std::string headerText = "[" + std::string(Trim(section)) + "]";
     Meaning header = ParseText(headerText);
     if (header.kind != Kind::Section || header.name != Trim(section))
         return false;

@@ -15,6 +15,10 @@
 #include <unordered_map>
 #include <vector>
 
+// The text without the blanks around it (spaces, tabs, carriage returns, vertical tabs
+// and form feeds), which are not part of names and values.
+std::string_view TrimBlanks(std::string_view text);
+
 class CIniFile {
 public:
     CIniFile() = default;

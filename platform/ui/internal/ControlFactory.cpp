@@ -72,7 +72,7 @@ Qt::Alignment StaticAlignment(DWORD style) {
 }
 
 QWidget* MakeLabel(HWND window, QWidget* parent, const CDialogItem& item) {
-    auto* label = new CHost<QLabel>(parent);
+    auto* label = new CHost<CLabel>(parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(StaticAlignment(item.style));
     DWORD kind = item.style & SS_TYPEMASK;
@@ -126,7 +126,7 @@ QWidget* MakeButton(HWND window, QWidget* parent, const CDialogItem& item) {
         return radio;
     }
     case CWindowKind::GroupBox: {
-        auto* group = new CHost<CGroupBox>(text, parent);
+        auto* group = new CHost<QGroupBox>(text, parent);
         group->setFocusPolicy(Qt::NoFocus);
         return group;
     }

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -58,18 +59,31 @@ private:
     bool m_automatic;
 };
 
-// A group box's mnemonic moves the focus to the first control after the box that takes
-// it, as on the platform; the toolkit's own looks only among the box's children, and the
-// controls of a template are the dialog's, not the box's.
-class CGroupBox : public QGroupBox {
+// A label shows its text whole where it fits (wrapped, when the label wraps). Text that
+// does not fit is shown on one line with its middle elided, keeping as much of a path's
+// last part as it can, and the whole text becomes the label's tooltip. The label keeps
+// its size.
+class CLabel : public QLabel {
 public:
-    using QGroupBox::QGroupBox;
+    using QLabel::QLabel;
+
+    // The text as given, "&" marking the mnemonic when mnemonic is set.
+    void SetFullText(const QString& text, bool mnemonic);
 
 protected:
-    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void Fit();
+
+    QString m_fullText;
+    bool m_mnemonic = false;
+    bool m_fitting = false;
 };
 
-// A simple combo box: an edit field over a list that is always shown.
+// A simple combo box: an edit field over a list that is always shown. Up and Down in the
+// edit field select the entry before or after the selected one, as clicking it would.
 class CSimpleCombo : public QWidget {
 public:
     explicit CSimpleCombo(QWidget* parent)
@@ -82,12 +96,15 @@ public:
         setFocusProxy(m_edit);
         m_list->setFocusPolicy(Qt::ClickFocus);
         m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_edit->installEventFilter(this);
     }
     QLineEdit* m_edit;
     QListWidget* m_list;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// List box items with tab characters drawn at the list's tab stops.
 // List box items with tab characters drawn at the list's tab stops.
 class CTabStopDelegate : public QStyledItemDelegate {
 public:
