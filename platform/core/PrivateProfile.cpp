@@ -406,8 +406,7 @@ BOOL ModifyProfile(const std::optional<CProfileLocation>& location,
             profile.DeleteSection(*change.section);
         else if (!change.value)
             profile.DeleteKey(*change.section, *change.key);
-        else if (!profile.SetValue(*change.section, *change.key, *change.value))
-        {
+        else if (!profile.SetValue(*change.section, *change.key, *change.value)) {
             errno = EINVAL;
             return FALSE;
         }

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-int GetProfileString(const char* section, const char* key, const char* defaultValue,
-                     char* buffer, int size);
+int GetProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                     int size);
 int16_t GetProfileInt(const char* section, const char* key, int16_t defaultValue);
 BOOL WriteProfileString(const char* section, const char* key, const char* value);
 

@@ -305,6 +305,15 @@ std::string GetShownText(HWND control) {
     return {};
 }
 
+std::string GetWindowSystemName() {
+    return QGuiApplication::platformName().toStdString();
+}
+
+std::string GetToolTipText(HWND control) {
+    QWidget* widget = WidgetOf(control);
+    return widget ? Readable(widget->toolTip()) : std::string();
+}
+
 std::vector<std::string> GetShownEntries(HWND list) {
     std::vector<std::string> entries;
     if (auto* widget = qobject_cast<QListWidget*>(WidgetOf(list)))

@@ -22,6 +22,9 @@ BOOL SaveWindowImage(HWND window, const char* pngPath);
 // The same of the modal window open now: a dialog, a message box or the open-file dialog.
 BOOL SaveModalWindowImage(const char* pngPath);
 
+// The window system the program runs on: "offscreen", "xcb", "wayland".
+std::string GetWindowSystemName();
+
 // Handles every event that waits, then deletes what was scheduled for deletion.
 void ProcessPendingMessages();
 // Handles events until condition() holds or timeoutMs have passed; returns condition().
@@ -61,6 +64,8 @@ void SimulateFileDrop(HWND window, const std::vector<std::string>& urls);
 // a list box: the text the control shows, in UTF-8 (the invisible marks that keep bytes
 // beyond UTF-8 left out).
 std::string GetShownText(HWND control);
+// The tooltip the control shows when the pointer rests on it, empty for none.
+std::string GetToolTipText(HWND control);
 std::vector<std::string> GetShownEntries(HWND list);
 
 // The message box open now (MessageBoxMode::Modal): its text, and pressing its button id.

@@ -411,14 +411,20 @@ TEST_F(DialogTest, TextsKeepTheirBytesAndShowNamesInOtherEncodingsAsAnsi) {
     Create();
     const CBytesCase cases[] = {
         {"plain.txt", "plain.txt"},
-        {"caf\xC3\xA9.txt", "caf\xC3\xA9.txt"},           // UTF-8: its characters
-        {"\xEF\xBB\xBF" "a.txt", "\xEF\xBB\xBF" "a.txt"},   // a byte-order mark is kept
-        {"caf\xE9.txt", "caf\xC3\xA9.txt"},                // Windows-1252: the same look
-        {"\xFF.txt", "\xC3\xBF.txt"},                      // never the replacement character
-        {"\xEF\xBF\xBD.txt", "\xEF\xBF\xBD.txt"},           // which is a name of its own
-        {"\xC3\xA9\xFF", "\xC3\x83\xC2\xA9\xC3\xBF"},        // not UTF-8 as a whole: all ANSI
-        {"\x80\x81\x9F", "\xE2\x82\xAC\xC2\x81\xC5\xB8"},     // the euro sign, an undefined code
-        {"a\xF3\xA0\x84\x80" "b", "a\xC3\xB3\xC2\xA0\xE2\x80\x9E\xE2\x82\xAC" "b"}, // a mark of its own
+        {"caf\xC3\xA9.txt", "caf\xC3\xA9.txt"}, // UTF-8: its characters
+        {"\xEF\xBB\xBF"
+         "a.txt",
+         "\xEF\xBB\xBF"
+         "a.txt"},                                        // a byte-order mark is kept
+        {"caf\xE9.txt", "caf\xC3\xA9.txt"},               // Windows-1252: the same look
+        {"\xFF.txt", "\xC3\xBF.txt"},                     // never the replacement character
+        {"\xEF\xBF\xBD.txt", "\xEF\xBF\xBD.txt"},         // which is a name of its own
+        {"\xC3\xA9\xFF", "\xC3\x83\xC2\xA9\xC3\xBF"},     // not UTF-8 as a whole: all ANSI
+        {"\x80\x81\x9F", "\xE2\x82\xAC\xC2\x81\xC5\xB8"}, // the euro sign, an undefined code
+        {"a\xF3\xA0\x84\x80"
+         "b",
+         "a\xC3\xB3\xC2\xA0\xE2\x80\x9E\xE2\x82\xAC"
+         "b"}, // a mark of its own
     };
     QLineEdit* edit = qobject_cast<QLineEdit*>(Widget(kNameEdit));
     QLabel* label = qobject_cast<QLabel*>(Widget(kNameLabel));
@@ -528,6 +534,114 @@ TEST_F(DialogTest, SetDlgItemIntWritesSignedOrUnsigned) {
         GetDlgItemText(Dialog(), kNameEdit, text, sizeof text);
         EXPECT_STREQ(text, c.text);
     }
+}
+
+// Mnemonics and labels that do not fit, on a template of their own.
+namespace keys {
+
+constexpr UINT kDialog = 9003;
+constexpr int kFirstLabel = 301, kFirstEdit = 302, kSharedCheck = 303, kHiddenButton = 304,
+              kDisabledButton = 305, kSecondLabel = 306, kSecondEdit = 307, kOnlyCheck = 308,
+              kPathLabel = 309, kWrappedLabel = 310, kAmpersandLabel = 311;
+
+using namespace dlg;
+constexpr DWORD kField = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
+const CDialogItem kItems[] = {
+    LText("&Width:", kFirstLabel, 5, 5, 40, 8),
+    EditText(kFirstEdit, 50, 4, 60, 12, kField),
+    AutoCheckBox("&Wrap", kSharedCheck, 5, 20, 50, 10),
+    CDialogItem{WC_BUTTON, kHiddenButton, "&Wide", WS_CHILD | BS_PUSHBUTTON, 60, 20, 40, 14},
+    Control("&Wider", kDisabledButton, WC_BUTTON, WS_DISABLED | BS_PUSHBUTTON, 105, 20, 40, 14),
+    LText("&Height:", kSecondLabel, 5, 38, 40, 8),
+    EditText(kSecondEdit, 50, 37, 60, 12, kField),
+    AutoCheckBox("&Keep", kOnlyCheck, 5, 55, 50, 10),
+    LText("Text", kPathLabel, 5, 70, 80, 8),
+    LText("Text", kWrappedLabel, 5, 80, 80, 16),
+    LText("Text", kAmpersandLabel, 5, 98, 40, 8),
+};
+const CDialogTemplate kTemplate = {
+    WS_POPUP | WS_CAPTION | WS_SYSMENU, 10, 10, 160, 110, "Keys", 8, "MS Sans Serif", kItems};
+const CDialogResource kResources[] = {{kDialog, &kTemplate}};
+
+} // namespace keys
+
+class DialogKeysTest : public DialogTest {
+protected:
+    void SetUp() override {
+        RegisterDialogTemplates(keys::kResources);
+        m_dialog = std::make_unique<CRecordingDialog>();
+        ASSERT_TRUE(m_dialog->Create(keys::kDialog));
+        SetDlgItemText(Dialog(), keys::kFirstEdit, "12");
+        SetDlgItemText(Dialog(), keys::kSecondEdit, "34");
+        ShowAndActivate();
+    }
+    QLabel* Label(int id) const { return qobject_cast<QLabel*>(Widget(id)); }
+};
+
+TEST_F(DialogKeysTest, MnemonicsAreSearchedFromTheFocusSkippingWhatCannotTakeThem) {
+    // "W": a label (to its edit), a check box, a hidden and a disabled button.
+    SetFocus(Item(keys::kSecondEdit));
+    SimulateKey(Dialog(), 'W', KEY_ALT);
+    EXPECT_EQ(GetFocus(), Item(keys::kFirstEdit));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(Widget(keys::kFirstEdit))->selectedText(), "12");
+    SimulateKey(Dialog(), 'W', KEY_ALT);
+    EXPECT_EQ(GetFocus(), Item(keys::kSharedCheck));
+    EXPECT_FALSE(IsDlgButtonChecked(Dialog(), keys::kSharedCheck)) << "a shared letter checked it";
+    SimulateKey(Dialog(), 'W', KEY_ALT);
+    EXPECT_EQ(GetFocus(), Item(keys::kFirstEdit)) << "wrapped round past the hidden and disabled";
+    // A letter only one control has: the label leads on; the check box is checked.
+    SimulateKey(Dialog(), 'H', KEY_ALT);
+    EXPECT_EQ(GetFocus(), Item(keys::kSecondEdit));
+    SimulateKey(Dialog(), 'K', KEY_ALT);
+    EXPECT_EQ(GetFocus(), Item(keys::kOnlyCheck));
+    EXPECT_TRUE(IsDlgButtonChecked(Dialog(), keys::kOnlyCheck));
+    EXPECT_EQ(m_dialog->CountCommands(keys::kOnlyCheck, BN_CLICKED), 1);
+    EXPECT_EQ(m_dialog->CountCommands(keys::kSharedCheck, BN_CLICKED), 0);
+    // A letter no control has changes nothing.
+    SimulateKey(Dialog(), 'Q', KEY_ALT);
+    EXPECT_EQ(GetFocus(), Item(keys::kOnlyCheck));
+}
+
+TEST_F(DialogKeysTest, ALabelThatDoesNotFitIsElidedInItsMiddleToItsOwnWidth) {
+    struct Case {
+        int label;
+        const char* text;
+        const char* shown; // empty: elided, checked by its parts
+    } cases[] = {
+        {keys::kPathLabel, "Out on /tmp", "Out on /tmp"},
+        // Two lines fit in 16 units: wrapped, whole.
+        {keys::kWrappedLabel, "Two short lines of text", "Two short lines of text"},
+        {keys::kPathLabel, "Out on /home/ann/Documents/a/long/way/down/Quorvel", ""},
+        {keys::kWrappedLabel, "Aloneandunbreakableword-far-too-wide-for-any-line", ""},
+        {keys::kAmpersandLabel, "Tom && Jerry && friends", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QLabel* label = Label(c.label);
+        QRect before = label->geometry();
+        SetDlgItemText(Dialog(), c.label, c.text);
+        std::string whole = c.label == keys::kAmpersandLabel ? "Tom & Jerry & friends" : c.text;
+        std::string shown = GetShownText(Item(c.label));
+        EXPECT_EQ(label->geometry(), before);
+        if (*c.shown) {
+            EXPECT_EQ(shown, c.shown);
+            EXPECT_EQ(GetToolTipText(Item(c.label)), "");
+            continue;
+        }
+        EXPECT_EQ(GetToolTipText(Item(c.label)), whole);
+        EXPECT_NE(shown.find("\u2026"), std::string::npos) << shown;
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(QString::fromStdString(shown)),
+                  label->contentsRect().width())
+            << shown;
+        EXPECT_EQ(shown.substr(0, 2), whole.substr(0, 2));
+        EXPECT_EQ(shown.back(), whole.back());
+    }
+    // A path keeps its last part whole.
+    SetDlgItemText(Dialog(), keys::kPathLabel,
+                   "Out on /home/ann/Documents/a/long/way/down/Quorvel");
+    std::string path = GetShownText(Item(keys::kPathLabel));
+    EXPECT_EQ(path.substr(path.size() - std::string("\u2026/Quorvel").size()), "\u2026/Quorvel")
+        << path;
 }
 
 TEST_F(DialogTest, CaptionShowAndMinimize) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -59,6 +60,15 @@ TEST_F(ProfileFunctionsTest, BlanksAroundNamesAndValuesAreTrimmed) {
     EXPECT_EQ(Get("Print Jobs", "Left Margin"), "1 inch");
     EXPECT_EQ(Get("  Print Jobs ", " Left Margin  "), "1 inch");
     EXPECT_EQ(Get("Print Jobs", "Empty"), "");
+}
+
+TEST_F(ProfileFunctionsTest, NewSectionsAndKeysAreWrittenWithoutTheBlanksAroundTheirNames) {
+    EXPECT_EQ(Put("_Draft ", " Name\t", "v"), TRUE);
+    EXPECT_EQ(Put("\tOther", "k", "w"), TRUE);
+    EXPECT_EQ(FileText(), "[_Draft]\nName=v\n\n[Other]\nk=w\n");
+    EXPECT_EQ(Get("_Draft", "Name"), "v");
+    EXPECT_EQ(ProfileName("  Brouillon \t"), "Brouillon");
+    EXPECT_EQ(ProfileName("Two  words"), "Two  words");
 }
 
 TEST_F(ProfileFunctionsTest, RewritesKeepCommentsAndOddLinesAndPlaceNewKeys) {
@@ -302,11 +312,13 @@ TEST_F(ProfileFunctionsTest, AWriteThatCannotCompleteLeavesTheOldFileWhole) {
         rlimit limit{64, 64};
         setrlimit(RLIMIT_FSIZE, &limit);
         BOOL result = Put("S", "new", "value");
-        _exit(result == FALSE ? 0 : 1);
+        _exit(result != FALSE ? 1 : errno != EFBIG ? 2 : 0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write reported success";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 1) << "the write reported success";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "errno does not say the file grew too large";
     EXPECT_EQ(FileText(), before);
     EXPECT_EQ(ListDir(m_dir.Path()), (std::vector<std::string>{"test.ini", "test.ini.lock"}));
 }
@@ -348,6 +360,7 @@ TEST_F(ProfileFunctionsTest, ABatchIsOneRewriteAndARefusedChangeWritesNoneOfIt) 
     batch.Write("_New", "c", "3");
     batch.Write("_New", "d", "line\nbreak");
     EXPECT_EQ(batch.Commit(), FALSE);
+    EXPECT_EQ(errno, EINVAL) << "a refused change";
     EXPECT_EQ(FileText(), "[Settings]\nNew=\n\n[_New]\na=1\nb=2\n");
     EXPECT_EQ(CProfileWriteBatch("test.ini").Commit(), TRUE);
     EXPECT_EQ(ListDir(m_dir.Path()), (std::vector<std::string>{"test.ini", "test.ini.lock"}));
@@ -390,6 +403,7 @@ TEST_F(ProfileFunctionsTest, RewriteKeepsPermissionsAndSymbolicLinks) {
 TEST_F(ProfileFunctionsTest, AWriteIntoAMissingFolderFailsAndCreatesNothing) {
     std::string path = m_dir.File("no/such/folder/x.ini");
     EXPECT_EQ(WritePrivateProfileString("S", "k", "v", path.c_str()), FALSE);
+    EXPECT_EQ(errno, ENOENT);
     EXPECT_FALSE(FileExists(m_dir.File("no")));
     std::string buffer(16, 'x');
     EXPECT_EQ(GetPrivateProfileString("S", "k", "dflt", buffer.data(), 16, path.c_str()), 4);

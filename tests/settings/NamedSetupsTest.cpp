@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <map>
@@ -322,9 +323,45 @@ TEST_F(NamedSetupsTest, ASetupWithAValueThatCannotBeStoredIsNotSavedAtAll) {
     CPrintSetup setup;
     setup.Printer.Default = 0;
     setup.Printer.Port = "/home/ann/Two\nLines";
-    setup.Save(g_appProfile, "Broken");
+    EXPECT_EQ(setup.Save(g_appProfile, "Broken"), FALSE);
+    EXPECT_EQ(g_appProfile.WriteError(), EINVAL);
     EXPECT_EQ(ReadFile(AppFile()), before);
     EXPECT_FALSE(IsSetupListed(g_appProfile, "Broken"));
+    setup.Printer.Port = "/home/ann";
+    EXPECT_EQ(setup.Save(g_appProfile, "Mended"), TRUE);
+    EXPECT_EQ(g_appProfile.WriteError(), 0);
+}
+
+TEST_F(NamedSetupsTest, ASaveIntoAFolderThatIsAFileFailsAndSaysWhy) {
+    WriteFile(m_dir.File("blocked"), "a file, not a folder");
+    CProfile profile(m_dir.File("blocked/quorvel.ini"));
+    CPrintSetup setup;
+    EXPECT_EQ(setup.Save(profile, "Office"), FALSE);
+    EXPECT_EQ(profile.WriteError(), ENOTDIR);
+    EXPECT_EQ(SetStartupSetupName(profile, "Office"), FALSE);
+    EXPECT_EQ(profile.WriteError(), ENOTDIR);
+    EXPECT_EQ(profile.Path(), m_dir.File("blocked/quorvel.ini"));
+    EXPECT_EQ(g_appProfile.Path(), AppFile());
+}
+
+// The profile keeps no blanks around names: the list key and the section name agree, and
+// the setup takes the name it was saved under.
+TEST_F(NamedSetupsTest, BlanksAroundANameAreLeftOutOfTheListAndTheSectionAlike) {
+    CPrintSetup setup;
+    setup.TabSize = 3;
+    EXPECT_EQ(setup.Save(g_appProfile, " Brouillon  "), TRUE);
+    EXPECT_EQ(setup.SetupName, "Brouillon");
+    EXPECT_EQ(*GetSetupNames(g_appProfile), std::vector<std::string>{"Brouillon"});
+    const std::string text = ReadFile(AppFile());
+    EXPECT_NE(text.find("[_Brouillon]\n"), std::string::npos) << text;
+    CPrintSetup loaded;
+    loaded.Load(g_appProfile, "Brouillon\t");
+    EXPECT_EQ(loaded.SetupName, "Brouillon");
+    EXPECT_EQ(loaded.TabSize, 3);
+    DeleteSetup(g_appProfile, "Brouillon ");
+    EXPECT_FALSE(IsSetupListed(g_appProfile, "Brouillon"));
+    EXPECT_TRUE(g_appProfile.GetKeys("_Brouillon")->empty());
+    EXPECT_EQ(StoredSetupName("Two  words "), "Two  words");
 }
 
 TEST_F(NamedSetupsTest, IsSetupListedFollowsSaveDeleteAndEdits) {

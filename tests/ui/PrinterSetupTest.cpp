@@ -365,6 +365,43 @@ TEST_F(FontDialogTest, CancelKeepsTheFaceAndATypedNameNotListedIsRefused) {
     EXPECT_STREQ(font.lfFaceName, "DejaVu Sans Mono");
 }
 
+TEST_F(FontDialogTest, UpAndDownInTheFaceNameMoveThroughTheListAndTypingReplacesTheName) {
+    LOGFONT font = Face("DejaVu Sans Mono");
+    std::string last;
+    BOOL chosen = Choose(&font, [&](HWND d) {
+        std::vector<std::string> faces = ComboEntries(d, IDC_FONT_FACE);
+        ASSERT_GE(faces.size(), 2u);
+        int start = IndexOf(faces, "DejaVu Sans Mono");
+        ASSERT_GE(start, 0);
+        EXPECT_EQ(GetFocus(), GetDlgItem(d, IDC_FONT_FACE));
+        auto selected = [&] { return int(SendDlgItemMessage(d, IDC_FONT_FACE, CB_GETCURSEL)); };
+        if (start + 1 < int(faces.size())) {
+            SimulateKey(d, VK_DOWN);
+            EXPECT_EQ(Text(d, IDC_FONT_FACE), faces[size_t(start + 1)]);
+            EXPECT_EQ(selected(), start + 1);
+        }
+        SimulateKey(d, VK_UP);
+        EXPECT_EQ(Text(d, IDC_FONT_FACE), faces[size_t(start)]);
+        // At either end of the list the key stays on the last entry there.
+        for (size_t i = 0; i <= faces.size(); ++i)
+            SimulateKey(d, VK_UP);
+        EXPECT_EQ(Text(d, IDC_FONT_FACE), faces.front());
+        EXPECT_EQ(selected(), 0);
+        for (size_t i = 0; i <= faces.size(); ++i)
+            SimulateKey(d, VK_DOWN);
+        EXPECT_EQ(Text(d, IDC_FONT_FACE), faces.back());
+        // A name typed and then Down: the entry after the one the typing reached.
+        SimulateTyping(d, "DejaVu Sans Mono");
+        EXPECT_EQ(Text(d, IDC_FONT_FACE), "DejaVu Sans Mono") << "the moved-to name was replaced";
+        SimulateKey(d, VK_UP);
+        last = faces[size_t(std::max(start - 1, 0))];
+        EXPECT_EQ(Text(d, IDC_FONT_FACE), last);
+        SimulateKey(d, VK_RETURN);
+    });
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(font.lfFaceName, last);
+}
+
 TEST_F(FontDialogTest, TheSettingsDialogsFontButtonTakesTheChosenFace) {
     CPrintSetup setup;
     // A family longer than a face name holds, as only a hand-edited profile has it.

@@ -8,6 +8,7 @@
 
 #include "platform/testing/WindowTesting.h"
 #include "platform/ui/DialogItems.h"
+#include "platform/ui/DialogTemplate.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
 #include "resources/resdef.h"
@@ -19,10 +20,23 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace quorveltest;
@@ -542,6 +556,338 @@ TEST_F(OptionsDialogTest, HelpOpensTopicFive) {
     Run([&](HWND d) {
         Press(d, IDC_HELP);
         EXPECT_EQ(GetHelpViewerTopic(), "topic5");
+        Press(d, IDC_CANCEL);
+    });
+}
+
+// --- the dialog manager's keys -----------------------------------------------------------
+// (DialogKeysTest runs once more on a real X server: see CMakeLists.txt.)
+
+class DialogKeysTest : public SettingsDialogTest {
+protected:
+    void SetUp() override {
+        // The run on a real X server says so, and must not fall back to the offscreen one.
+        if (const char* expected = std::getenv("QUORVEL_TEST_WINDOW_SYSTEM")) {
+            ASSERT_EQ(GetWindowSystemName(), expected);
+        }
+    }
+};
+
+// The dialog manager's first focus selects an edit field's whole text: what is typed
+// replaces it.
+TEST_F(DialogKeysTest, TypingAtTheFirstFocusReplacesTheText) {
+    m_setup.SetupName = "Default Settings";
+    Edit([&](HWND d) {
+        EXPECT_EQ(GetFocus(), GetDlgItem(d, IDC_SETUP));
+        SimulateTyping(d, "Renamed");
+        EXPECT_EQ(Text(d, IDC_SETUP), "Renamed");
+        Press(d, IDC_OK);
+    });
+    EXPECT_EQ(m_setup.SetupName, "Renamed");
+
+    m_setup.HMargin = 25;
+    CMarginsDialog margins(nullptr, &m_setup);
+    WhenOpen([&](HWND d) {
+        EXPECT_EQ(GetFocus(), GetDlgItem(d, IDC_HMARGIN));
+        SimulateTyping(d, "1.5");
+        EXPECT_EQ(Text(d, IDC_HMARGIN), "1.5");
+        SimulateKey(d, VK_RETURN);
+    });
+    EXPECT_EQ(margins.DoModal(), IDOK);
+    EXPECT_EQ(m_setup.HMargin, 150);
+}
+
+TEST_F(DialogKeysTest, ASharedMnemonicMovesOnFromTheFocusAndPressesNothing) {
+    m_setup.SetupName = "Draft";
+    Edit([&](HWND d) {
+        SetFocus(GetDlgItem(d, IDC_LINES));
+        // "Setup &Name" lies before the focus, "Optio&ns..." after it.
+        SimulateKey(d, 'N', KEY_ALT);
+        EXPECT_EQ(GetFocus(), GetDlgItem(d, IDC_OPTIONS));
+        EXPECT_EQ(GetTopModalDialog(), d) << "Options... was pressed";
+        // From Options... the search wraps round to the group box, which leads to the name.
+        SimulateKey(d, 'N', KEY_ALT);
+        EXPECT_EQ(GetFocus(), GetDlgItem(d, IDC_SETUP));
+        // Reached by its mnemonic, the name's text is selected: typing replaces it.
+        SimulateTyping(d, "Final");
+        EXPECT_EQ(Text(d, IDC_SETUP), "Final");
+        SimulateKey(d, 'N', KEY_ALT);
+        EXPECT_EQ(GetFocus(), GetDlgItem(d, IDC_OPTIONS));
+        // A letter no other control has still presses its button, from anywhere.
+        SimulateKey(d, '4', KEY_ALT);
+        EXPECT_EQ(GetFocus(), GetDlgItem(d, IDC_FOUR_UP));
+        EXPECT_EQ(Text(d, IDC_HIGH), "2");
+        SimulateKey(d, VK_ESCAPE);
+    });
+    EXPECT_EQ(m_setup.SetupName, "Draft");
+}
+
+// A dialog on one of the program's templates that records the buttons pressed in it.
+class CTemplateDialog : public CDialog {
+public:
+    using CDialog::CDialog;
+    std::vector<UINT> m_pressed;
+
+protected:
+    BOOL OnCommand(UINT id, UINT notifyCode) override {
+        if (notifyCode == BN_CLICKED && id != UINT(IDCANCEL)) {
+            m_pressed.push_back(id);
+            return TRUE;
+        }
+        return CDialog::OnCommand(id, notifyCode);
+    }
+};
+
+// The mnemonic of a template item ("&&" is a literal "&"), lower case; 0 for none.
+char MnemonicOf(const CDialogItem& item) {
+    std::string_view text = item.text ? item.text : "";
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] != '&')
+            return char(std::tolower(static_cast<unsigned char>(text[i + 1])));
+        ++i;
+    }
+    return 0;
+}
+
+bool IsShown(const CDialogItem& item) {
+    return (item.style & WS_VISIBLE) && !(item.style & WS_DISABLED);
+}
+
+bool LeadsOn(const CDialogItem& item) {
+    std::string_view kind = item.className;
+    return kind == WC_STATIC || (kind == WC_BUTTON && (item.style & BS_TYPEMASK) == BS_GROUPBOX);
+}
+
+// Where a mnemonic takes the focus: the control itself, or for a label or group box the
+// next control that Tab reaches.
+int FocusFor(std::span<const CDialogItem> items, size_t index) {
+    if (!LeadsOn(items[index]))
+        return items[index].id;
+    for (size_t i = index + 1; i < items.size(); ++i) {
+        if (IsShown(items[i]) && (items[i].style & WS_TABSTOP))
+            return items[i].id;
+    }
+    return 0;
+}
+
+TEST_F(DialogKeysTest, EverySharedLetterOfTheTemplatesMovesOnFromTheFocus) {
+    int shared = 0;
+    for (UINT templateId :
+         {IDD_MAIN, IDD_SETTINGS, IDD_FONT, IDD_ABOUT, IDD_MARGINS, IDD_OPTIONS}) {
+        const CDialogTemplate* dialog = FindDialogTemplate(templateId);
+        ASSERT_NE(dialog, nullptr) << templateId;
+        std::map<char, std::vector<int>> focusByLetter; // in template order
+        for (size_t i = 0; i < dialog->items.size(); ++i) {
+            char letter = MnemonicOf(dialog->items[i]);
+            if (letter && IsShown(dialog->items[i]))
+                focusByLetter[letter].push_back(FocusFor(dialog->items, i));
+        }
+        for (const auto& [letter, focus] : focusByLetter) {
+            if (focus.size() < 2)
+                continue;
+            ++shared;
+            SCOPED_TRACE("template " + std::to_string(templateId) + ", Alt+" + letter);
+            CTemplateDialog run(templateId);
+            WhenOpen([&](HWND d) {
+                for (size_t i = 0; i < focus.size(); ++i) {
+                    SetFocus(GetDlgItem(d, focus[i]));
+                    SimulateKey(d, UINT(std::toupper(letter)), KEY_ALT);
+                    EXPECT_EQ(GetFocus(), GetDlgItem(d, focus[(i + 1) % focus.size()]))
+                        << "from control " << focus[i];
+                }
+                SimulateKey(d, VK_ESCAPE);
+            });
+            run.DoModal();
+            EXPECT_TRUE(run.m_pressed.empty()) << "a shared letter pressed a button";
+        }
+    }
+    // At least "Setup &Name" and "Optio&ns..." in Settings, "&Print!" and "&Pause" in the
+    // main window.
+    EXPECT_GE(shared, 2);
+}
+
+// Profiles that cannot be written, as a user meets them.
+struct CUnwritable {
+    const char* what;
+    const char* reason;
+};
+
+// Makes quorvel.ini unwritable one way until the object goes; Ready() is false when this
+// machine cannot do it that way.
+class CUnwritableProfile {
+public:
+    CUnwritableProfile(const CUnwritable& kind, const std::string& path)
+        : m_immutable(std::string(kind.what) == "an immutable file"), m_path(path) {
+        if (m_immutable) {
+            m_ready = SetImmutable(true);
+            return;
+        }
+        // A full disk, as far as this process is concerned: no file may grow past 16 bytes.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &m_oldSignal);
+        getrlimit(RLIMIT_FSIZE, &m_oldLimit);
+        rlimit limit = m_oldLimit;
+        limit.rlim_cur = 16;
+        m_ready = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~CUnwritableProfile() { Restore(); }
+    CUnwritableProfile(const CUnwritableProfile&) = delete;
+    CUnwritableProfile& operator=(const CUnwritableProfile&) = delete;
+
+    bool Ready() const { return m_ready; }
+    void Restore() {
+        if (!m_ready)
+            return;
+        m_ready = false;
+        if (m_immutable) {
+            SetImmutable(false);
+            return;
+        }
+        setrlimit(RLIMIT_FSIZE, &m_oldLimit);
+        sigaction(SIGXFSZ, &m_oldSignal, nullptr);
+    }
+
+private:
+    bool SetImmutable(bool on) const {
+        int fd = open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        close(fd);
+        return done;
+    }
+
+    bool m_immutable;
+    std::string m_path;
+    bool m_ready = false;
+    struct sigaction m_oldSignal {};
+    rlimit m_oldLimit{};
+};
+
+TEST_F(DialogKeysTest, ASaveThatCannotBeWrittenSaysWhyAndKeepsTheFileAndTheName) {
+    SetMessageBoxMode(MessageBoxMode::Modal);
+    const CUnwritable kinds[] = {{"a full disk", "File too large"},
+                                 {"an immutable file", "Operation not permitted"}};
+    for (const CUnwritable& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        StoreOffice();
+        const std::string before = Profile();
+        std::vector<std::string> messages;
+        auto answer = [&] {
+            RunLater(0, [&] {
+                messages.push_back(GetMessageBoxText());
+                EXPECT_EQ(GetMessageBoxCaption(), AfxGetAppName());
+                AnswerMessageBox(IDOK);
+            });
+        };
+        bool ready = true;
+        Edit([&](HWND d) {
+            Type(d, IDC_SETUP, "Letters");
+            Type(d, IDC_CHARS, "72");
+            CUnwritableProfile unwritable(kind, m_home.File("quorvel.ini"));
+            ready = unwritable.Ready();
+            if (!ready)
+                return Press(d, IDC_CANCEL);
+            answer();
+            Press(d, IDC_SAVE);
+            // Default with a name not stored saves first: it fails the same way, and
+            // the name does not become the start-up setup.
+            answer();
+            Press(d, IDC_DEFAULT);
+            unwritable.Restore();
+            EXPECT_TRUE(IsWindow(d)) << "the dialog stays open";
+            EXPECT_EQ(Text(d, IDC_SETUP), "Letters");
+            EXPECT_EQ(ComboEntries(d, IDC_SETUP), std::vector<std::string>{"Office"});
+            EXPECT_EQ(Profile(), before);
+            // Once the file can be written again, the same Save goes through.
+            Press(d, IDC_SAVE);
+            EXPECT_EQ(ComboEntries(d, IDC_SETUP), (std::vector<std::string>{"Letters", "Office"}));
+            Press(d, IDC_CANCEL);
+        });
+        if (!ready) {
+            std::printf("skipped %s: this file system cannot do it\n", kind.what);
+            continue;
+        }
+        const std::string expected =
+            "Cannot save the setting in " + m_home.File("quorvel.ini") + ": " + kind.reason + ".";
+        EXPECT_EQ(messages, (std::vector<std::string>{expected, expected}));
+        EXPECT_EQ(g_appProfile.GetInt("_Letters", "Page.CharsPerLine", 0), 72);
+        EXPECT_EQ(g_appProfile.GetString("Quorvel", "Setup", "none"), "none");
+        DeleteSetup(g_appProfile, "Letters");
+    }
+}
+
+TEST_F(DialogKeysTest, ANameWithATrailingSpaceIsSavedListedAndLoadedAsOne) {
+    StoreOffice();
+    Edit([&](HWND d) {
+        Type(d, IDC_SETUP, "Brouillon ");
+        Type(d, IDC_CHARS, "72");
+        Press(d, IDC_SAVE);
+        // The saved name is shown, as it is listed.
+        EXPECT_EQ(ComboEntries(d, IDC_SETUP), (std::vector<std::string>{"Brouillon", "Office"}));
+        EXPECT_EQ(Text(d, IDC_SETUP), "Brouillon");
+        SimulateListClick(GetDlgItem(d, IDC_SETUP), 1); // "Office"
+        EXPECT_EQ(Text(d, IDC_CHARS), "100");
+        SimulateListClick(GetDlgItem(d, IDC_SETUP), 0); // "Brouillon"
+        EXPECT_EQ(Text(d, IDC_CHARS), "72");
+        // Blanks only are no name.
+        SetMessageBoxMode(MessageBoxMode::Modal);
+        std::string message;
+        RunLater(0, [&] {
+            message = GetMessageBoxText();
+            AnswerMessageBox(IDOK);
+        });
+        Type(d, IDC_SETUP, "   ");
+        Press(d, IDC_SAVE);
+        EXPECT_EQ(message, "Cannot save with no setting name.");
+        Type(d, IDC_SETUP, " Brouillon  ");
+        Press(d, IDC_DEFAULT);
+        Press(d, IDC_CANCEL);
+    });
+    const std::string profile = Profile();
+    EXPECT_NE(profile.find("[Settings]\nOffice=\nBrouillon=\n"), std::string::npos) << profile;
+    EXPECT_NE(profile.find("\n[_Brouillon]\n"), std::string::npos) << profile;
+    EXPECT_EQ(profile.find("[_Brouillon "), std::string::npos) << profile;
+    EXPECT_NE(profile.find("[Quorvel]\nSetup=Brouillon\n"), std::string::npos) << profile;
+    CPrintSetup loaded;
+    loaded.Load(g_appProfile, GetStartupSetupName(g_appProfile));
+    EXPECT_EQ(loaded.SetupName, "Brouillon");
+    EXPECT_EQ(loaded.CharsPerLine, 72);
+}
+
+TEST_F(DialogKeysTest, ALabelThatDoesNotFitElidesItsMiddleAndShowsTheWholeAsItsTooltip) {
+    const std::string folder = "/home/ann/Documents/Quorvel";
+    m_setup.Printer.SetDevice("PDF File", "PDF", folder);
+    m_setup.Printer.Default = 0;
+    Edit([&](HWND d) {
+        HWND printer = GetDlgItem(d, IDC_PRINTER_NAME);
+        const std::string shown = GetShownText(printer);
+        EXPECT_EQ(Text(d, IDC_PRINTER_NAME), "PDF File on " + folder) << "the text itself";
+        EXPECT_EQ(GetToolTipText(printer), "PDF File on " + folder);
+        EXPECT_EQ(shown.rfind("PDF File on /", 0), 0u) << shown;
+        EXPECT_NE(shown.find("\u2026/Quorvel"), std::string::npos) << shown;
+        EXPECT_LT(shown.size(), ("PDF File on " + folder).size());
+        // The template's geometry stays: 119 by 8 dialog units.
+        RECT expected = {0, 0, 119, 8};
+        MapDialogRect(d, &expected);
+        RECT client{};
+        GetClientRect(printer, &client);
+        EXPECT_EQ(client.right, expected.right);
+        EXPECT_EQ(client.bottom, expected.bottom);
+        // A text that fits is shown whole, with no tooltip.
+        HWND font = GetDlgItem(d, IDC_FONT_NAME);
+        EXPECT_EQ(GetShownText(font), "Courier New");
+        EXPECT_EQ(GetToolTipText(font), "");
+        // A printer chosen later is measured again.
+        SetDlgItemText(d, IDC_PRINTER_NAME, "PDF File on /tmp");
+        EXPECT_EQ(GetShownText(printer), "PDF File on /tmp");
+        EXPECT_EQ(GetToolTipText(printer), "");
         Press(d, IDC_CANCEL);
     });
 }
