@@ -347,34 +347,27 @@ TEST_F(ProgressMeterTest, RapidPositionsRepaintAtMostThirtyTimesASecond) {
     EXPECT_EQ(meter->m_paints, 6);
     EXPECT_EQ(meter->m_pos, 200u);
 
-    // Within the pause nothing more is painted, however often it is asked.
-    meter->SetPos(200);
-    ProcessPendingMessages();
-    EXPECT_EQ(meter->m_paints, 6);
-    // The last position was held back: after the pause it is painted with the next call,
-    // even one that repeats it.
-    now += std::chrono::milliseconds(50);
-    meter->SetPos(200);
-    ProcessPendingMessages();
-    EXPECT_EQ(meter->m_paints, 7);
-    // A position that does not change paints nothing, even after a pause.
-    now += std::chrono::milliseconds(50);
-    meter->SetPos(200);
-    ProcessPendingMessages();
-    EXPECT_EQ(meter->m_paints, 7);
-    // A change 33 ms after the last paint is held back; at 34 ms it is painted.
-    now += std::chrono::milliseconds(1000);
-    meter->SetPos(300);
-    ProcessPendingMessages();
-    EXPECT_EQ(meter->m_paints, 8);
-    now += std::chrono::milliseconds(33);
-    meter->SetPos(301);
-    ProcessPendingMessages();
-    EXPECT_EQ(meter->m_paints, 8);
-    now += std::chrono::milliseconds(1);
-    meter->SetPos(302);
-    ProcessPendingMessages();
-    EXPECT_EQ(meter->m_paints, 9);
+    // Then, step by step: how long after the step before, the position set, and the
+    // paints counted after it.
+    struct {
+        const char* what;
+        int afterMs;
+        UINT pos;
+        int paints;
+    } steps[] = {
+        {"within the pause nothing more is painted", 0, 200, 6},
+        {"after the pause the position held back is painted, though repeated", 50, 200, 7},
+        {"a position that does not change paints nothing", 50, 200, 7},
+        {"a change long after paints at once", 1000, 300, 8},
+        {"33 ms after the last paint is within the pause", 33, 301, 8},
+        {"34 ms after it is not", 1, 302, 9},
+    };
+    for (const auto& step : steps) {
+        now += std::chrono::milliseconds(step.afterMs);
+        meter->SetPos(step.pos);
+        ProcessPendingMessages();
+        EXPECT_EQ(meter->m_paints, step.paints) << step.what;
+    }
     // Showing the text paints at once, within the pause too.
     meter->ShowText(TRUE);
     ProcessPendingMessages();
