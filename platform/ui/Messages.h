@@ -16,9 +16,6 @@ constexpr WORD HIWORD(uintptr_t value) {
 constexpr WPARAM MAKEWPARAM(WORD low, WORD high) {
     return WPARAM(low) | (WPARAM(high) << 16);
 }
-constexpr LPARAM MAKELPARAM(WORD low, WORD high) {
-    return LPARAM(DWORD(low) | (DWORD(high) << 16));
-}
 constexpr LONG MAKELONG(WORD low, WORD high) {
     return LONG(DWORD(low) | (DWORD(high) << 16));
 }

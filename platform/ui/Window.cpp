@@ -1,4 +1,6 @@
 // The window registry, message sending, and what all windows share.
+#include "platform/ui/Window.h"
+
 #include "platform/ui/App.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/Wnd.h"
@@ -13,7 +15,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
-#include <QPalette>
 #include <QWindow>
 
 #include <algorithm>
@@ -213,80 +214,6 @@ LRESULT CommonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-// --- routing of Qt events ---------------------------------------------------------------
-
-void RoutePaint(HWND window, QPaintEvent* event, const std::function<void()>& qtDefault) {
-    (void)event;
-    CDispatchScope scope;
-    window->m_inPaintEvent = true;
-    RouteMessage(window, WM_PAINT, 0, 0, qtDefault);
-    // A handler that forgot EndPaint still leaves the painter closed.
-    window->m_paintDC.reset();
-    if (window->m_painter && window->m_painter->isActive())
-        window->m_painter->end();
-    window->m_painter.reset();
-    window->m_scratch.reset();
-    window->m_inPaintEvent = false;
-}
-
-void RouteFocus(HWND window, UINT message, Qt::FocusReason reason,
-                const std::function<void()>& qtDefault) {
-    // A combo box opening its list keeps the focus, as far as the program is concerned.
-    if (reason == Qt::PopupFocusReason)
-        return qtDefault();
-    // A dialog shows which control has the focus from the start, not only once Tab has
-    // been pressed (the toolkit draws the frame only after a focus change by keyboard).
-    if (message == WM_SETFOCUS && window->m_widget && DialogOf(window))
-        window->m_widget->window()->setAttribute(Qt::WA_KeyboardFocusChange);
-    CDispatchScope scope;
-    HWND other = message == WM_KILLFOCUS ? WindowFromWidget(QApplication::focusWidget()) : nullptr;
-    RouteMessage(window, message, WPARAM(other), 0, qtDefault);
-}
-
-void RouteClose(HWND window) {
-    CDispatchScope scope;
-    SendMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-}
-
-bool RouteDrag(HWND window, QDropEvent* event) {
-    if (!window->m_acceptFiles || !DropHasFiles(event->mimeData()))
-        return false;
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    return true;
-}
-
-bool RouteDrop(HWND window, QDropEvent* event) {
-    if (!window->m_acceptFiles || !DropHasFiles(event->mimeData()))
-        return false;
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    CDispatchScope scope;
-    DeliverDrop(window, event->mimeData());
-    return true;
-}
-
-bool RouteContextMenu(HWND window, const QPoint& globalPos) {
-    if (!window->IsTopLevel() || !(window->m_style & WS_SYSMENU))
-        return false;
-    CDispatchScope scope;
-    OpenSystemMenu(window, globalPos);
-    return true;
-}
-
-void RouteShow(HWND window) {
-    if (window->m_iconQueried)
-        return;
-    window->m_iconQueried = true;
-    CDispatchScope scope;
-    if (window->m_icon)
-        return;
-    // The desktop shows the window's icon; ask the window for the one it draws minimized.
-    auto icon = reinterpret_cast<HICON>(SendMessage(window, WM_QUERYDRAGICON));
-    if (icon && IsWindow(window))
-        SetWindowIcon(window, icon);
-}
-
 // --- the window calls -------------------------------------------------------------------
 
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -480,17 +407,6 @@ BOOL GetClientRect(HWND window, RECT* rect) {
     return TRUE;
 }
 
-BOOL GetWindowRect(HWND window, RECT* rect) {
-    if (!rect || !IsWindow(window) || !window->m_widget)
-        return FALSE;
-    QWidget* widget = window->m_widget;
-    QRect frame = widget->isWindow() ? widget->frameGeometry()
-                                     : QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
-    *rect = {ClampToInt16(frame.left()), ClampToInt16(frame.top()), ClampToInt16(frame.right() + 1),
-             ClampToInt16(frame.bottom() + 1)};
-    return TRUE;
-}
-
 BOOL MapDialogRect(HWND dialog, RECT* rect) {
     HWND owner = DialogOf(dialog);
     if (!rect || !owner)
@@ -546,83 +462,4 @@ BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
     if (!window->m_inPaintEvent)
         window->m_scratch.reset();
     return TRUE;
-}
-
-COLORREF GetSysColor(int16_t index) {
-    if (!qApp) {
-        // Before the window system starts: the classic grey scheme.
-        switch (index) {
-        case COLOR_BTNFACE:
-        case COLOR_MENU:
-            return RGB(192, 192, 192);
-        case COLOR_BTNSHADOW:
-        case COLOR_GRAYTEXT:
-            return RGB(128, 128, 128);
-        case COLOR_BTNHIGHLIGHT:
-        case COLOR_WINDOW:
-            return RGB(255, 255, 255);
-        default:
-            return RGB(0, 0, 0);
-        }
-    }
-    QPalette palette = QApplication::palette();
-    QPalette::ColorRole role = QPalette::WindowText;
-    QPalette::ColorGroup group = QPalette::Active;
-    switch (index) {
-    case COLOR_SCROLLBAR:
-    case COLOR_APPWORKSPACE:
-        role = QPalette::Mid;
-        break;
-    case COLOR_BACKGROUND:
-    case COLOR_MENU:
-    case COLOR_ACTIVEBORDER:
-    case COLOR_INACTIVEBORDER:
-        role = QPalette::Window;
-        break;
-    case COLOR_ACTIVECAPTION:
-    case COLOR_HIGHLIGHT:
-        role = QPalette::Highlight;
-        break;
-    case COLOR_INACTIVECAPTION:
-        role = QPalette::Highlight;
-        group = QPalette::Inactive;
-        break;
-    case COLOR_WINDOW:
-        role = QPalette::Base;
-        break;
-    case COLOR_WINDOWFRAME:
-        role = QPalette::Shadow;
-        break;
-    case COLOR_MENUTEXT:
-    case COLOR_WINDOWTEXT:
-        role = QPalette::WindowText;
-        break;
-    case COLOR_CAPTIONTEXT:
-    case COLOR_HIGHLIGHTTEXT:
-        role = QPalette::HighlightedText;
-        break;
-    case COLOR_INACTIVECAPTIONTEXT:
-        role = QPalette::HighlightedText;
-        group = QPalette::Inactive;
-        break;
-    case COLOR_BTNFACE:
-        role = QPalette::Button;
-        break;
-    case COLOR_BTNSHADOW:
-        role = QPalette::Dark;
-        break;
-    case COLOR_GRAYTEXT:
-        role = QPalette::Text;
-        group = QPalette::Disabled;
-        break;
-    case COLOR_BTNTEXT:
-        role = QPalette::ButtonText;
-        break;
-    case COLOR_BTNHIGHLIGHT:
-        role = QPalette::Light;
-        break;
-    default:
-        return 0;
-    }
-    return FromQColor(palette.color(group, role));
 }

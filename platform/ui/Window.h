@@ -11,6 +11,7 @@
 #include "platform/core/WinTypes.h"
 #include "platform/print/Gdi.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/SystemColors.h"
 
 struct CIconObject;
 using HICON = CIconObject*; // platform/ui/Icon.h
@@ -28,31 +29,6 @@ constexpr int16_t SW_MINIMIZE = 6;
 constexpr int16_t SW_SHOWMINNOACTIVE = 7;
 constexpr int16_t SW_SHOWNA = 8;
 constexpr int16_t SW_RESTORE = 9;
-
-// System colours, taken from the application's palette
-constexpr int16_t COLOR_SCROLLBAR = 0;
-constexpr int16_t COLOR_BACKGROUND = 1;
-constexpr int16_t COLOR_ACTIVECAPTION = 2;
-constexpr int16_t COLOR_INACTIVECAPTION = 3;
-constexpr int16_t COLOR_MENU = 4;
-constexpr int16_t COLOR_WINDOW = 5;
-constexpr int16_t COLOR_WINDOWFRAME = 6;
-constexpr int16_t COLOR_MENUTEXT = 7;
-constexpr int16_t COLOR_WINDOWTEXT = 8;
-constexpr int16_t COLOR_CAPTIONTEXT = 9;
-constexpr int16_t COLOR_ACTIVEBORDER = 10;
-constexpr int16_t COLOR_INACTIVEBORDER = 11;
-constexpr int16_t COLOR_APPWORKSPACE = 12;
-constexpr int16_t COLOR_HIGHLIGHT = 13;
-constexpr int16_t COLOR_HIGHLIGHTTEXT = 14;
-constexpr int16_t COLOR_BTNFACE = 15;
-constexpr int16_t COLOR_BTNSHADOW = 16;
-constexpr int16_t COLOR_GRAYTEXT = 17;
-constexpr int16_t COLOR_BTNTEXT = 18;
-constexpr int16_t COLOR_INACTIVECAPTIONTEXT = 19;
-constexpr int16_t COLOR_BTNHIGHLIGHT = 20;
-
-COLORREF GetSysColor(int16_t index);
 
 // Messages, sent at once (PostMessage, which queues them, is the message loop's: App.h).
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -84,8 +60,6 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 // Paints what is marked at once.
 BOOL UpdateWindow(HWND window);
 BOOL GetClientRect(HWND window, RECT* rect);
-// The window's position and size on the screen.
-BOOL GetWindowRect(HWND window, RECT* rect);
 // Converts a rectangle from the dialog's dialog units to pixels.
 BOOL MapDialogRect(HWND dialog, RECT* rect);
 HICON SetWindowIcon(HWND window, HICON icon);

@@ -192,9 +192,6 @@ int CWnd::GetWindowTextLength() const {
 void CWnd::InvalidateRect(const RECT* rect, BOOL erase) {
     ::InvalidateRect(m_hWnd, rect, erase);
 }
-void CWnd::Invalidate(BOOL erase) {
-    ::InvalidateRect(m_hWnd, nullptr, erase);
-}
 void CWnd::UpdateWindow() {
     ::UpdateWindow(m_hWnd);
 }
@@ -204,9 +201,6 @@ void CWnd::GetClientRect(RECT* rect) const {
 }
 HWND CWnd::SetFocus() {
     return ::SetFocus(m_hWnd);
-}
-HICON CWnd::SetIcon(HICON icon) {
-    return ::SetWindowIcon(m_hWnd, icon);
 }
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return ::SendMessage(m_hWnd, message, wParam, lParam);

@@ -23,7 +23,6 @@ public:
     CWnd& operator=(const CWnd&) = delete;
 
     HWND m_hWnd = nullptr;
-    HWND GetSafeHwnd() const { return m_hWnd; }
     // The object attached to a window, or null.
     static CWnd* FromHandle(HWND window);
 
@@ -47,11 +46,9 @@ public:
     int GetWindowText(char* buffer, int size) const;
     int GetWindowTextLength() const;
     void InvalidateRect(const RECT* rect, BOOL erase = TRUE);
-    void Invalidate(BOOL erase = TRUE);
     void UpdateWindow();
     void GetClientRect(RECT* rect) const;
     HWND SetFocus();
-    HICON SetIcon(HICON icon);
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 

@@ -214,7 +214,7 @@ public:
     static void EndCreate(CWnd* object) { --object->m_creating; }
 };
 
-// Event routing used by CHost (Window.cpp)
+// Event routing used by CHost (WindowEvents.cpp)
 void RoutePaint(HWND window, QPaintEvent* event, const std::function<void()>& qtDefault);
 void RouteFocus(HWND window, UINT message, Qt::FocusReason reason,
                 const std::function<void()>& qtDefault);

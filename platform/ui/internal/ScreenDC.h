@@ -37,7 +37,6 @@ public:
     void PopState() override;
 
     void DrawIcon(int x, int y, const CIconObject& icon);
-    QPainter* Painter() const { return m_painter; }
 
 private:
     QFont CurrentFont() const;
