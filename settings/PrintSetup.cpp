@@ -1,5 +1,7 @@
 #include "settings/PrintSetup.h"
 
+#include "platform/print/PrinterDriver.h"
+
 #include "settings/Profile.h"
 
 CPrinterInfo& CPrinterInfo::operator=(const CPrinterInfo& source) {
@@ -21,7 +23,11 @@ CPrinterInfo& CPrinterInfo::operator=(const CPrinterInfo& source) {
 }
 
 BOOL CPrinterInfo::LoadDefaultPrinter() {
-    std::string device = g_systemProfile.GetString("windows", "device", "");
+    // The system's default printer as lp finds it, looked up each time; WIN.INI's device
+    // line stands for it when the system names none.
+    std::string device = SystemDefaultDevice();
+    if (device.empty())
+        device = g_systemProfile.GetString("windows", "device", "");
     if (device.empty())
         return 0;
     // name,driver,port; with fewer commas the missing parts stay empty, and a printer

@@ -99,12 +99,18 @@ std::vector<CPrinterEntry> EnumPrinters() {
     return printers;
 }
 
-std::string FirstRunDefaultDevice() {
+std::string SystemDefaultDevice() {
     for (const auto& driver : RegisteredDrivers()) {
         std::optional<CPrinterEntry> device = driver->DefaultDevice();
         if (device && FitsDeviceLine(*device))
             return DeviceLine(*device);
     }
+    return {};
+}
+
+std::string FirstRunDefaultDevice() {
+    if (std::string device = SystemDefaultDevice(); !device.empty())
+        return device;
     const CBuiltInPrinter& pdf = g_builtInPrinters[0];
     return DeviceLine({pdf.name, pdf.driver, BuiltInPrinterFolder()});
 }

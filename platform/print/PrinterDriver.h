@@ -90,6 +90,11 @@ bool IsPrinterReady(const char* driver, const char* device);
 // the devices the drivers find (each destination of the CUPS server).
 std::vector<CPrinterEntry> EnumPrinters();
 
+// The "device" value (name,driver,port) of the printer the system names as its default,
+// looked up as lp does (LPDEST, PRINTER, lpoptions' Default, the print server's default);
+// empty when it names none.
+std::string SystemDefaultDevice();
+
 // The "device" value (name,driver,port) a newly created WIN.INI names: the system's
 // default printer when the drivers know one, else the built-in PDF printer. The print
 // layer installs it as the profile's default device provider when the program starts.

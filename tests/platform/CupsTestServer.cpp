@@ -130,6 +130,10 @@ std::string Ppd(const CQueue& queue) {
                 << size.length << "]>>setpagedevice\"\n";
         ppd << "*CloseUI: *" << option << "\n";
     }
+    if (queue.duplex)
+        ppd << "*OpenUI *Duplex: PickOne\n*OrderDependency: 20 AnySetup *Duplex\n"
+               "*DefaultDuplex: None\n*Duplex None: \"\"\n*Duplex DuplexNoTumble: \"\"\n"
+               "*Duplex DuplexTumble: \"\"\n*CloseUI: *Duplex\n";
     ppd << "*DefaultImageableArea: " << queue.pageSize << "\n";
     for (const CPpdSize& size : g_ppdSizes)
         ppd << "*ImageableArea " << size.name << ": \"0 0 " << size.width << " " << size.length
@@ -353,6 +357,34 @@ void CCupsServer::Kill() {
     waitpid(m_pid, nullptr, 0);
     ForgetChild(m_pid);
     m_pid = 0;
+}
+
+std::map<std::string, std::string> CCupsServer::JobAttributes(int jobId) const {
+    std::map<std::string, std::string> attributes;
+    if (m_pid <= 0)
+        return attributes;
+    CHttp http = Connect(Socket(), 5000);
+    if (!http)
+        return attributes;
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", IPP_PORT,
+                     "/jobs/%d", jobId);
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ipp_t* response = cupsDoRequest(http.get(), request, "/");
+    if (!response)
+        return attributes;
+    for (ipp_attribute_t* attribute = ippFirstAttribute(response); attribute;
+         attribute = ippNextAttribute(response)) {
+        const char* name = ippGetName(attribute);
+        if (ippGetGroupTag(attribute) != IPP_TAG_JOB || !name)
+            continue;
+        char value[1024];
+        ippAttributeString(attribute, value, sizeof value);
+        attributes[name] = value;
+    }
+    ippDelete(response);
+    return attributes;
 }
 
 std::vector<CJob> CCupsServer::Jobs(const std::string& queue) const {

@@ -6,6 +6,7 @@
 // ends, is terminated or dies.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct CQueue {
     std::string info;
     std::string location;
     std::string deviceUri; // empty: file output into OutputOf(name)
+    bool duplex = false;   // the printer offers two-sided printing
 };
 
 struct CServerOptions {
@@ -67,6 +69,9 @@ public:
     std::vector<CJob> WaitForJobs(const std::string& queue, size_t count) const;
     // The end of the server's error log.
     std::string Log() const;
+    // One job's attributes as Get-Job-Attributes answers them ("copies", "sides",
+    // "job-printer-uri", ...), each value as text; empty when the server cannot be asked.
+    std::map<std::string, std::string> JobAttributes(int jobId) const;
 
 private:
     bool Start(const CServerOptions& options);

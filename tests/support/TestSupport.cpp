@@ -25,16 +25,28 @@ TempWindowsDir::TempWindowsDir() {
     m_path = pattern;
     // CUPS_SERVER names a socket that is not there, so that no test meets the machine's
     // own print server by chance; the CUPS tests point it at their private server.
-    const char* names[] = {"QUORVEL_HOME", "HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR",
-                           "CUPS_SERVER"};
-    const std::string values[] = {m_path, m_path, m_path + "/config", m_path + "/Documents",
-                                  m_path + "/no-cups-server.sock"};
-    for (int i = 0; i < 5; ++i) {
+    // The system's lpoptions are looked for in CUPS_SERVERROOT, the user's under HOME.
+    const char* names[] = {"QUORVEL_HOME",      "HOME",        "XDG_CONFIG_HOME",
+                           "XDG_DOCUMENTS_DIR", "CUPS_SERVER", "CUPS_SERVERROOT"};
+    const std::string values[] = {m_path,
+                                  m_path,
+                                  m_path + "/config",
+                                  m_path + "/Documents",
+                                  m_path + "/no-cups-server.sock",
+                                  m_path + "/cups"};
+    for (int i = 0; i < 6; ++i) {
         if (const char* old = getenv(names[i]))
             m_savedEnv.emplace_back(names[i], old);
         else
             m_unsetEnv.emplace_back(names[i]);
         setenv(names[i], values[i].c_str(), 1);
+    }
+    // The default destination the environment names would be every setup's printer.
+    for (const char* name : {"LPDEST", "PRINTER"}) {
+        if (const char* old = getenv(name)) {
+            m_savedEnv.emplace_back(name, old);
+            unsetenv(name);
+        }
     }
 }
 

@@ -3,8 +3,10 @@
 // PDF and streamed to a new job on the destination while it is drawn.
 #include "platform/print/drivers/CupsDriver.h"
 
+#include "platform/core/Environment.h"
 #include "platform/print/drivers/CupsAttributes.h"
 #include "platform/print/drivers/CupsConnection.h"
+#include "platform/print/drivers/CupsDestinations.h"
 #include "platform/print/drivers/CupsPaper.h"
 #include "platform/print/drivers/CupsSink.h"
 #include "platform/print/internal/CairoDevice.h"
@@ -16,6 +18,8 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+
+#include <strings.h>
 
 namespace {
 
@@ -39,6 +43,49 @@ CIpp AskServer(ipp_op_t operation) {
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   int(std::size(g_listAttributes)), nullptr, g_listAttributes);
     return connection->Request(request);
+}
+
+// What lpoptions stores for the destination goes with its jobs as lp sends it, but for
+// what the setup decides (the sheet is laid out on its paper and orientation), then the
+// copies and sides the run asks for.
+CJobOptions JobOptionsFor(const char* device, const DEVMODE* init) {
+    static const char* const kLaidOut[] = {"media", "PageSize", "PageRegion",
+                                           "orientation-requested", "landscape"};
+    CJobOptions options;
+    for (const auto& option : StoredJobOptions(device)) {
+        bool laidOut = false;
+        for (const char* name : kLaidOut)
+            laidOut = laidOut || strcasecmp(option.first.c_str(), name) == 0;
+        if (!laidOut)
+            options.push_back(option);
+    }
+    auto set = [&options](const char* name, const std::string& value) {
+        for (auto& option : options) {
+            if (strcasecmp(option.first.c_str(), name) == 0) {
+                option.second = value;
+                return;
+            }
+        }
+        options.emplace_back(name, value);
+    };
+    if (init && (init->dmFields & DM_COPIES) && init->dmCopies >= 1)
+        set("copies", std::to_string(init->dmCopies));
+    if (init && (init->dmFields & DM_DUPLEX)) {
+        switch (init->dmDuplex) {
+        case DMDUP_SIMPLEX:
+            set("sides", "one-sided");
+            break;
+        case DMDUP_VERTICAL:
+            set("sides", "two-sided-long-edge");
+            break;
+        case DMDUP_HORIZONTAL:
+            set("sides", "two-sided-short-edge");
+            break;
+        default:
+            break;
+        }
+    }
+    return options;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -178,8 +225,9 @@ std::unique_ptr<CDeviceContext> CCupsDriver::CreateContext(const char* device, c
     CPageGeometry page = ComputePageGeometry(settings);
     if (kind == CContextKind::Information)
         return std::make_unique<CPrinterDevice>(page);
-    return std::make_unique<CCairoDevice>(page, CDocumentFormat::Pdf,
-                                          std::make_unique<CCupsSink>(device, MediaName(page)));
+    auto sink = std::make_unique<CCupsSink>(device, MediaName(page));
+    sink->SetJobOptions(JobOptionsFor(device, init));
+    return std::make_unique<CCairoDevice>(page, CDocumentFormat::Pdf, std::move(sink));
 }
 
 std::vector<CPrinterEntry> CCupsDriver::EnumDevices() {
@@ -188,8 +236,17 @@ std::vector<CPrinterEntry> CCupsDriver::EnumDevices() {
 }
 
 std::optional<CPrinterEntry> CCupsDriver::DefaultDevice() {
+    // As lp finds it: the environment and lpoptions first, then the server's default.
+    if (std::optional<std::string> queue = ConfiguredDefaultDestination())
+        return CPrinterEntry{*queue, CUPS_DRIVER_NAME, PrinterUri(queue->c_str())};
+    const std::string server = EnvValue("CUPS_SERVER");
+    auto asked = m_serverDefaults.find(server);
+    if (asked != m_serverDefaults.end())
+        return asked->second;
     CIpp response = AskServer(IPP_OP_CUPS_GET_DEFAULT);
-    return response ? EntryOf(response.get()) : std::nullopt;
+    std::optional<CPrinterEntry> entry = response ? EntryOf(response.get()) : std::nullopt;
+    m_serverDefaults[server] = entry;
+    return entry;
 }
 
 std::unique_ptr<CPrinterDriver> CreateCupsDriver() {

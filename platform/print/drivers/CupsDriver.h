@@ -45,6 +45,9 @@ private:
     // What DM_UPDATE made the current settings of a destination, for the life of the
     // process; the server's own defaults are left alone.
     std::map<std::string, CDriverSettings> m_devices;
+    // The default destination each print server (by CUPS_SERVER) named when asked, for
+    // the life of the process.
+    std::map<std::string, std::optional<CPrinterEntry>> m_serverDefaults;
 };
 
 std::unique_ptr<CPrinterDriver> CreateCupsDriver();

@@ -23,6 +23,8 @@ struct CCupsDelivery {
     std::string destination;
     std::string media;
     std::string title;
+    std::vector<std::pair<std::string, std::string>> options;
+    int jobId = 0; // once the server has made the job
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -191,6 +193,8 @@ private:
         const double answer = CupsDeadlines().answer;
         cups_option_t* options = nullptr;
         int optionCount = 0;
+        for (const auto& [name, value] : d.options)
+            optionCount = cupsAddOption(name.c_str(), value.c_str(), optionCount, &options);
         if (!d.media.empty())
             optionCount = cupsAddOption("media", d.media.c_str(), optionCount, &options);
         m_connection->Arm(answer);
@@ -202,6 +206,10 @@ private:
             return m_connection->HasExpired()
                        ? SP_ERROR
                        : ErrorOfStatus(cupsLastError(), cupsLastErrorString());
+        }
+        {
+            std::lock_guard<std::mutex> lock(d.mutex);
+            d.jobId = m_jobId;
         }
         m_connection->Arm(answer);
         http_status_t started = cupsStartDocument(http, d.destination.c_str(), m_jobId,
@@ -310,12 +318,18 @@ CCupsSink::~CCupsSink() {
     DiscardDocument();
 }
 
+void CCupsSink::SetJobOptions(std::vector<std::pair<std::string, std::string>> options) {
+    m_jobOptions = std::move(options);
+}
+
 int16_t CCupsSink::OpenDocument(const std::string& name) {
     if (m_delivery || !IsQueueName(m_destination.c_str()))
         return SP_ERROR;
+    m_delivered.clear();
     m_delivery = std::make_shared<CCupsDelivery>();
     m_delivery->destination = m_destination;
     m_delivery->media = m_media;
+    m_delivery->options = m_jobOptions;
     m_delivery->title = IppName(name);
     SenderThreads().Start(m_delivery);
     return 1;
@@ -351,6 +365,7 @@ int16_t CCupsSink::PollClose() {
     if (!m_delivery)
         return SP_ERROR;
     int16_t result = 0;
+    int jobId = 0;
     {
         std::unique_lock<std::mutex> lock(m_delivery->mutex);
         CCupsDelivery& d = *m_delivery;
@@ -360,10 +375,15 @@ int16_t CCupsSink::PollClose() {
         if (!d.changed.wait_for(lock, SHORT_WAIT, [&] { return d.finished || d.failure; }))
             return 0;
         result = d.failure ? d.failure : d.result;
+        jobId = d.jobId;
     }
     m_delivery.reset();
+    if (result < 0)
+        return result;
     // 0 from the sender: nothing was sent, which is a success.
-    return result < 0 ? result : 1;
+    if (result > 0 && jobId > 0)
+        m_delivered = m_destination + " (job " + std::to_string(jobId) + ")";
+    return 1;
 }
 
 int16_t CCupsSink::CloseDocument() {

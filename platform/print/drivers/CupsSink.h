@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 struct CCupsDelivery;
 
@@ -22,6 +24,9 @@ public:
     CCupsSink(const CCupsSink&) = delete;
     CCupsSink& operator=(const CCupsSink&) = delete;
 
+    // Options sent with each job, such as lpoptions' and copies; the media is the sink's.
+    void SetJobOptions(std::vector<std::pair<std::string, std::string>> options);
+
     int16_t OpenDocument(const std::string& name) override;
     // Never waits: the bytes join the buffer. Fails once the delivery has failed.
     int16_t Write(const unsigned char* data, size_t length) override;
@@ -29,6 +34,8 @@ public:
     int16_t PollClose() override;
     bool IsBusy() override;
     void DiscardDocument() override;
+    // Once the server has taken a document: the queue and the job, "office (job 42)".
+    std::string DeliveredFile() const override { return m_delivered; }
 
     // What the buffer may hold before IsBusy says so.
     static constexpr size_t BUFFER_LIMIT = 1 << 20;
@@ -36,5 +43,7 @@ public:
 private:
     std::string m_destination;
     std::string m_media;
+    std::vector<std::pair<std::string, std::string>> m_jobOptions;
+    std::string m_delivered;
     std::shared_ptr<CCupsDelivery> m_delivery; // the open document, shared with its sender
 };
