@@ -17,9 +17,9 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <time.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {

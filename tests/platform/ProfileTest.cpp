@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -334,6 +335,47 @@ TEST_F(ProfileFunctionsTest, AFileChangedInPlaceIsReadAgainAtOnce) {
     GetPrivateProfileString("S", "k", "", buffer.data(), 32, "other.ini");
     EXPECT_STREQ(buffer.c_str(), "other");
     EXPECT_EQ(Get("S", "k"), "3");
+}
+
+// A file read once is kept while it stays as it was; a change of the same size whose
+// writer put the old timestamps back is still seen, since that changes the inode's time.
+TEST_F(ProfileFunctionsTest, AChangeWithTheOldTimesPutBackIsReadAgain) {
+    const struct timespec old[2] = {{1'500'000'000, 0}, {1'500'000'000, 0}};
+    SetFile("[S]\nk=1\n");
+    ASSERT_EQ(utimensat(AT_FDCWD, Path().c_str(), old, 0), 0);
+    EXPECT_EQ(Get("S", "k"), "1");
+    EXPECT_EQ(Get("S", "k"), "1");
+    SetFile("[S]\nk=2\n");
+    ASSERT_EQ(utimensat(AT_FDCWD, Path().c_str(), old, 0), 0);
+    EXPECT_EQ(Get("S", "k"), "2");
+    // Replaced by another file of the same size and times: another inode.
+    WriteFile(m_dir.File("next.ini"), "[S]\nk=3\n");
+    ASSERT_EQ(utimensat(AT_FDCWD, m_dir.File("next.ini").c_str(), old, 0), 0);
+    ASSERT_EQ(rename(m_dir.File("next.ini").c_str(), Path().c_str()), 0);
+    EXPECT_EQ(Get("S", "k"), "3");
+}
+
+// Thousands of sections are found by name, letter case ignored, the first of a name
+// winning, in a file read once.
+TEST_F(ProfileFunctionsTest, AnySectionOfThousandsIsFoundAndTheFirstOfANameWins) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "[Setup " + std::to_string(i) + "]\nn=" + std::to_string(i) + "\n";
+    text += "[SETUP 7]\nn=again\nlate=1\n[Last]\nn=last";
+    SetFile(text);
+    const struct timespec old[2] = {{1'500'000'000, 0}, {1'500'000'000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Path().c_str(), old, 0), 0);
+    struct Case {
+        const char* section;
+        const char* value;
+    };
+    for (const Case& c : {Case{"Setup 0", "0"}, Case{"setup 2999", "2999"}, Case{"SETUP 7", "7"},
+                          Case{" setup 1500 ", "1500"}, Case{"last", "last"},
+                          Case{"Setup 3000", "none"}, Case{"Setup", "none"}}) {
+        SCOPED_TRACE(c.section);
+        EXPECT_EQ(Get(c.section, "n"), c.value);
+    }
+    EXPECT_EQ(Get("Setup 7", "late"), "none");
 }
 
 TEST_F(ProfileFunctionsTest, ABatchIsOneRewriteAndARefusedChangeWritesNoneOfIt) {

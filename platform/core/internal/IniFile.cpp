@@ -73,7 +73,7 @@ CIniFile::CIniFile(std::string bytes) {
             ++first;
         if (first < rest.size() && rest[first] == '[') {
             if (Meaning meaning = MeaningOf(line); meaning.kind == Kind::Section)
-                m_sections.emplace(IndexKey(meaning.name), uint32_t(m_lines.size() - 1));
+                m_sections.emplace_back(NameHash(meaning.name), uint32_t(m_lines.size() - 1));
         }
         size_t newline = rest.find('\n');
         if (newline == std::string_view::npos)
@@ -84,6 +84,9 @@ CIniFile::CIniFile(std::string bytes) {
         }
         rest.remove_prefix(newline + 1);
     }
+    // Sorted by hash, and by place among equal hashes, so the first header comes first.
+    std::sort(m_sections.begin(), m_sections.end());
+    m_sections.shrink_to_fit();
 }
 
 std::string_view CIniFile::Text(Line line, Ending* ending) const {
@@ -128,11 +131,13 @@ CIniFile::Meaning CIniFile::ParseText(std::string_view text) {
     return meaning;
 }
 
-std::string CIniFile::IndexKey(std::string_view name) {
-    std::string key(name);
-    for (char& c : key)
-        c = LowerAscii(c);
-    return key;
+uint64_t CIniFile::NameHash(std::string_view name) {
+    uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (char c : name) {
+        hash ^= uint8_t(LowerAscii(c));
+        hash *= 1099511628211ull;
+    }
+    return hash;
 }
 
 CIniFile::Line CIniFile::MakeLine(std::string_view text, Ending ending) {
@@ -150,7 +155,8 @@ void CIniFile::Reindex() {
     m_sections.clear();
     for (size_t i = 0; i < m_lines.size(); ++i)
         if (Meaning meaning = MeaningOf(m_lines[i]); meaning.kind == Kind::Section)
-            m_sections.emplace(IndexKey(meaning.name), uint32_t(i));
+            m_sections.emplace_back(NameHash(meaning.name), uint32_t(i));
+    std::sort(m_sections.begin(), m_sections.end());
     m_indexed = true;
 }
 
@@ -173,8 +179,13 @@ std::string CIniFile::Serialize() const {
 size_t CIniFile::FindSection(std::string_view section) const {
     section = Trim(section);
     if (m_indexed) {
-        auto found = m_sections.find(IndexKey(section));
-        return found == m_sections.end() ? std::string::npos : size_t(found->second);
+        const uint64_t hash = NameHash(section);
+        auto found = std::lower_bound(m_sections.begin(), m_sections.end(),
+                                      std::make_pair(hash, uint32_t(0)));
+        for (; found != m_sections.end() && found->first == hash; ++found)
+            if (EqualNoCase(MeaningOf(m_lines[found->second]).name, section))
+                return found->second;
+        return std::string::npos;
     }
     for (size_t i = 0; i < m_lines.size(); ++i) {
         Meaning meaning = MeaningOf(m_lines[i]);

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 // The text without the blanks around it (spaces, tabs, carriage returns, vertical tabs
@@ -70,7 +70,8 @@ private:
     std::string_view Text(Line line, Ending* ending = nullptr) const;
     Meaning MeaningOf(Line line) const { return ParseText(Text(line)); }
     Kind KindOf(Line line) const { return MeaningOf(line).kind; }
-    static std::string IndexKey(std::string_view name);
+    // The hash of a section name, letter case ignored.
+    static uint64_t NameHash(std::string_view name);
     // A line of the given text, stored at the end of m_text.
     Line MakeLine(std::string_view text, Ending ending);
     // Index of the first header of the section, or npos.
@@ -79,12 +80,14 @@ private:
     size_t SectionEnd(size_t header) const;
     void InsertLine(size_t index, std::string_view text);
 
-    std::string m_text; // the bytes read, then the text of every line changed or added
+    std::string m_text;    // the bytes read, then the text of every line changed or added
     size_t m_readSize = 0; // where the bytes read end in m_text
     static constexpr Line kNoLine = UINT32_MAX;
     Line m_unterminated = kNoLine; // an added line shown without the line end it is stored with
     std::vector<Line> m_lines;
-    std::unordered_map<std::string, uint32_t> m_sections; // lower-case name: first header
+    // Each section header as (NameHash, line index), sorted: an index of a few bytes a
+    // section, the name itself read from the line.
+    std::vector<std::pair<uint64_t, uint32_t>> m_sections;
     bool m_indexed = true;
     bool m_byteOrderMark = false;
     Ending m_newline = Ending::Lf;
