@@ -270,6 +270,12 @@ BOOL ShowWindow(HWND window, int16_t command) {
         widget->setVisible(command != SW_HIDE);
         return wasVisible;
     }
+    // Without a display a minimized window is still painted, for nobody: it paints
+    // nothing until it is shown again (what it shows is drawn on request all the same).
+    const bool minimize =
+        command == SW_SHOWMINIMIZED || command == SW_MINIMIZE || command == SW_SHOWMINNOACTIVE;
+    if (!HasDisplay() && command != SW_HIDE)
+        widget->setUpdatesEnabled(!minimize);
     switch (command) {
     case SW_HIDE:
         widget->hide();

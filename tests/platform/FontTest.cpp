@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -278,6 +279,57 @@ TEST(FontCache, EachLogicalFontIsMadeOnceAndKept) {
         page.Draw("another line", 600, y);
     EXPECT_EQ(font.Get()->realization.get(), made);
     page.Finish();
+}
+
+// The fonts of a run's jobs are matched and measured once and kept: a font made again
+// is the same as the first, and one that differs in size, weight or slant is not taken
+// for it.
+TEST(FontCache, AFontMadeAgainIsTheSameAndADifferentOneIsNotTakenForIt) {
+    struct CMade {
+        CFontMatch match;
+        std::array<CGlyphInk, 256> ink;
+    };
+    auto make = [](LOGFONT logical) {
+        std::unique_ptr<CPrinterFont> font = CPrinterFont::Create(logical, 600);
+        CMade made{};
+        if (!font)
+            return made;
+        made.match = font->Match();
+        for (int c = 0; c < 256; ++c)
+            made.ink[c] = font->Ink(BYTE(c));
+        return made;
+    };
+    auto sameInk = [](const CMade& a, const CMade& b) {
+        for (int c = 0; c < 256; ++c)
+            if (a.ink[c].left != b.ink[c].left || a.ink[c].right != b.ink[c].right ||
+                a.ink[c].top != b.ink[c].top || a.ink[c].bottom != b.ink[c].bottom)
+                return false;
+        return true;
+    };
+    const LOGFONT plain = Logical("Courier New");
+    const CMade first = make(plain), again = make(plain);
+    ASSERT_EQ(first.match.family, "Liberation Mono");
+    EXPECT_EQ(again.match.file, first.match.file);
+    EXPECT_TRUE(sameInk(first, again));
+    EXPECT_GT(first.ink['M'].right, first.ink['M'].left);
+
+    LOGFONT taller = plain;
+    taller.lfHeight = 200;
+    const CMade big = make(taller);
+    EXPECT_DOUBLE_EQ(big.ink['M'].right - big.ink['M'].left,
+                     2 * (first.ink['M'].right - first.ink['M'].left));
+    LOGFONT bold = plain;
+    bold.lfWeight = FW_BOLD;
+    const CMade heavy = make(bold);
+    EXPECT_NE(heavy.match.file, first.match.file);
+    EXPECT_TRUE(heavy.match.bold);
+    LOGFONT italic = plain;
+    italic.lfItalic = 1;
+    const CMade slanted = make(italic);
+    EXPECT_TRUE(slanted.match.file != first.match.file || slanted.match.syntheticItalic);
+    EXPECT_FALSE(sameInk(slanted, first));
+    // And the first again, after the others: still itself.
+    EXPECT_TRUE(sameInk(make(plain), first));
 }
 
 namespace {

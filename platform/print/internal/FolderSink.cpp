@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -74,6 +76,65 @@ std::string RandomSuffix() {
     for (unsigned char byte : bytes)
         suffix += letters[byte % (sizeof letters - 1)];
     return suffix;
+}
+
+// Folders that took new names whose entries are yet to reach the disk. A file is synced
+// before it takes its name, so after a crash a file under its final name is whole; the
+// name itself reaches the disk with the next file's sync, or at the latest when the
+// program ends, when each folder is synced once: a run of many documents into one
+// folder pays for one sync of each file, not two.
+class CFolderSyncs {
+public:
+    ~CFolderSyncs() { SyncAll(); }
+
+    void Add(int folderFd) {
+        struct stat info {};
+        if (fstat(folderFd, &info) != 0) {
+            fsync(folderFd);
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const CFolder& folder : m_folders)
+            if (folder.device == info.st_dev && folder.inode == info.st_ino)
+                return;
+        int fd = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) {
+            fsync(folderFd);
+            return;
+        }
+        m_folders.push_back({info.st_dev, info.st_ino, fd});
+        if (m_folders.size() > kMostFolders)
+            SyncLocked();
+    }
+
+    void SyncAll() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        SyncLocked();
+    }
+
+private:
+    struct CFolder {
+        dev_t device;
+        ino_t inode;
+        int fd;
+    };
+    static constexpr size_t kMostFolders = 16;
+
+    void SyncLocked() {
+        for (const CFolder& folder : m_folders) {
+            fsync(folder.fd); // a folder that cannot be synced is no error
+            close(folder.fd);
+        }
+        m_folders.clear();
+    }
+
+    std::mutex m_mutex;
+    std::vector<CFolder> m_folders;
+};
+
+CFolderSyncs& FolderSyncs() {
+    static CFolderSyncs syncs;
+    return syncs;
 }
 
 bool IsUnsupported(int error) {
@@ -229,7 +290,7 @@ int16_t CFolderSink::CloseDocument() {
     if (result < 0)
         unlinkat(m_folderFd, m_tempName.c_str(), 0);
     else
-        fsync(m_folderFd); // the new name; a folder that cannot be synced is no error
+        FolderSyncs().Add(m_folderFd);
     UnwatchTempFile(m_watch);
     m_watch = -1;
     close(m_folderFd);

@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -214,7 +218,54 @@ std::vector<CPrinterFace> ListPrinterFaces() {
     return faces;
 }
 
+namespace {
+
+// What a match depends on: the face name, bold or not, italic or not, pitch and family.
+// The jobs of a run ask for the same few fonts again and again, and fontconfig's matching
+// is slow, so each answer is kept for the run.
+struct CMatchKey {
+    std::string faceName;
+    bool bold = false;
+    bool italic = false;
+    BYTE pitchAndFamily = 0;
+    bool operator<(const CMatchKey& other) const {
+        return std::tie(faceName, bold, italic, pitchAndFamily) <
+               std::tie(other.faceName, other.bold, other.italic, other.pitchAndFamily);
+    }
+};
+
+bool MatchUncached(const LOGFONT& font, CFontMatch* match);
+
+} // namespace
+
 bool MatchPrinterFont(const LOGFONT& font, CFontMatch* match) {
+    static std::mutex mutex;
+    static std::map<CMatchKey, std::optional<CFontMatch>> known;
+    CMatchKey key{std::string(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE)),
+                  font.lfWeight >= BOLD_FROM, font.lfItalic != 0, font.lfPitchAndFamily};
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto found = known.find(key);
+        if (found != known.end()) {
+            if (found->second)
+                *match = *found->second;
+            return found->second.has_value();
+        }
+    }
+    CFontMatch made;
+    const bool matched = MatchUncached(font, &made);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (known.size() >= 64) // a run asks for a handful; a program that asks for more starts over
+        known.clear();
+    known.emplace(std::move(key), matched ? std::optional<CFontMatch>(made) : std::nullopt);
+    if (matched)
+        *match = std::move(made);
+    return matched;
+}
+
+namespace {
+
+bool MatchUncached(const LOGFONT& font, CFontMatch* match) {
     std::string faceName(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE));
     const bool fixedPitch = IsFixedPitchRequest(font);
     const char* generic = GenericFamily(font);
@@ -243,3 +294,5 @@ bool MatchPrinterFont(const LOGFONT& font, CFontMatch* match) {
         font.lfItalic && IntegerOf(face.get(), FC_SLANT, FC_SLANT_ROMAN) == FC_SLANT_ROMAN;
     return true;
 }
+
+} // namespace

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -110,6 +112,31 @@ CCairoFontFace CairoFace(const std::string& file, int index, bool embolden) {
 
 } // namespace
 
+namespace {
+
+// The ink of the 256 ANSI glyphs of a face at a scale: the same for every job that
+// prints with the same font, and measuring it means loading every glyph, so it is kept.
+std::array<CGlyphInk, 256> InkOf(FT_Face face, const std::string& file, int index,
+                                 const std::array<unsigned long, 256>& glyphs,
+                                 const CFontScale& scale) {
+    using CKey = std::tuple<std::string, int, double, double, double, double, double>;
+    static std::mutex mutex;
+    static std::map<CKey, std::array<CGlyphInk, 256>> known;
+    CKey key{file, index, scale.unitsPerEm, scale.x, scale.y, scale.shear, scale.embolden};
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = known.find(key);
+    if (found != known.end())
+        return found->second;
+    if (known.size() >= 64)
+        known.clear();
+    std::array<CGlyphInk, 256>& ink = known[key];
+    for (int c = 0; c < 256; ++c)
+        ink[c] = MeasureInk(face, glyphs[c], scale);
+    return ink;
+}
+
+} // namespace
+
 std::unique_ptr<CPrinterFont> CPrinterFont::Create(const LOGFONT& font, int16_t unitsPerInch) {
     std::unique_ptr<CPrinterFont> made(new CPrinterFont);
     if (!MatchPrinterFont(font, &made->m_match) || !MeasuringLibrary())
@@ -192,8 +219,7 @@ std::unique_ptr<CPrinterFont> CPrinterFont::Create(const LOGFONT& font, int16_t 
     const double embolden =
         made->m_match.syntheticBold ? std::max(made->m_scaleX, made->m_scaleY) / 12 : 0.0;
     const CFontScale scale{unitsPerEm, made->m_scaleX, made->m_scaleY, made->m_shearX, embolden};
-    for (int c = 0; c < 256; ++c)
-        made->m_ink[c] = MeasureInk(face.get(), made->m_glyphs[c], scale);
+    made->m_ink = InkOf(face.get(), made->m_match.file, made->m_match.index, made->m_glyphs, scale);
 
     // cairo opens the same file itself; the glyph numbers are the same.
     made->m_cairoFace =
