@@ -159,7 +159,7 @@ BOOL CSettingsDialog::OnSave() {
     }
     // A save that fails leaves the profile, the list and the typed name as they were.
     if (!m_setup.Save(g_appProfile, m_setup.SetupName)) {
-        ShowWriteError();
+        ShowWriteError("save");
         return FALSE;
     }
     FillSetupCombo(g_appProfile, GetDlgItem(IDC_SETUP));
@@ -168,16 +168,20 @@ BOOL CSettingsDialog::OnSave() {
     return TRUE;
 }
 
-void CSettingsDialog::ShowWriteError() {
+void CSettingsDialog::ShowWriteError(const char* action) {
     int error = g_appProfile.WriteError();
-    std::string text = "Cannot save the setting in " + g_appProfile.Path() + ": " +
-                       std::strerror(error != 0 ? error : EIO) + ".";
+    std::string text = std::string("Cannot ") + action + " the setting in " + g_appProfile.Path() +
+                       ": " + std::strerror(error != 0 ? error : EIO) + ".";
     MessageBox(text.c_str(), AfxGetAppName(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CSettingsDialog::OnDelete() {
     std::string name = NameFieldText();
-    DeleteSetup(g_appProfile, name);
+    // A delete that fails leaves the list and the name as they were.
+    if (!DeleteSetup(g_appProfile, name)) {
+        ShowWriteError("delete");
+        return;
+    }
     // The shown values stay: a later Save stores them again under whatever name is typed.
     FillSetupCombo(g_appProfile, GetDlgItem(IDC_SETUP));
 }
@@ -189,7 +193,7 @@ void CSettingsDialog::OnDefault() {
     if (!IsSetupListed(g_appProfile, name) && !OnSave())
         return;
     if (!SetStartupSetupName(g_appProfile, name))
-        ShowWriteError();
+        ShowWriteError("save");
 }
 
 void CSettingsDialog::OnPrinter() {

@@ -42,8 +42,9 @@ private:
     void OnFourUp();
     void ApplyPreset(int16_t pagesWide, int16_t pagesHigh, BOOL landscape);
     std::string NameFieldText() const;
-    // Tells the user that the profile could not be written, and why.
-    void ShowWriteError();
+    // Tells the user that the profile could not be written, and why: "Cannot ACTION the
+    // setting in FILE: REASON."
+    void ShowWriteError(const char* action);
 };
 
 // Runs the Settings dialog modally on setup, owned by the application's main window:

@@ -724,13 +724,13 @@ public:
             m_ready = SetImmutable(true);
             return;
         }
-        // A full disk, as far as this process is concerned: no file may grow past 16 bytes.
+        // A full disk, as far as this process is concerned: no file may grow at all.
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigaction(SIGXFSZ, &ignore, &m_oldSignal);
         getrlimit(RLIMIT_FSIZE, &m_oldLimit);
         rlimit limit = m_oldLimit;
-        limit.rlim_cur = 16;
+        limit.rlim_cur = 0;
         m_ready = setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }
     ~CUnwritableProfile() { Restore(); }
@@ -770,7 +770,7 @@ private:
     rlimit m_oldLimit{};
 };
 
-TEST_F(DialogKeysTest, ASaveThatCannotBeWrittenSaysWhyAndKeepsTheFileAndTheName) {
+TEST_F(DialogKeysTest, ASaveOrDeleteThatCannotBeWrittenSaysWhyAndKeepsTheFileAndTheName) {
     SetMessageBoxMode(MessageBoxMode::Modal);
     const CUnwritable kinds[] = {{"a full disk", "File too large"},
                                  {"an immutable file", "Operation not permitted"}};
@@ -800,6 +800,12 @@ TEST_F(DialogKeysTest, ASaveThatCannotBeWrittenSaysWhyAndKeepsTheFileAndTheName)
             // the name does not become the start-up setup.
             answer();
             Press(d, IDC_DEFAULT);
+            // Delete fails too, and the name it was to delete stays in the field.
+            Type(d, IDC_SETUP, "Office");
+            answer();
+            Press(d, IDC_DELETE);
+            EXPECT_EQ(Text(d, IDC_SETUP), "Office");
+            Type(d, IDC_SETUP, "Letters");
             unwritable.Restore();
             EXPECT_TRUE(IsWindow(d)) << "the dialog stays open";
             EXPECT_EQ(Text(d, IDC_SETUP), "Letters");
@@ -814,9 +820,10 @@ TEST_F(DialogKeysTest, ASaveThatCannotBeWrittenSaysWhyAndKeepsTheFileAndTheName)
             std::printf("skipped %s: this file system cannot do it\n", kind.what);
             continue;
         }
-        const std::string expected =
-            "Cannot save the setting in " + m_home.File("quorvel.ini") + ": " + kind.reason + ".";
-        EXPECT_EQ(messages, (std::vector<std::string>{expected, expected}));
+        const std::string where =
+            " the setting in " + m_home.File("quorvel.ini") + ": " + kind.reason + ".";
+        EXPECT_EQ(messages, (std::vector<std::string>{"Cannot save" + where, "Cannot save" + where,
+                                                      "Cannot delete" + where}));
         EXPECT_EQ(g_appProfile.GetInt("_Letters", "Page.CharsPerLine", 0), 72);
         EXPECT_EQ(g_appProfile.GetString("Quorvel", "Setup", "none"), "none");
         DeleteSetup(g_appProfile, "Letters");
