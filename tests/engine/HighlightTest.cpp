@@ -283,6 +283,33 @@ TEST_F(HighlightTest, TheColourSetInksEachStyleAndKeepsItsFace) {
     EXPECT_EQ(FacesOfWord(lines, "int"), std::set<Face>{Face::Bold});
 }
 
+TEST_F(HighlightTest, AFamilyWithoutItalicSlantsItsCommentsAndKeepsTheColumns) {
+    // Noto Sans Mono CJK has a bold face but no italic.
+    m_setup.Family = "Noto Sans Mono CJK JP";
+    m_setup.Highlight = 1;
+    const std::string source = "int n = 7; /* slanted note */\n";
+    const std::vector<CStyledChar> styled = Print("slant.c", source);
+    // The reader puts spaces of its own between this face's narrow glyphs: the printed
+    // characters are compared without spaces.
+    std::string printed;
+    std::vector<const CStyledChar*> chars;
+    for (const CStyledChar* c : InReadingOrder(styled)) {
+        if (c->text != " ") {
+            printed += c->text;
+            chars.push_back(c);
+        }
+    }
+    ASSERT_EQ(printed, "intn=7;/*slantednote*/");
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const CStyledChar& c = *chars[i];
+        EXPECT_NE(c.font.find("NotoSansMonoCJK"), std::string::npos) << c.font;
+        EXPECT_EQ(FaceOf(c.font) == Face::Bold, i < 3) << c.text << " " << c.font;
+        EXPECT_EQ(c.slant > 0.5, i >= printed.find("/*")) << c.text << " slant " << c.slant;
+    }
+    m_setup.Highlight = 0;
+    ExpectSamePlaces(styled, Print("slant.c", source));
+}
+
 TEST_F(HighlightTest, UnicodeAndAnsiTextKeepTheirColumns) {
     m_setup.Highlight = 1;
     struct CCase {

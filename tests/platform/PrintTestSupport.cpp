@@ -104,6 +104,11 @@ std::vector<CStyledChar> PdfStyledChars(const std::string& pdf) {
             c.x = std::stod(XmlAttribute(element, "x"));
             c.y = std::stod(XmlAttribute(element, "y"));
             c.text = XmlAttribute(element, "c");
+            // The quad: upper left, upper right, lower left, lower right.
+            std::istringstream quad(XmlAttribute(element, "quad"));
+            double ulx = 0, uly = 0, urx = 0, ury = 0, llx = 0;
+            if (quad >> ulx >> uly >> urx >> ury >> llx)
+                c.slant = ulx - llx;
             chars.push_back(c);
         }
         at = end;

@@ -27,6 +27,9 @@ struct CStyledChar {
     std::string font;
     std::string colour;
     double x = 0, y = 0;
+    // How far the top of the character's box lies right of its bottom: nought for upright
+    // text, more for a slanted (italic or synthetically slanted) one.
+    double slant = 0;
     std::string text; // the character, UTF-8
 };
 std::vector<CStyledChar> PdfStyledChars(const std::string& pdf);
