@@ -1,5 +1,6 @@
 #include "ui/CommandLine.h"
 
+#include "platform/highlight/SyntaxHighlighter.h"
 #include "platform/print/DevMode.h"
 #include "settings/PrintSetup.h"
 
@@ -129,6 +130,17 @@ std::string Sides(CRunOptions& options, const std::string& value) {
     return Quoted(value) + " is none of one-sided, two-sided-long-edge, two-sided-short-edge";
 }
 
+// -E, --highlight[=LANG]: the library is asked only about a language named here, and
+// only a name of its language map is taken.
+std::string Highlight(CRunOptions& options, const std::string& language) {
+    if (!language.empty() && !CSyntaxHighlighter::IsLanguage(language))
+        return Quoted(language) + " is no language name of GNU Source-highlight; the names " +
+               "are those of its language map, " + CSyntaxHighlighter::LanguageMapFile();
+    options.highlight = true;
+    options.highlightLanguage = language;
+    return {};
+}
+
 const std::vector<CRunOptionSpec> g_runOptions = {
     {'o', "output", "FILE",
      "every file after it into this one document: PDF, PostScript when FILE ends in .ps; "
@@ -157,6 +169,17 @@ const std::vector<CRunOptionSpec> g_runOptions = {
     {'a', "pages", "RANGE", "only the pages so numbered in their heading, such as 2-5,8", Pages},
     {0, "sides", "SIDES",
      "one-sided, two-sided-long-edge or two-sided-short-edge, as the job's sides", Sides},
+    {'E', "highlight", "LANG",
+     "highlight the syntax: keywords bold, comments italic; the language by the file's "
+     "name or #! line, or LANG (c, cpp, python, sh, ..., as GNU Source-highlight names them)",
+     Highlight, true, true},
+    {0, "no-highlight", nullptr, "no syntax highlighting",
+     [](CRunOptions& o, const std::string&) { return Flag(o.highlight, false); }},
+    {0, "color", nullptr, "highlight the syntax in colour",
+     [](CRunOptions& o, const std::string&) {
+         o.highlight = true;
+         return Flag(o.highlightColour, true);
+     }},
     {'q', "quiet", nullptr, "report nothing on standard output; failures still show",
      [](CRunOptions&, const std::string&) { return std::string(); }, false},
 };
@@ -259,7 +282,7 @@ CCommandLineScan ScanCommandLine(int argc, const char* const* argv, bool implySt
             ++i;
         } else if (kind == CArgumentKind::RunOption) {
             COptionMatch match = MatchOption(argv[i]);
-            if (match.spec->valueName && !match.attached)
+            if (match.spec->valueName && !match.attached && !match.spec->valueOptional)
                 ++i;
         } else if (kind == CArgumentKind::HelpOption || kind == CArgumentKind::VersionOption) {
             scan.m_request = kind == CArgumentKind::HelpOption ? CCommandLineRequest::Help
@@ -322,6 +345,8 @@ CCommandLineScan ScanCommandLine(int argc, const char* const* argv, bool implySt
             if (match.spec->valueName) {
                 if (match.attached) {
                     value = *match.attached;
+                } else if (match.spec->valueOptional) {
+                    // A flag here: the argument after it is not its value.
                 } else if (i + 1 < argc) {
                     value = argv[++i];
                 } else {
@@ -336,7 +361,8 @@ CCommandLineScan ScanCommandLine(int argc, const char* const* argv, bool implySt
             if (match.spec->valueName && match.spec->apply == &Printer)
                 scan.m_printers.push_back(value);
             if (match.spec->perRun)
-                unapplied = match.spec->valueName ? match.written + " " + value : match.written;
+                unapplied = match.spec->valueName && !value.empty() ? match.written + " " + value
+                                                                    : match.written;
             break;
         }
         }
@@ -396,6 +422,12 @@ void ApplyRunOptions(const CRunOptions& options, CPrintSetup& setup, int& copies
         setup.LineNumbers = *options.lineNumbers ? TRUE : FALSE;
     if (options.header)
         setup.Header = *options.header ? TRUE : FALSE;
+    if (options.highlight) {
+        setup.Highlight = *options.highlight ? TRUE : FALSE;
+        setup.HighlightLanguage = options.highlightLanguage;
+    }
+    if (options.highlightColour)
+        setup.HighlightColour = *options.highlightColour ? TRUE : FALSE;
     CPrinterInfo& printer = setup.Printer;
     if (!options.output.empty()) {
         printer.SetDevice("Output File", g_outputDriverName, options.output);
@@ -425,14 +457,17 @@ std::string OptionLines() {
     std::string lines;
     for (const CRunOptionSpec& spec : g_runOptions) {
         std::string names;
+        const std::string value = !spec.valueName      ? std::string()
+                                  : spec.valueOptional ? std::string("[=") + spec.valueName + "]"
+                                                       : std::string("=") + spec.valueName;
         if (spec.shortName)
-            names = std::string("-") + spec.shortName +
-                    (spec.valueName ? std::string(" ") + spec.valueName : "");
+            names =
+                std::string("-") + spec.shortName +
+                (spec.valueName && !spec.valueOptional ? std::string(" ") + spec.valueName : "");
         if (spec.longName) {
             if (!names.empty())
                 names += ", ";
-            names += std::string("--") + spec.longName +
-                     (spec.valueName ? std::string("=") + spec.valueName : "");
+            names += std::string("--") + spec.longName + value;
         }
         std::string line = "  " + names;
         if (line.size() < 26)

@@ -43,6 +43,11 @@ struct CRunOptions {
     int16_t duplex = 0;  // DMDUP_ value, 0: the printer's own
     std::string printer; // a queue, as the print server names it
     std::string output;  // the one document of the run, "-" for standard output
+    // Syntax highlighting; highlightLanguage (when highlight is on): the language whatever
+    // the file's name, empty for the file's own.
+    std::optional<bool> highlight;
+    std::string highlightLanguage;
+    std::optional<bool> highlightColour;
 };
 
 // One option of the table: its short letter (0 for none) and long name (null for none),
@@ -56,6 +61,9 @@ struct CRunOptionSpec {
     const char* help;
     std::string (*apply)(CRunOptions& options, const std::string& value);
     bool perRun = true;
+    // The value is optional and only ever in the same argument ("-Epython",
+    // "--highlight=python"); without one the option is a flag.
+    bool valueOptional = false;
 };
 
 // The options of the table, in the order --help lists them.

@@ -269,3 +269,49 @@ TEST_F(CommandLineRun, ASetupThatIsNotStoredIsReportedAndTheRunGoesOn) {
 }
 
 } // namespace
+
+namespace {
+
+// The faces and inks a document is drawn in, as mutool reads them.
+std::string FacesAndInks(const std::string& pdf) {
+    return Shell("mutool draw -q -F stext -o - " + ShellQuoted(pdf) +
+                 " 2>/dev/null | grep -o -E 'font name=\"[^\"]*\"|color=\"#[0-9a-f]*\"' | sort -u");
+}
+
+TEST_F(CommandLineRun, HighlightOptionsTurnItOnForceALanguageAndTurnItOff) {
+    const std::string code = "int main(void) { /* note */ return 0; }\n";
+    for (const char* name : {"code.c", "notes.txt", "colour.c", "plain.c"})
+        WriteFile(File(name), code);
+    CRun run = Run({"-E", File("code.c"), "--highlight=c", File("notes.txt"), "--color",
+                    File("colour.c"), "--no-highlight", File("plain.c")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto faces = [&](const std::string& name) {
+        return FacesAndInks(File("Documents/Quorvel/" + name + ".pdf"));
+    };
+    const std::string highlighted = faces("code.c");
+    EXPECT_NE(highlighted.find("Italic"), std::string::npos) << highlighted;
+    EXPECT_EQ(highlighted.find("color=\"#007800\""), std::string::npos) << "black unless asked";
+    // A .txt file is no C, unless the language is given.
+    EXPECT_NE(faces("notes.txt").find("Italic"), std::string::npos) << faces("notes.txt");
+    const std::string coloured = faces("colour.c");
+    EXPECT_NE(coloured.find("color=\"#007800\""), std::string::npos) << coloured;
+    const std::string plain = faces("plain.c");
+    EXPECT_EQ(plain.find("Italic"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("color=\"#007800\""), std::string::npos) << plain;
+}
+
+TEST_F(CommandLineRun, AnUnknownLanguageIsAUsageErrorSayingWhereTheNamesComeFrom) {
+    for (const char* option : {"--highlight=klingon", "-Eklingon"}) {
+        SCOPED_TRACE(option);
+        CRun run = Run({option, File("a.txt")});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("\"klingon\" is no language name of GNU Source-highlight"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("lang.map"), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(FileExists(File("Documents/Quorvel")));
+}
+
+} // namespace

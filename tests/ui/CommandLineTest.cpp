@@ -239,6 +239,9 @@ TEST(CommandLine, BadValuesAreUsageErrorsNamingOptionAndValue) {
         {{"a.txt", "-o", "out.pdf"}, "-o out.pdf comes after the last file"},
         {{"a.txt", "-2"}, "-2 comes after the last file"},
         {{"-P", "", "a.txt"}, "-P: names no queue"},
+        {{"--highlight=nosuch", "a.txt"}, "--highlight: \"nosuch\" is no language name"},
+        {{"-E../c.lang", "a.txt"}, "-E: \"../c.lang\" is no language name"},
+        {{"a.txt", "-E"}, "-E comes after the last file"},
     };
     for (const CUsageCase& c : cases) {
         CCommandLineScan scan = Scan(c.arguments);
@@ -248,6 +251,43 @@ TEST(CommandLine, BadValuesAreUsageErrorsNamingOptionAndValue) {
             << scan.m_error << " for " << ::testing::PrintToString(c.arguments);
         EXPECT_TRUE(scan.m_items.empty());
     }
+}
+
+TEST(CommandLine, HighlightIsTurnedOnForcedToALanguageColouredAndOff) {
+    CCommandLineScan scan =
+        Scan({"a.c", "-E", "b.c", "--highlight=python", "c", "-Esh", "d", "--highlight", "e.py",
+              "--no-highlight", "f.c", "--color", "g.c"});
+    ASSERT_EQ(int(scan.m_request), int(CCommandLineRequest::Run)) << scan.m_error;
+    // The argument after a bare --highlight or -E is a file, never its language.
+    ASSERT_EQ(Files(scan),
+              (std::vector<std::string>{"a.c", "b.c", "c", "d", "e.py", "f.c", "g.c"}));
+    struct CExpected {
+        const char* file;
+        BOOL highlight;
+        const char* language;
+        BOOL colour;
+    };
+    const CExpected expected[] = {
+        {"a.c", 0, "", 0},  {"b.c", 1, "", 0}, {"c", 1, "python", 0}, {"d", 1, "sh", 0},
+        {"e.py", 1, "", 0}, {"f.c", 0, "", 0}, {"g.c", 1, "", 1},
+    };
+    for (const CExpected& e : expected) {
+        SCOPED_TRACE(e.file);
+        CPrintSetup setup;
+        int byJob = 0;
+        ApplyRunOptions(FileItem(scan, e.file).options, setup, byJob);
+        EXPECT_EQ(setup.Highlight, e.highlight);
+        EXPECT_EQ(setup.HighlightLanguage, e.language);
+        EXPECT_EQ(setup.HighlightColour, e.colour);
+    }
+    // Options left unsaid keep the setup's own highlighting.
+    CPrintSetup stored;
+    stored.Highlight = 1;
+    stored.HighlightColour = 1;
+    int byJob = 0;
+    ApplyRunOptions(FileItem(scan, "a.c").options, stored, byJob);
+    EXPECT_EQ(stored.Highlight, 1);
+    EXPECT_EQ(stored.HighlightColour, 1);
 }
 
 TEST(CommandLine, PageRangesReadAsWritten) {
