@@ -1,0 +1,61 @@
+// The line shaper on arbitrary text: any line of a file, in any mix of scripts, directions,
+// marks and controls, is laid out within the width its characters take, every glyph on
+// it, and copies out as characters of the line.
+#include "platform/core/Unicode.h"
+#include "platform/print/internal/PrinterFonts.h"
+#include "platform/print/internal/TextShaping.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr double CELL = 40;
+
+CPrinterFont* CellFont() {
+    static std::unique_ptr<CPrinterFont> font = [] {
+        LOGFONT logical{};
+        logical.lfHeight = 100;
+        logical.lfWidth = int16_t(CELL);
+        logical.lfPitchAndFamily = FIXED_PITCH;
+        std::strncpy(logical.lfFaceName, "Courier New", LF_FACESIZE - 1);
+        return CPrinterFont::Create(logical, 300);
+    }();
+    return font.get();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    CPrinterFont* font = CellFont();
+    FUZZ_CHECK(font != nullptr);
+    // A line of a UTF-8 file, as the engine hands it over (at most a few hundred
+    // characters).
+    const std::wstring line = Utf8ToWide(
+        std::string_view(reinterpret_cast<const char*>(data), std::min<size_t>(size, 2048)));
+    static CLineShaper shaper;
+    const double width = shaper.Shape(*font, line.data(), line.size());
+    double advances = 0;
+    for (wchar_t c : line)
+        advances += font->GlyphFor(char32_t(c)).advance;
+    FUZZ_CHECK(std::abs(width - advances) <= 1e-6 * (1 + advances));
+    const std::u32string& text = shaper.Text();
+    FUZZ_CHECK(text.size() <= line.size());
+    for (const CShapedGlyph& glyph : shaper.Glyphs()) {
+        FUZZ_CHECK(glyph.face != nullptr);
+        FUZZ_CHECK(std::isfinite(glyph.x) && std::isfinite(glyph.y));
+        // On the line, give or take a mark over the cell before or a cluster wider than
+        // its cells.
+        FUZZ_CHECK(glyph.x >= -4 * CELL && glyph.x <= width + 4 * CELL);
+        FUZZ_CHECK(glyph.textLength <= 1);
+        FUZZ_CHECK(size_t(glyph.textStart) + glyph.textLength <= text.size());
+    }
+    return 0;
+}
