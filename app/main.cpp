@@ -3,6 +3,7 @@
 #include "platform/highlight/SyntaxHighlighter.h"
 #include "platform/print/Versions.h"
 #include "ui/CommandLine.h"
+#include "ui/RunNotification.h"
 #include "ui/RunReport.h"
 #include "ui/StandardInput.h"
 
@@ -87,5 +88,12 @@ int main(int argc, char** argv) {
     // The documents of -o are complete once every job has gone into them.
     for (const std::string& failure : FinishRunDocuments())
         g_runReport.Failure(failure);
+    // Started from the desktop with files and no window to show: say how it went.
+    bool namedFiles = false;
+    for (const CCommandItem& item : scan.m_items)
+        namedFiles = namedFiles || item.kind == CCommandItem::Kind::File ||
+                     item.kind == CCommandItem::Kind::StandardInput;
+    if (code == 0 && RunWantsNotification(namedFiles))
+        NotifyRun(g_runReport);
     return code != 0 ? code : g_runReport.ExitStatus();
 }

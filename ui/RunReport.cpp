@@ -47,24 +47,29 @@ bool CRunReport::Completed(const CPrintJob& job) {
 }
 
 void CRunReport::JobFinished(const CPrintJob& job) {
+    const std::string line = JobLine(job);
+    m_lines.push_back(line);
     if (Completed(job)) {
         if (!m_quiet)
-            WriteLine(stdout, JobLine(job));
+            WriteLine(stdout, line);
         return;
     }
     m_failed = true;
-    WriteLine(stderr, JobLine(job));
+    WriteLine(stderr, line);
 }
 
 void CRunReport::JobDiscarded(const CPrintJob& job) {
     m_failed = true;
     // After an invalid option nothing was meant to print; the option's message says why.
-    if (!m_usageError)
-        WriteLine(stderr, job.m_fileName + ": Canceled");
+    if (!m_usageError) {
+        m_lines.push_back(job.m_fileName + ": Canceled");
+        WriteLine(stderr, m_lines.back());
+    }
 }
 
 void CRunReport::Failure(const std::string& line) {
     m_failed = true;
+    m_lines.push_back(line);
     WriteLine(stderr, line);
 }
 

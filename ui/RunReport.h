@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class CPrintJob;
 
@@ -28,6 +29,9 @@ public:
     // An invalid option: the command line itself was wrong.
     void UsageError() { m_usageError = true; }
 
+    // Every line the report gave or, quiet, would have given, for a summary of the run.
+    const std::vector<std::string>& Lines() const { return m_lines; }
+
     // 0 when every job completed, 1 when any failed or was cancelled or the report could
     // not be written (standard output on a full disk), 2 after a usage error.
     int ExitStatus() const;
@@ -39,6 +43,7 @@ private:
     bool m_failed = false;
     bool m_usageError = false;
     bool m_reportLost = false;
+    std::vector<std::string> m_lines;
 };
 
 extern CRunReport g_runReport;

@@ -268,6 +268,44 @@ TEST_F(CommandLineRun, ASetupThatIsNotStoredIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(PdfPageCount(out), 1);
 }
 
+TEST_F(CommandLineRun, ADesktopLaunchSaysInANotificationWhatWasPrintedAndWhere) {
+    // A private session bus with a monitor on it, and a private X server: the program is
+    // started as a desktop starts it, its standard error going to no terminal.
+    const std::string seen = File("notifications.txt");
+    const std::string program =
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:strict_string_checks=0\" xvfb-run -a env -u "
+        "WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u QUORVEL_HOME -u XDG_CONFIG_HOME -u "
+        "XDG_DOCUMENTS_DIR -u LPDEST -u PRINTER HOME=" +
+        ShellQuoted(home.Path()) + " timeout 120 " + ShellQuoted(QUORVEL_PROGRAM) + " " +
+        ShellQuoted(File("a.txt")) + " " + ShellQuoted(File("no<such>.txt")) + " 2>/dev/null";
+    const std::string script = "dbus-monitor --session interface=org.freedesktop.Notifications >" +
+                               ShellQuoted(seen) + " 2>/dev/null & m=$!; sleep 1; " + program +
+                               "; s=$?; sleep 1; kill $m; exit $s";
+    CRun run = programrun::RunLine("timeout 150 dbus-run-session -- sh -c " + ShellQuoted(script) +
+                                   " 2>/dev/null");
+    EXPECT_EQ(run.status, 1);
+    const std::string notified = testsupport::ReadFile(seen);
+    EXPECT_NE(notified.find("member=Notify"), std::string::npos) << notified;
+    EXPECT_NE(notified.find("Not everything was printed (2 files)"), std::string::npos) << notified;
+    // The body is text: what could read as markup is escaped.
+    EXPECT_NE(notified.find("a.txt: Completed (3 pages) -&gt; ~/Documents/Quorvel/a.txt.pdf"),
+              std::string::npos)
+        << notified;
+    EXPECT_NE(notified.find("no&lt;such&gt;.txt: File open failed"), std::string::npos) << notified;
+    EXPECT_TRUE(FileExists(File("Documents/Quorvel/a.txt.pdf")));
+
+    // Headless there is no desktop to tell.
+    const std::string headless =
+        "dbus-monitor --session "
+        "interface=org.freedesktop.Notifications >" +
+        ShellQuoted(seen) + " 2>/dev/null & m=$!; sleep 1; " +
+        programrun::ProgramCommand({"HOME=" + home.Path()}, {File("b.txt")}) +
+        " </dev/null >/dev/null 2>&1; sleep 0.5; kill $m";
+    programrun::RunLine("timeout 150 dbus-run-session -- sh -c " + ShellQuoted(headless) +
+                        " 2>/dev/null");
+    EXPECT_EQ(testsupport::ReadFile(seen).find("member=Notify"), std::string::npos);
+}
+
 } // namespace
 
 namespace {

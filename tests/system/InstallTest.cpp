@@ -80,9 +80,17 @@ TEST(Install, IntoAStagingFolderGivesANormalPrefixThatDesktopToolsAccept) {
     EXPECT_EQ(validate.status, 0) << validate.out;
     EXPECT_EQ(validate.out, "");
     std::string entry = ReadFile(desktop);
-    for (const char* line :
-         {"\nExec=quorvel %F\n", "\nIcon=quorvel\n", "\nName=Quorvel\n", "MimeType=text/plain;"})
+    for (const char* line : {"\nExec=quorvel %F\n", "\nIcon=quorvel\n", "\nName=Quorvel\n"})
         EXPECT_NE(entry.find(line), std::string::npos) << line;
+    // The default application for no file type: a double-clicked text file is opened, not
+    // printed. (The desktop's mime database is the system's; the program must be on PATH
+    // for the desktop to count its entry at all.)
+    EXPECT_EQ(entry.find("MimeType="), std::string::npos);
+    CommandResult mime = RunShell("PATH=" + ShellQuoted(prefix + "/bin") +
+                                  ":\"$PATH\" XDG_DATA_HOME=" + ShellQuoted(stage.File("nohome")) +
+                                  " XDG_DATA_DIRS=" + ShellQuoted(prefix + "/share") +
+                                  ":/usr/share gio mime text/plain 2>&1");
+    EXPECT_EQ(mime.out.find("quorvel.desktop"), std::string::npos) << mime.out;
 
     // Rendered with groff's warnings on: none may appear.
     CommandResult man = RunShell("MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l " +
