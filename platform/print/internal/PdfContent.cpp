@@ -20,6 +20,36 @@ constexpr double DRIFT_LIMIT = 0.0005;
 // stroke of that width along the outline does the same.
 constexpr double EMBOLDEN_PER_EM = 1.0 / 24;
 
+// Glyph codes of a run gathered a block at a time, two bytes each, escaped for a literal
+// string, before they join the run: a run is mostly codes, and adding them one byte at
+// a time cost more than everything else done for a glyph.
+struct CCodeBlock {
+    static constexpr size_t SIZE = 512;
+    char bytes[SIZE];
+    size_t used = 0;
+    void FlushInto(std::string& run) {
+        run.append(bytes, used);
+        used = 0;
+    }
+};
+
+void AppendCode(uint32_t glyph, CCodeBlock* block, std::string& run) {
+    // At most four bytes for a code: two, each escaped.
+    if (block->used + 4 > CCodeBlock::SIZE)
+        block->FlushInto(run);
+    for (const char byte : {char(glyph >> 8), char(glyph & 0xFF)}) {
+        if (byte == '(' || byte == ')' || byte == '\\') {
+            block->bytes[block->used++] = '\\';
+            block->bytes[block->used++] = byte;
+        } else if (byte == '\r') {
+            block->bytes[block->used++] = '\\';
+            block->bytes[block->used++] = 'r';
+        } else {
+            block->bytes[block->used++] = byte;
+        }
+    }
+}
+
 long long Millis(double value) {
     return std::llround(value * MILLI);
 }
@@ -182,9 +212,11 @@ void CContent::ShowGlyphs(const CSheet& sheet, const CSheetItem& item) {
     double toDevice = 0; // a thousandth of the em in device units, across
     bool array = false;
     bool open = false;
+    CCodeBlock codes;
     auto finishSegment = [&] {
         if (!open)
             return;
+        codes.FlushInto(m_run);
         m_run += ')';
         if (array) {
             content += nextLine ? "T*[" : "[";
@@ -249,6 +281,7 @@ void CContent::ShowGlyphs(const CSheet& sheet, const CSheetItem& item) {
             }
         }
         if (!open) {
+            codes.FlushInto(m_run);
             m_run.clear();
             m_run.push_back('(');
             open = true;
@@ -257,6 +290,7 @@ void CContent::ShowGlyphs(const CSheet& sheet, const CSheetItem& item) {
         if (std::abs(drift) > DRIFT_LIMIT && toDevice > 0) {
             const double adjust = std::round(-drift / toDevice * MILLI) / MILLI;
             if (adjust != 0) {
+                codes.FlushInto(m_run);
                 m_run += ')';
                 AppendReal(m_run, adjust, POSITION_DECIMALS);
                 m_run += '(';
@@ -268,16 +302,9 @@ void CContent::ShowGlyphs(const CSheet& sheet, const CSheetItem& item) {
             font->Use(glyph.glyph, std::u32string_view(&glyph.character, 1),
                       glyph.width < 0 || toDevice <= 0 ? -1.0 : glyph.width / toDevice);
         pen += code.width * toDevice;
-        const char bytes[2] = {char(code.code >> 8), char(code.code & 0xFF)};
-        for (char byte : bytes) {
-            if (byte == '(' || byte == ')' || byte == '\\')
-                m_run += '\\';
-            if (byte == '\r')
-                m_run += "\\r";
-            else
-                m_run += byte;
-        }
+        AppendCode(code.code, &codes, m_run);
     }
+    codes.FlushInto(m_run);
     finishSegment();
 }
 

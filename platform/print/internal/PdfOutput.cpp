@@ -12,7 +12,9 @@ namespace pdf {
 namespace {
 
 // Level 7 rather than libdeflate's default of 6: 0.7% smaller for about 14 ms more a
-// megabyte of text (36 ms at 6, 48 ms at 7; level 8 takes twice as long again).
+// megabyte of text (36 ms at 6, 48 ms at 7; level 8 takes twice as long again). With a
+// core to spare the sheets are deflated beside their drawing, which takes longer than
+// deflating at 7 even on one worker, so the level costs no time there.
 constexpr int COMPRESSION_LEVEL = 7;
 
 const char HEX[] = "0123456789ABCDEF";

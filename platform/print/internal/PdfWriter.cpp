@@ -35,9 +35,11 @@ std::string PdfDate(std::time_t now) {
 // The sheet's top edge in device units from its bottom: the sheet in points need not be
 // a whole number of device units high.
 CPdfWriter::CPdfWriter(const CPageGeometry& page, COutputSink* sink)
-    : m_page(page), m_out(sink), m_sheetContent(page.heightPoints * page.resolution / 72.0, this) {}
+    : m_page(page), m_out(sink), m_sheetContent(page.heightPoints * page.resolution / 72.0, this),
+      m_deflate(std::make_unique<pdf::CDeflateQueue>(0)) {}
 
 void CPdfWriter::Begin(const std::string& title) {
+    m_deflate->Clear();
     m_title = title;
     m_out.Reset();
     // Binary bytes in the comment tell transfer programs that the file is not text.
@@ -60,7 +62,23 @@ void CPdfWriter::Begin(const std::string& title) {
 
 int16_t CPdfWriter::WriteSheet(const CSheet& sheet) {
     m_sheetContent.Write(sheet, &m_content);
-    if (!m_out.Deflater().Compress(m_content, &m_compressed))
+    if (!m_workersStarted && !m_pageObjects.empty() && m_deflate->Empty()) {
+        m_workersStarted = true;
+        if (unsigned workers = pdf::CDeflateQueue::WorkersForThisProcess())
+            m_deflate = std::make_unique<pdf::CDeflateQueue>(workers);
+    }
+    while (m_deflate->Full())
+        if (int16_t written = WriteOldest(); written < 0)
+            return written;
+    m_deflate->Push(m_content);
+    while (m_deflate->OldestReady())
+        if (int16_t written = WriteOldest(); written < 0)
+            return written;
+    return m_out.Error() ? m_out.Error() : 1;
+}
+
+int16_t CPdfWriter::WriteOldest() {
+    if (!m_deflate->TakeOldest(&m_compressed))
         return SP_OUTOFMEMORY;
     const int contents = m_out.Reserve();
     m_out.WriteStream(contents, "/Filter/FlateDecode", m_compressed);
@@ -74,7 +92,8 @@ int16_t CPdfWriter::WriteSheet(const CSheet& sheet) {
     object += " 0 R]>>";
     m_out.WriteObject(page, object);
     m_pageObjects.push_back(page);
-    // Each sheet is stored as it ends, so that a full disk shows at the sheet that meets it.
+    // Each sheet is stored as it is compressed, so that a full disk shows near the sheet
+    // that meets it.
     m_out.Flush();
     return m_out.Error() ? m_out.Error() : 1;
 }
@@ -82,6 +101,9 @@ int16_t CPdfWriter::WriteSheet(const CSheet& sheet) {
 // The fonts, the page tree, the catalog and the document information, then the
 // cross-reference stream.
 int16_t CPdfWriter::Finish() {
+    while (!m_deflate->Empty())
+        if (int16_t written = WriteOldest(); written < 0)
+            return written;
     std::string text = "<</Type/Pages/MediaBox[0 0 ";
     pdf::AppendReal(text, m_page.widthPoints, 4);
     text += ' ';
@@ -132,6 +154,7 @@ int16_t CPdfWriter::Finish() {
 }
 
 void CPdfWriter::Drop() {
+    m_deflate->Clear();
     m_out.Reset();
     m_content.clear();
     m_fonts.clear();

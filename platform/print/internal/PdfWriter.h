@@ -1,8 +1,11 @@
 // Our own PDF writer: each sheet's content stream is written, compressed, as the sheet
 // ends, so memory stays flat however long the document; the fonts (subsets of the faces
-// used), the page tree and the cross-reference stream follow at the end.
+// used), the page tree and the cross-reference stream follow at the end. From a
+// document's second sheet on, where there is a core to spare, sheets are compressed on
+// worker threads while the next ones are drawn, and written in their order.
 #pragma once
 
+#include "platform/print/internal/DeflateQueue.h"
 #include "platform/print/internal/DocumentWriter.h"
 #include "platform/print/internal/DriverSettings.h"
 #include "platform/print/internal/OutputSink.h"
@@ -25,6 +28,9 @@ public:
 
 private:
     pdf::CFont* FontFor(const CSheetFace& face) override;
+    // Writes the oldest sheet of the queue once it is compressed: its content stream and
+    // its page object. 1, or a printing error code.
+    int16_t WriteOldest();
 
     CPageGeometry m_page;
     pdf::COutput m_out;
@@ -36,4 +42,8 @@ private:
     std::vector<std::unique_ptr<pdf::CFont>> m_fonts;
     std::string m_content;
     std::string m_compressed;
+    // Sheets on their way to being compressed; in this thread until a document has a
+    // second sheet, since a single sheet has nothing to be drawn beside.
+    std::unique_ptr<pdf::CDeflateQueue> m_deflate;
+    bool m_workersStarted = false;
 };

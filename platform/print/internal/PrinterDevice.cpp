@@ -31,9 +31,12 @@ const std::array<char32_t, 256>& AnsiCharacters() {
 }
 
 // Whether a document writer can embed the face: TrueType or OpenType, as it is.
-bool CanEmbed(const CFontMatch& match) {
-    const CFontFace* face = CFontFace::Open(match.file, match.index);
-    return face && face->IsSfnt();
+bool CanEmbed(const CScaledFace& face) {
+    if (face.embeddable < 0) {
+        const CFontFace* opened = CFontFace::Open(face.match.file, face.match.index);
+        face.embeddable = opened && opened->IsSfnt() ? 1 : 0;
+    }
+    return face.embeddable == 1;
 }
 
 std::unique_ptr<CDocumentWriter> MakeWriter(CDocumentFormat format, const CPageGeometry& page,
@@ -191,7 +194,7 @@ std::string CPrinterDevice::TextFace() {
 // or (in a document) its face is one no writer can embed.
 CPrinterFont* CPrinterDevice::SelectedFont() {
     CPrinterFont* font = m_font ? RealizePrinterFont(m_font, m_page.resolution) : nullptr;
-    if (font && m_docOpen && !CanEmbed(font->Match()))
+    if (font && m_docOpen && !CanEmbed(font->OwnFace()))
         font = nullptr;
     return font ? font : RealizePrinterFont(&m_initialFont, m_page.resolution);
 }
@@ -262,10 +265,14 @@ int16_t CPrinterDevice::DrawText(const char* text, size_t length, const RECT& re
     // ANSI text is drawn in the font's own face, byte by byte.
     const std::array<char32_t, 256>& characters = AnsiCharacters();
     const uint32_t face = m_sheet.FaceIndex(font->OwnFace());
+    // The run's glyphs in one block: the line is mostly its glyphs.
+    const size_t first = m_sheet.glyphs.size();
+    m_sheet.glyphs.resize(first + length);
+    CSheetGlyph* glyph = m_sheet.glyphs.data() + first;
     double pen = place.x;
     for (size_t i = 0; i < length; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        m_sheet.glyphs.push_back({face, uint32_t(font->Glyph(c)), pen, characters[c]});
+        glyph[i] = {face, uint32_t(font->Glyph(c)), pen, characters[c]};
         pen += font->Advance(c);
     }
     return RecordRun(*font, rect, format, width, inked, ink, place);
@@ -303,7 +310,7 @@ int16_t CPrinterDevice::DrawTextW(const wchar_t* text, size_t length, const RECT
         const double at = place.x + glyph.x;
         // A fallback face no writer can embed: the character is shown as the missing
         // glyph, and still copies out as itself.
-        const bool embedded = glyph.face == &font->OwnFace() || CanEmbed(glyph.face->match);
+        const bool embedded = glyph.face == &font->OwnFace() || CanEmbed(*glyph.face);
         const char32_t character = glyph.textLength > 0 ? copied[glyph.textStart] : U' ';
         if (glyph.textOnly) {
             const uint32_t face = m_sheet.FaceIndex(embedded ? *glyph.face : font->OwnFace());

@@ -42,6 +42,9 @@ struct CScaledFace {
     double scaleY = 0;
     double shearX = 0;
     double baselineShift = 0; // device units the face's baseline lies below the font's
+    // Whether a document writer can embed the face, worked out once it is first asked for
+    // (-1 until then) rather than for every character drawn in it.
+    mutable int8_t embeddable = -1;
 };
 
 // How one character of Unicode text is drawn: with which face and glyph, how many columns
