@@ -1,6 +1,7 @@
 // Browse...: choosing the file to print in the open-file dialog.
 #include "ui/Browse.h"
 
+#include "platform/ui/DialogItems.h"
 #include "platform/ui/FileDialog.h"
 #include "resources/resdef.h"
 #include "settings/Profile.h"
@@ -31,9 +32,7 @@ std::string BuildFileFilter(const CProfile& profile, const char* section) {
 }
 
 void CMainDialog::Browse() {
-    HWND field = GetDlgItem(IDC_FILE);
-    std::string name(size_t(::GetWindowTextLength(field)) + 1, '\0');
-    name.resize(size_t(::GetWindowText(field, name.data(), int(name.size()))));
+    std::string name = ::GetDlgItemString(m_hWnd, IDC_FILE);
     std::string filter = BuildFileFilter(g_appProfile, "FileTypes");
     if (filter.empty())
         filter = kBuiltInFileFilter;

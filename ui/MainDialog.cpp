@@ -234,16 +234,12 @@ void CMainDialog::RefuseLongPath(const std::string& path) {
 }
 
 void CMainDialog::QueueFile(const CRunOptions* options) {
-    const int length = ::GetWindowTextLength(GetDlgItem(IDC_FILE));
-    if (length >= kPathBufferSize) {
-        std::string path(size_t(length) + 1, '\0');
-        path.resize(size_t(GetDlgItemText(IDC_FILE, path.data(), length + 1)));
+    const std::string path = ::GetDlgItemString(m_hWnd, IDC_FILE);
+    if (path.size() >= size_t(kPathBufferSize)) {
         RefuseLongPath(path);
         return;
     }
     auto job = std::make_unique<CPrintJob>();
-    std::string path(kPathBufferSize, '\0');
-    path.resize(size_t(GetDlgItemText(IDC_FILE, path.data(), kPathBufferSize)));
     job->SetFile(path);
     QueueJob(std::move(job), options);
 }

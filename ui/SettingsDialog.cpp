@@ -3,6 +3,7 @@
 #include "engine/PrintDevice.h"
 #include "platform/ui/App.h"
 #include "platform/ui/CommonDialogs.h"
+#include "platform/ui/DialogItems.h"
 #include "platform/ui/MessageBox.h"
 #include "resources/resdef.h"
 #include "settings/NamedSetups.h"
@@ -49,10 +50,7 @@ CSettingsDialog::CSettingsDialog(CWnd* parent) : CDialog(IDD_SETTINGS, parent) {
 CSettingsDialog::~CSettingsDialog() = default;
 
 std::string CSettingsDialog::NameFieldText() const {
-    HWND field = GetDlgItem(IDC_SETUP);
-    std::string name(size_t(::GetWindowTextLength(field)) + 1, '\0');
-    name.resize(size_t(::GetWindowText(field, name.data(), int(name.size()))));
-    return name;
+    return ::GetDlgItemString(m_hWnd, IDC_SETUP);
 }
 
 void CSettingsDialog::ShowSetup() {

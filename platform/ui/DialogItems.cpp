@@ -31,6 +31,16 @@ int GetDlgItemText(HWND dialog, int id, char* buffer, int size) {
     return GetWindowText(GetDlgItem(dialog, id), buffer, size);
 }
 
+std::string GetDlgItemString(HWND dialog, int id) {
+    HWND item = GetDlgItem(dialog, id);
+    const int length = GetWindowTextLength(item);
+    if (length <= 0)
+        return "";
+    std::string text(size_t(length) + 1, '\0');
+    text.resize(size_t(GetWindowText(item, text.data(), int(text.size()))));
+    return text;
+}
+
 BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
     char text[16];
     if (isSigned)

@@ -385,6 +385,18 @@ TEST_F(DialogTest, GetDlgItemTextCutsToTheBufferOnACharacterBoundary) {
     EXPECT_EQ(untouched, 'X');
 }
 
+TEST_F(DialogTest, GetDlgItemStringReadsTheWholeTextHoweverLong) {
+    Create();
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "\xC3\xA9"; // 6000 bytes of two-byte characters
+    for (const std::string& c : {std::string(), std::string("a"), text}) {
+        SetDlgItemText(Dialog(), kNameEdit, c.c_str());
+        EXPECT_EQ(GetDlgItemString(Dialog(), kNameEdit), c);
+    }
+    EXPECT_EQ(GetDlgItemString(Dialog(), 9999), "");
+}
+
 // What a person reads in the control: its text without the invisible marks that keep
 // bytes beyond UTF-8.
 std::string Shown(const QString& text) {
