@@ -21,8 +21,9 @@ const char kDefaultNumberFormat[] = "%04d";
 // would make every label slow to format.
 constexpr int kMaxFieldWidth = 255;
 
-// Reads a decimal number at text[i]; false when it is greater than kMaxFieldWidth.
-bool SkipFieldWidth(std::string_view text, size_t& i) {
+// Reads the decimal number at text[i], moving i past it; false when it is greater than
+// kMaxFieldWidth.
+bool ReadFieldWidth(std::string_view text, size_t& i) {
     int value = 0;
     while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
         value = value * 10 + (text[i] - '0');
@@ -47,11 +48,11 @@ bool IsNumberFormat(const std::string& format) {
             continue;
         while (i < text.size() && std::strchr("-+ #0", text[i]))
             ++i;
-        if (!SkipFieldWidth(text, i))
+        if (!ReadFieldWidth(text, i))
             return false;
         if (i < text.size() && text[i] == '.') {
             ++i;
-            if (!SkipFieldWidth(text, i))
+            if (!ReadFieldWidth(text, i))
                 return false;
         }
         if (i >= text.size() || !std::strchr("diuxXo", text[i]))

@@ -25,8 +25,10 @@ public:
     // is neither ended nor aborted.
     virtual ~CPrintJob();
 
-    // The path as queued; the file name is what follows its last backslash or slash.
+    // The path as queued; the file name is what follows its last slash.
     void SetFile(const std::string& path);
+    // How the queue lists the job: the path as queued.
+    virtual const std::string& DisplayName() const { return m_path; }
     // A copy of the setup, without its device-mode block.
     void SetSetup(const CPrintSetup& setup);
     // Runs the next step: nonzero while there is more to do, 0 when the job has finished

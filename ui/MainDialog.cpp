@@ -256,10 +256,8 @@ void CMainDialog::QueueJob(std::unique_ptr<CPrintJob> job, const CRunOptions* op
 }
 
 void CMainDialog::AddQueueEntry(CPrintJob* job) {
-    // Standard input is listed by its name, not by the private file that holds it.
-    const std::string& shown =
-        dynamic_cast<CStandardInputJob*>(job) ? job->m_fileName : job->m_path;
-    LRESULT index = SendDlgItemMessage(IDC_QUEUE, LB_ADDSTRING, 0, LPARAM(shown.c_str()));
+    LRESULT index =
+        SendDlgItemMessage(IDC_QUEUE, LB_ADDSTRING, 0, LPARAM(job->DisplayName().c_str()));
     if (index != LB_ERR)
         SendDlgItemMessage(IDC_QUEUE, LB_SETITEMDATA, WPARAM(index), LPARAM(job));
     UpdateQueueButtons();

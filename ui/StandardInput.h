@@ -23,4 +23,6 @@ public:
     explicit CStandardInputJob(const std::string& savedFile);
     // Removes the saved file.
     ~CStandardInputJob() override;
+    // Listed by its name, "(standard input)", not by the private file that holds it.
+    const std::string& DisplayName() const override { return m_fileName; }
 };
