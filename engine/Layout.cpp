@@ -102,8 +102,7 @@ BOOL CPrintJob::CreateFonts() {
     font.lfClipPrecision = 0;
     font.lfQuality = 0;
     font.lfPitchAndFamily = FIXED_PITCH;
-    std::strncpy(font.lfFaceName, m_setup.Family.c_str(), LF_FACESIZE - 1);
-    font.lfFaceName[LF_FACESIZE - 1] = '\0';
+    SetFaceName(font, m_setup.Family);
     m_font.Reset(CreateFontIndirect(&font));
     font.lfWeight = FW_BOLD;
     m_boldFont.Reset(CreateFontIndirect(&font));

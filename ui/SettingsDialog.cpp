@@ -31,18 +31,6 @@ constexpr CNumberField kNumberFields[] = {
     {IDC_TABS, &CPrintSetup::TabSize},
 };
 
-// Copies name into a face name of LF_FACESIZE bytes, cut on a character boundary.
-void CopyFaceName(const char* name, char (&face)[LF_FACESIZE]) {
-    size_t length = std::strlen(name);
-    if (length > LF_FACESIZE - 1) {
-        length = LF_FACESIZE - 1;
-        while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
-            --length;
-    }
-    std::memcpy(face, name, length);
-    face[length] = '\0';
-}
-
 } // namespace
 
 CSettingsDialog::CSettingsDialog(CWnd* parent) : CDialog(IDD_SETTINGS, parent) {}
@@ -211,7 +199,7 @@ void CSettingsDialog::OnFont() {
     // A face name holds 31 characters; a longer family (only a hand-edited profile has
     // one) is cut there, on a character boundary, and the dialog then offers the face
     // that name finds.
-    CopyFaceName(m_setup.Family.c_str(), font.lfFaceName);
+    SetFaceName(font, m_setup.Family);
 
     CHOOSEFONT choose{};
     choose.lStructSize = sizeof choose;

@@ -1,5 +1,6 @@
 #include "platform/print/Gdi.h"
 
+#include "platform/core/Unicode.h"
 #include "platform/print/DeviceContext.h"
 #include "platform/print/PrinterDriver.h"
 #include "platform/print/internal/PrinterFonts.h"
@@ -121,6 +122,14 @@ int16_t EndDocWithoutWaiting(HDC dc) {
     return dc ? dc->EndDocWithoutWaiting() : SP_ERROR;
 }
 
+void SetFaceName(LOGFONT& font, std::string_view name) {
+    // Up to a NUL, as a C string would be read.
+    name = name.substr(0, name.find('\0'));
+    const size_t length = Utf8PrefixLength(name, LF_FACESIZE - 1);
+    std::memcpy(font.lfFaceName, name.data(), length);
+    std::memset(font.lfFaceName + length, 0, LF_FACESIZE - length);
+}
+
 HFONT CreateFontIndirect(const LOGFONT* font) {
     if (!font)
         return nullptr;
@@ -165,8 +174,8 @@ int EnumFontFamilies(HDC, const char* family, FONTENUMPROC proc, LPARAM data) {
         font.lfWeight = FW_NORMAL;
         font.lfCharSet = face.coversAnsi ? ANSI_CHARSET : DEFAULT_CHARSET;
         font.lfPitchAndFamily = face.monospace ? FIXED_PITCH : VARIABLE_PITCH;
-        // Longer names are cut; such a face is then found by its first 31 characters.
-        std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", face.family.c_str());
+        // Longer names are cut; such a face is then found by its first 31 bytes.
+        SetFaceName(font, face.family);
         result = proc(&font, TRUETYPE_FONTTYPE, data);
         if (result == 0)
             break;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 class CDeviceContext; // platform/print/DeviceContext.h
 struct CGdiObject;
@@ -152,6 +153,9 @@ void NotePrintFailure(const std::string& reason);
 void ClearPrintFailure();
 
 HFONT CreateFontIndirect(const LOGFONT* font);
+// Puts name into the font's face name, cut to LF_FACESIZE - 1 bytes on a character
+// boundary: a long family never ends in part of a character.
+void SetFaceName(LOGFONT& font, std::string_view name);
 // The scalable fonts the context draws with (fontconfig's, for a printer and for the
 // screen alike); returns the last value proc returned, 1 when it was never called.
 int EnumFontFamilies(HDC dc, const char* family, FONTENUMPROC proc, LPARAM data);

@@ -128,13 +128,21 @@ TEST_F(LayoutTest, WorkedExampleNumbersOnThePdfDriver) {
     EXPECT_EQ(LogFontOf(m_job.m_font).lfWidth, 4);
 }
 
-TEST_F(LayoutTest, FaceNameIsCutToThirtyOneCharacters) {
-    OpenLetterSheet();
-    m_job.m_setup.Family = std::string(40, 'F');
-    ASSERT_TRUE(m_job.ComputeLayout());
-    m_job.CreateFonts();
-    EXPECT_EQ(std::string(LogFontOf(m_job.m_font).lfFaceName), std::string(31, 'F'));
-    EXPECT_EQ(std::string(LogFontOf(m_job.m_boldFont).lfFaceName), std::string(31, 'F'));
+TEST_F(LayoutTest, FaceNameIsCutToThirtyOneBytesOnACharacterBoundary) {
+    // The second case's "é" takes bytes 31 and 32: all of it goes, not half.
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(40, 'F'), std::string(31, 'F')},
+        {std::string(30, 'F') + "\xC3\xA9" + "FFFF", std::string(30, 'F')},
+    };
+    for (const auto& [family, face] : cases) {
+        SCOPED_TRACE(family);
+        OpenLetterSheet();
+        m_job.m_setup.Family = family;
+        ASSERT_TRUE(m_job.ComputeLayout());
+        m_job.CreateFonts();
+        EXPECT_EQ(std::string(LogFontOf(m_job.m_font).lfFaceName), face);
+        EXPECT_EQ(std::string(LogFontOf(m_job.m_boldFont).lfFaceName), face);
+    }
 }
 
 // One cell: what the text leaves over is shared equally by both margins.

@@ -469,3 +469,27 @@ TEST(Rectangles, ArithmeticWrapsAsSixteenBitValues) {
     OffsetRect(nullptr, 1, 1);
     SetRect(nullptr, 1, 1, 1, 1);
 }
+
+TEST(FaceNames, SetFaceNameCutsOnACharacterBoundaryAndClearsTheRest) {
+    const std::string f30(30, 'F');
+    const std::pair<std::string, std::string> cases[] = {
+        {"Courier New", "Courier New"},
+        {std::string(31, 'F'), std::string(31, 'F')},
+        {std::string(40, 'F'), std::string(31, 'F')},
+        {f30 + "\xC3\xA9", f30},                         // two bytes from byte 31
+        {f30.substr(1) + "\xE2\x82\xAC", f30.substr(1)}, // three from byte 30
+        {f30.substr(2) + "\xF0\x9F\x98\x80", f30.substr(2)},   // four from byte 29
+        {f30.substr(3) + "\xF0\x9F\x98\x80x", f30.substr(3) + "\xF0\x9F\x98\x80"},
+        {std::string("Mono\0Hidden", 11), "Mono"},
+        {"", ""},
+    };
+    for (const auto& [name, face] : cases) {
+        SCOPED_TRACE(name);
+        LOGFONT font;
+        std::memset(&font, 'X', sizeof font);
+        SetFaceName(font, name);
+        EXPECT_EQ(std::string(font.lfFaceName), face);
+        for (size_t i = face.size(); i < sizeof font.lfFaceName; ++i)
+            EXPECT_EQ(font.lfFaceName[i], '\0') << i;
+    }
+}

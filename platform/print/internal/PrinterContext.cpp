@@ -48,7 +48,7 @@ LOGFONT InitialPrinterFont(int16_t unitsPerInch) {
     initial.lfHeight = int16_t(-MulDiv(INITIAL_POINTS, unitsPerInch, 72));
     initial.lfWeight = FW_NORMAL;
     initial.lfPitchAndFamily = FIXED_PITCH;
-    std::strncpy(initial.lfFaceName, INITIAL_FACE, LF_FACESIZE - 1);
+    SetFaceName(initial, INITIAL_FACE);
     return initial;
 }
 
