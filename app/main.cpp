@@ -1,5 +1,6 @@
 // Quorvel prints plain text files from a small queue window.
 #include "app/QuorvelApp.h"
+#include "platform/core/TempFiles.h"
 #include "platform/highlight/SyntaxHighlighter.h"
 #include "platform/print/Versions.h"
 #include "ui/CommandLine.h"
@@ -13,10 +14,13 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
 #include <strings.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -84,7 +88,17 @@ int main(int argc, char** argv) {
     for (const std::string& output : scan.m_outputs)
         if (output == "-")
             g_runReport.SetQuiet(true);
-    int code = AfxWinMain(argc, argv);
+    int code = 0;
+    try {
+        code = AfxWinMain(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out outside any job's step: the run ends, leaving no partial file.
+        // Ended at once: the objects the exception left half made are not destroyed.
+        RemoveWatchedTempFiles();
+        std::fputs("quorvel: Out of memory\n", stderr);
+        std::fflush(nullptr);
+        _exit(1);
+    }
     // The documents of -o are complete once every job has gone into them.
     for (const std::string& failure : FinishRunDocuments())
         g_runReport.Failure(failure);

@@ -4,28 +4,49 @@
 
 #include "platform/print/Gdi.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
 
-// The layout is 16-bit arithmetic: every result wraps as a 16-bit value would. Division
-// truncates toward zero, as C++ does.
-int16_t Add(int16_t a, int16_t b) {
-    return int16_t(a + b);
-}
-int16_t Sub(int16_t a, int16_t b) {
-    return int16_t(a - b);
-}
-int16_t Mul(int16_t a, int16_t b) {
-    return int16_t(a * b);
-}
-int16_t Div(int16_t a, int16_t b) {
-    return int16_t(a / b);
-}
+// The layout is 16-bit arithmetic, division truncating toward zero as C++ does. A result
+// that would not fit 16 bits (a margin of 20,000,000 hundredths of an inch, say) would
+// wrap and put the text anywhere: it is noted, and the layout refused.
+class CLayoutArithmetic {
+public:
+    int16_t Add(int16_t a, int16_t b) { return Fit(int32_t(a) + b); }
+    int16_t Sub(int16_t a, int16_t b) { return Fit(int32_t(a) - b); }
+    int16_t Mul(int16_t a, int16_t b) { return Fit(int32_t(a) * b); }
+    int16_t Div(int16_t a, int16_t b) { return Fit(int32_t(a) / b); }
+    // MulDiv(units per inch, hundredths of an inch, 100), rounded to the nearest unit.
+    int16_t Convert(int16_t unitsPerInch, int16_t hundredths) {
+        return Fit(MulDiv32(unitsPerInch, hundredths, 100));
+    }
+    bool Overflowed() const { return m_overflowed; }
+
+private:
+    static int32_t MulDiv32(int32_t number, int32_t numerator, int32_t denominator) {
+        int32_t product = number * numerator;
+        int32_t magnitude = (product < 0 ? -product : product) + denominator / 2;
+        return product < 0 ? -(magnitude / denominator) : magnitude / denominator;
+    }
+    int16_t Fit(int32_t value) {
+        if (value < INT16_MIN || value > INT16_MAX)
+            m_overflowed = true;
+        return int16_t(value);
+    }
+
+    bool m_overflowed = false;
+};
 
 } // namespace
 
 BOOL CPrintJob::ComputeLayout() {
+    CLayoutArithmetic arithmetic;
+    auto Add = [&](int16_t a, int16_t b) { return arithmetic.Add(a, b); };
+    auto Sub = [&](int16_t a, int16_t b) { return arithmetic.Sub(a, b); };
+    auto Mul = [&](int16_t a, int16_t b) { return arithmetic.Mul(a, b); };
+    auto Div = [&](int16_t a, int16_t b) { return arithmetic.Div(a, b); };
     const CPrintSetup& setup = m_setup;
     const int16_t pagesWide = setup.PagesWide;
     const int16_t pagesHigh = setup.PagesHigh;
@@ -44,13 +65,13 @@ BOOL CPrintJob::ComputeLayout() {
         return FALSE;
 
     const int16_t px = m_device.GetDeviceCaps(LOGPIXELSX);
-    m_marginX = MulDiv(px, setup.HMargin, 100);
-    m_offsetX = MulDiv(px, setup.HOffset, 100);
-    m_gutterX = MulDiv(px, setup.HGutter, 100);
+    m_marginX = arithmetic.Convert(px, setup.HMargin);
+    m_offsetX = arithmetic.Convert(px, setup.HOffset);
+    m_gutterX = arithmetic.Convert(px, setup.HGutter);
     const int16_t py = m_device.GetDeviceCaps(LOGPIXELSY);
-    m_marginY = MulDiv(py, setup.VMargin, 100);
-    m_offsetY = MulDiv(py, setup.VOffset, 100);
-    m_gutterY = MulDiv(py, setup.VGutter, 100);
+    m_marginY = arithmetic.Convert(py, setup.VMargin);
+    m_offsetY = arithmetic.Convert(py, setup.VOffset);
+    m_gutterY = arithmetic.Convert(py, setup.VGutter);
 
     // Across: the rest of each cell beyond its text is shared among margin and gutters.
     const int16_t cellWidth =
@@ -82,14 +103,18 @@ BOOL CPrintJob::ComputeLayout() {
     const int16_t columns = Add(charsPerLine, int16_t(m_numberWidth));
     if (columns <= 0 || Div(m_textWidth, columns) <= 0)
         return FALSE;
-    return TRUE;
+    // The origin of the last cell, as the render step works it out, must fit too.
+    Add(Add(Mul(Sub(pagesWide, 1), m_pitchX), m_marginX), m_offsetX);
+    Add(Add(Mul(Sub(pagesHigh, 1), m_pitchY), m_marginY), m_offsetY);
+    return arithmetic.Overflowed() ? FALSE : TRUE;
 }
 
 BOOL CPrintJob::CreateFonts() {
+    CLayoutArithmetic arithmetic;
     LOGFONT font{};
     font.lfHeight = m_lineHeight;
-    const int16_t columns = Add(m_setup.CharsPerLine, int16_t(m_numberWidth));
-    font.lfWidth = columns != 0 ? Div(m_textWidth, columns) : 0;
+    const int16_t columns = arithmetic.Add(m_setup.CharsPerLine, int16_t(m_numberWidth));
+    font.lfWidth = columns != 0 ? arithmetic.Div(m_textWidth, columns) : 0;
     m_charWidth = font.lfWidth;
     font.lfEscapement = 0;
     font.lfOrientation = 0;

@@ -28,6 +28,14 @@ bool CPrintDevice::IsBusy() const { return ::IsPrinterBusy(m_dc) != FALSE; }
 int16_t CPrintDevice::EndDocWithoutWaiting() { return ::EndDocWithoutWaiting(m_dc); }
 HFONT CPrintDevice::SelectObject(HFONT font) { return ::SelectObject(m_dc, font); }
 
+std::string CPrintDevice::TextFace(HFONT font) {
+    HFONT previous = ::SelectObject(m_dc, font);
+    char face[LF_FACESIZE] = "";
+    ::GetTextFace(m_dc, sizeof face, face);
+    ::SelectObject(m_dc, previous);
+    return face;
+}
+
 int16_t CPrintDevice::DrawText(const std::string& text, RECT* rect, UINT format) {
     // The whole string, NUL bytes included: a NUL in a text file must not hide the rest
     // of its line.

@@ -31,6 +31,9 @@ public:
     bool IsBusy() const;
     int16_t EndDocWithoutWaiting();
     HFONT SelectObject(HFONT font);
+    // The family the font is drawn with on this device; empty when the device has no face
+    // for it, nor a face of its own to stand in.
+    std::string TextFace(HFONT font);
     int16_t DrawText(const std::string& text, RECT* rect, UINT format);
     // Unicode text, one character a wchar_t.
     int16_t DrawText(const std::wstring& text, RECT* rect, UINT format);

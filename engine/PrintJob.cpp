@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include <sys/stat.h>
@@ -91,7 +92,19 @@ void CPrintJob::SetSetup(const CPrintSetup& setup) {
 }
 
 int16_t CPrintJob::Step() {
-    return (this->*m_step)();
+    try {
+        return (this->*m_step)();
+    } catch (const std::bad_alloc&) {
+        // Memory ran out: the job ends with its error and its document is dropped. What it
+        // holds goes first, so that ending it needs little.
+        m_pages.DeleteAll();
+        m_unfinishedPage.reset();
+        m_error = SP_OUTOFMEMORY;
+        m_device.AbortDoc();
+        m_status = "error: Out of memory";
+        m_reason.clear();
+        return 0;
+    }
 }
 
 void CPrintJob::Cancel() {
@@ -190,6 +203,11 @@ int16_t CPrintJob::OpenStep() {
         return 0;
     }
     CreateFonts();
+    // Without a face every page would come out blank, and be reported printed.
+    if (m_device.TextFace(m_font.Get()).empty()) {
+        m_status = "No font to print with";
+        return 0;
+    }
     // The highlighting library is not even looked at for a setup without highlighting.
     if (m_setup.Highlight && !m_setup.HexDump)
         m_styler = std::make_unique<CLineStyler>(m_fileName, m_setup.HighlightLanguage);

@@ -36,7 +36,6 @@ constexpr int kStatusTabStop = 64;
 // Paths are held whole: a path cut to fit a smaller buffer would queue another file, or
 // none. 4096 is the system's longest path.
 constexpr int kPathBufferSize = 4096;
-constexpr int kSetupNameBufferSize = 256;
 // More would not be seen, and painting costs more than printing.
 constexpr int kProgressPerSecond = 30;
 
@@ -294,9 +293,11 @@ void CMainDialog::UpdatePrintButton() {
 }
 
 void CMainDialog::LoadSelectedSetup() {
-    char name[kSetupNameBufferSize];
-    GetDlgItemText(IDC_SETUP, name, sizeof name);
-    if (name[0])
+    // The name whole, however long: a name cut to a buffer would load another setup.
+    HWND combo = GetDlgItem(IDC_SETUP);
+    std::string name(size_t(::GetWindowTextLength(combo)) + 1, '\0');
+    name.resize(size_t(::GetWindowText(combo, name.data(), int(name.size()))));
+    if (!name.empty())
         m_setup.Load(g_appProfile, name);
     UpdateTitle();
 }

@@ -70,17 +70,34 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether a printer's "NAME,DRIVER,PORT" may be stored: not when its port is a folder
+// that cannot be made (a documents folder of /dev/null), which would stay the printer's
+// port run after run, also once the environment is mended.
+bool DevicePortCanBeMade(const std::string& device) {
+    size_t driver = device.find(',');
+    size_t port = driver == std::string::npos ? driver : device.find(',', driver + 1);
+    if (port == std::string::npos || port + 1 >= device.size() || device[port + 1] != '/')
+        return true;
+    return CanMakeDirectories(device.substr(port + 1));
+}
+
 // What a new WIN.INI holds: the default printer. A value the profile cannot store (a
 // documents folder with a line break in its path) would leave it with none, and every
 // job would fail to open its printer: the PDF printer then writes into the home folder's
 // "Quorvel" folder instead. Empty when even that cannot be stored, so that WIN.INI is
-// not made and a later run tries again.
-std::string DefaultSystemProfile() {
+// not made and a later run tries again; storable is false when the printer's folder
+// cannot be made, which the job then reports, and WIN.INI is not made either.
+std::string DefaultSystemProfile(bool* storable = nullptr) {
     CIniFile profile;
-    if (profile.SetValue("windows", "device", DefaultDeviceValue()) ||
-        profile.SetValue("windows", "device", "PDF File,PDF," + HomeDirectory() + "/Quorvel"))
-        return profile.Serialize();
-    return "";
+    std::string device = DefaultDeviceValue();
+    if (!profile.SetValue("windows", "device", device)) {
+        device = "PDF File,PDF," + HomeDirectory() + "/Quorvel";
+        if (!profile.SetValue("windows", "device", device))
+            return "";
+    }
+    if (storable)
+        *storable = DevicePortCanBeMade(device);
+    return profile.Serialize();
 }
 
 // A profile reached through a symbolic link is rewritten where it really lies, so the
@@ -355,7 +372,8 @@ std::shared_ptr<const CIniFile> LoadProfile(const std::optional<CProfileLocation
         return Parsed("");
     // First run: WIN.INI is created with the default printer. Should that fail, the
     // default printer is still known for this read.
-    std::string defaults = DefaultSystemProfile();
+    bool storable = true;
+    std::string defaults = DefaultSystemProfile(&storable);
     if (!PrepareFolder(*location))
         return Parsed(std::move(defaults));
     CProfileLock lock(location->path);
@@ -364,7 +382,7 @@ std::shared_ptr<const CIniFile> LoadProfile(const std::optional<CProfileLocation
     result = ReadProfile(location->path, profile);
     if (result == ReadResult::Read)
         return profile;
-    if (result == ReadResult::Missing && !defaults.empty())
+    if (result == ReadResult::Missing && !defaults.empty() && storable)
         ReplaceFile(location->path, defaults);
     return Parsed(std::move(defaults));
 }

@@ -71,9 +71,7 @@ volatile std::sig_atomic_t g_watchedInUse[kWatchSlots];
 std::atomic<bool> g_handlersInstalled{false};
 
 void RemoveWatchedAndStop(int signal) {
-    for (int slot = 0; slot < kWatchSlots; ++slot)
-        if (g_watchedInUse[slot])
-            unlink(g_watchedPaths[slot]);
+    RemoveWatchedTempFiles();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -163,6 +161,13 @@ int WatchTempFile(const std::string& path) {
         return slot;
     }
     return -1;
+}
+
+// Async-signal-safe: the signal handler calls it.
+void RemoveWatchedTempFiles() {
+    for (int slot = 0; slot < kWatchSlots; ++slot)
+        if (g_watchedInUse[slot])
+            unlink(g_watchedPaths[slot]);
 }
 
 void UnwatchTempFile(int slot) {

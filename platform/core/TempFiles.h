@@ -28,3 +28,5 @@ int RemoveStaleTempFiles(int folderFd, std::string_view prefix, std::string_view
 // when every slot is taken or the path is too long; the file is then only not removed.
 int WatchTempFile(const std::string& path);
 void UnwatchTempFile(int slot);
+// Removes every watched file now, as a signal would: the program is ending unfinished.
+void RemoveWatchedTempFiles();

@@ -49,6 +49,24 @@ std::string BuiltInPrinterFolder() {
     return DocumentsDirectory() + "/Quorvel";
 }
 
+bool CanMakeDirectories(const std::string& path) {
+    if (path.empty() || path[0] != '/')
+        return false;
+    std::string ancestor = path;
+    for (;;) {
+        struct stat info {};
+        if (stat(ancestor.c_str(), &info) == 0)
+            return S_ISDIR(info.st_mode) &&
+                   (ancestor == path || access(ancestor.c_str(), W_OK | X_OK) == 0);
+        if (errno != ENOENT)
+            return false;
+        size_t slash = ancestor.rfind('/');
+        if (slash == 0 || slash == std::string::npos)
+            return false;
+        ancestor.resize(slash);
+    }
+}
+
 bool MakeDirectories(const std::string& path, mode_t mode) {
     if (path.empty())
         return false;

@@ -14,3 +14,6 @@ std::string DocumentsDirectory();
 std::string BuiltInPrinterFolder();
 // mkdir -p with the given mode for each folder it makes; true when path is a folder after.
 bool MakeDirectories(const std::string& path, mode_t mode);
+// Whether MakeDirectories could make the absolute path, without making anything: it is a
+// folder, or its nearest existing ancestor is a folder the user may write in.
+bool CanMakeDirectories(const std::string& path);

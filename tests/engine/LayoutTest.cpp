@@ -258,6 +258,11 @@ TEST_F(LayoutTest, SetupsWithoutUsableLayoutAreReported) {
              s.LinesPerPage = 1;
              s.Header = 0;
          }},
+        // What a hand-edited margin of 2000000000 reads as, 16 bits of it.
+        {"margin in units past 16 bits", [](CPrintSetup& s) { s.HMargin = -27648; }},
+        {"gutter in units past 16 bits", [](CPrintSetup& s) { s.VGutter = 20000; }},
+        // The offset itself fits (32,700 units at 300 per inch); the second cell does not.
+        {"offset carrying the cells past 16 bits", [](CPrintSetup& s) { s.HOffset = 10900; }},
         {"label leaving no width for a character",
          [](CPrintSetup& s) {
              s.PagesWide = 30;

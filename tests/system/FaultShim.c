@@ -4,6 +4,9 @@
  *   QUORVEL_FAULT_READ_ERROR_AT=N    reads of it from byte N on fail with EIO
  *   QUORVEL_FAULT_READ_GATE=PATH     reads of it from byte QUORVEL_FAULT_READ_GATE_AT on
  *                                    wait until PATH exists
+ *   QUORVEL_FAULT_ALLOC_FAIL_AT=N    once it has been read from byte N on, the next
+ *                                    QUORVEL_FAULT_ALLOC_FAILURES (1) allocations of at
+ *                                    least QUORVEL_FAULT_ALLOC_LIMIT bytes (64 KiB) fail
  *   QUORVEL_FAULT_NO_LINKS=1         a file system with neither hard links nor
  *                                    RENAME_NOREPLACE: linkat fails with EPERM, renameat2
  *                                    with EINVAL */
@@ -41,6 +44,23 @@ static void WaitForGate(const char* gate) {
         nanosleep(&pause, NULL);
 }
 
+extern void* __libc_malloc(size_t size);
+
+/* Allocations still to fail; -1 until the file has been read far enough. */
+static long long g_allocFailures = -1;
+
+void* malloc(size_t size) {
+    if (g_allocFailures > 0) {
+        long long limit = Setting("QUORVEL_FAULT_ALLOC_LIMIT");
+        if (size >= (size_t)(limit >= 0 ? limit : 65536)) {
+            --g_allocFailures;
+            errno = ENOMEM;
+            return NULL;
+        }
+    }
+    return __libc_malloc(size);
+}
+
 ssize_t read(int fd, void* buffer, size_t count) {
     static ssize_t (*real)(int, void*, size_t);
     if (!real)
@@ -54,6 +74,11 @@ ssize_t read(int fd, void* buffer, size_t count) {
                 count = (size_t)(gateAt - at);
             else if (at >= gateAt)
                 WaitForGate(gate);
+        }
+        long long allocAt = Setting("QUORVEL_FAULT_ALLOC_FAIL_AT");
+        if (allocAt >= 0 && at >= allocAt && g_allocFailures < 0) {
+            long long failures = Setting("QUORVEL_FAULT_ALLOC_FAILURES");
+            g_allocFailures = failures >= 0 ? failures : 1;
         }
         long long failAt = Setting("QUORVEL_FAULT_READ_ERROR_AT");
         if (failAt >= 0) {

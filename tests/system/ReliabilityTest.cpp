@@ -2,6 +2,7 @@
 // fail part-way, folders it cannot write, names that would command the terminal, signals,
 // limits, file systems without hard links, and other runs writing into the same folder.
 // Faults of the system come from a small preloaded library (FaultShim.c).
+#include "tests/platform/CupsTestServer.h"
 #include "tests/system/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,23 @@ TEST(Reliability, AnOutputFolderThatCannotBeWrittenIsNamedWithTheReason) {
     EXPECT_EQ(ListDir(folder), std::vector<std::string>{});
 }
 
+TEST(Reliability, AJobTheServerRefusesGivesTheServersMessage) {
+    cupstest::CServerOptions options;
+    options.queues = {cupstest::CQueue{"office", "A4", 0, 0, "", "", ""}};
+    options.defaultQueue = "office";
+    cupstest::CCupsServer server(options);
+    ASSERT_TRUE(server.IsRunning()) << server.Error();
+    ASSERT_EQ(testsupport::RunCommand({"cupsreject", "-h", server.Address(), "office"}).status, 0);
+    testsupport::TempWindowsDir home;
+    CRun run = RunLine(
+        ProgramCommand({"HOME=" + home.Path(), "CUPS_SERVER=" + server.Address()}, {Sample()}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "hello.txt: error: General error: Destination \"office\" is not accepting jobs.\n");
+    EXPECT_TRUE(server.Jobs("office").empty());
+}
+
 TEST(Reliability, NamesAreEscapedInReportLinesOneLineAFile) {
     testsupport::TempWindowsDir home;
     struct CCase {
@@ -257,6 +275,93 @@ TEST(Reliability, StandardInputFarLargerThanTheRuntimeFolderPrints) {
     EXPECT_EQ(run.out, "(standard input): Completed (1 pages) -> ~/Documents/Quorvel/stdin.pdf\n");
     EXPECT_NE(PdfText(home.File("Documents/Quorvel/stdin.pdf")).find("the last line"),
               std::string::npos);
+}
+
+TEST(Reliability, MemoryRunningOutEndsThatJobWithItsErrorAndLeavesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers allocate on their own, not through the failing malloc";
+#endif
+    testsupport::TempWindowsDir home;
+    const std::string file = LinesFile(home, "long.txt", 2000000);
+    // One allocation of 4 KiB or more fails once two thirds of the file have been read.
+    CRun run = RunLine(ProgramCommand(
+        WithFaults({"HOME=" + home.Path(), "QUORVEL_FAULT_FILE=" + file,
+                    "QUORVEL_FAULT_ALLOC_FAIL_AT=1300000", "QUORVEL_FAULT_ALLOC_LIMIT=4096"}),
+        {file, Sample()}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "long.txt: error: Out of memory\n");
+    EXPECT_EQ(run.out, "hello.txt: Completed (1 pages) -> ~/Documents/Quorvel/hello.txt.pdf\n");
+    EXPECT_EQ(Output(home), std::vector<std::string>{"hello.txt.pdf"});
+}
+
+// A setup file written by hand, with the given setups ("NAME", "KEY=VALUE\n...").
+void WriteSetups(const testsupport::TempWindowsDir& home,
+                 const std::vector<std::pair<std::string, std::string>>& setups) {
+    std::string ini = "[Settings]\n";
+    for (const auto& [name, keys] : setups)
+        ini += name + "=\n";
+    for (const auto& [name, keys] : setups)
+        ini += "[_" + name + "]\n" + keys;
+    ASSERT_EQ(testsupport::RunCommand({"mkdir", "-p", home.File(".config/quorvel")}).status, 0);
+    WriteFile(home.File(".config/quorvel/quorvel.ini"), ini);
+}
+
+TEST(Reliability, ALongSetupNameSelectsItsOwnSetup) {
+    testsupport::TempWindowsDir home;
+    // Two names alike in their first 255 bytes: numbered lines in the longer one only.
+    const std::string shorter(255, 's');
+    const std::string longer = shorter + " with line numbers";
+    WriteSetups(home, {{shorter, "Page.LineNumbers=no\n"}, {longer, "Page.LineNumbers=yes\n"}});
+    CRun run = RunQuorvel(home, {"-s", longer, Sample()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(
+        PdfText(home.File("Documents/Quorvel/hello.txt.pdf")).find("0001: Hello from Quorvel!"),
+        std::string::npos);
+    CRun other = RunQuorvel(home, {"-s", shorter, Sample()});
+    ASSERT_EQ(other.status, 0) << other.err;
+    EXPECT_EQ(PdfText(home.File("Documents/Quorvel/hello.txt (2).pdf")).find("0001:"),
+              std::string::npos);
+}
+
+TEST(Reliability, ALayoutOutsideSixteenBitsIsRefused) {
+    testsupport::TempWindowsDir home;
+    const char* const keys[] = {"Sheet.HMargin=2000000000\n", "Sheet.VOffset=20000\n",
+                                "Sheet.HGutter=-30000\n"};
+    for (const char* key : keys) {
+        SCOPED_TRACE(key);
+        WriteSetups(home, {{"Hand edited", key}});
+        CRun run = RunQuorvel(home, {"-s", "Hand edited", Sample()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "hello.txt: Page layout does not fit\n");
+        EXPECT_FALSE(FileExists(home.File("Documents/Quorvel/hello.txt.pdf")));
+    }
+}
+
+TEST(Reliability, WithoutAnyFontTheJobFailsAndLeavesNothing) {
+    testsupport::TempWindowsDir home;
+    WriteFile(home.File("empty-fonts.conf"),
+              "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+    CRun run = RunLine(ProgramCommand(
+        {"HOME=" + home.Path(), "FONTCONFIG_FILE=" + home.File("empty-fonts.conf")}, {Sample()}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "hello.txt: No font to print with\n");
+    EXPECT_FALSE(FileExists(home.File("Documents/Quorvel/hello.txt.pdf")));
+}
+
+TEST(Reliability, ADocumentsFolderThatCannotBeMadeIsNamedAndNotKept) {
+    testsupport::TempWindowsDir home;
+    CRun unusable =
+        RunLine(ProgramCommand({"HOME=" + home.Path(), "XDG_DOCUMENTS_DIR=/dev/null"}, {Sample()}));
+    EXPECT_EQ(unusable.status, 1);
+    EXPECT_EQ(unusable.err,
+              "hello.txt: Get printer DC failed: /dev/null/Quorvel: Not a directory\n");
+    EXPECT_FALSE(FileExists(home.File(".config/quorvel/win.ini")));
+    // The next run, in a usable environment, prints where it should.
+    CRun mended = RunQuorvel(home, {Sample()});
+    EXPECT_EQ(mended.status, 0) << mended.err;
+    EXPECT_EQ(mended.out, "hello.txt: Completed (1 pages) -> ~/Documents/Quorvel/hello.txt.pdf\n");
 }
 
 // A process id that no process of this namespace has: a run in a namespace of its own

@@ -50,6 +50,9 @@ constexpr size_t PIECE = 16 * 1024;
 constexpr int ANSWER_WAIT_MS = 1000;
 
 int16_t ErrorOfStatus(ipp_status_t status, const char* message) {
+    // The server's own words are the reason the user is shown.
+    if (message && *message)
+        NotePrintFailure(message);
     if (status == IPP_STATUS_ERROR_REQUEST_ENTITY)
         return SP_OUTOFDISK;
     // A server that cannot store the document says so in words.
