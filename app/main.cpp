@@ -1,6 +1,7 @@
 // Quorvel prints plain text files from a small queue window.
 #include "app/QuorvelApp.h"
 #include "platform/core/TempFiles.h"
+#include "platform/core/Unicode.h"
 #include "platform/highlight/SyntaxHighlighter.h"
 #include "platform/print/Versions.h"
 #include "ui/CommandLine.h"
@@ -24,8 +25,9 @@
 
 namespace {
 
+// why may hold an argument: escaped, it commands nothing on the terminal.
 int Refuse(const std::string& why) {
-    std::fputs(("quorvel: " + why + "\n").c_str(), stderr);
+    std::fputs(("quorvel: " + EscapedForTerminal(why) + "\n").c_str(), stderr);
     return 2;
 }
 

@@ -1,6 +1,7 @@
 // Message boxes: QMessageBox on a display, standard error without one.
 #include "platform/ui/MessageBox.h"
 
+#include "platform/core/Unicode.h"
 #include "platform/ui/App.h"
 #include "platform/ui/internal/PlatformWindow.h"
 
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -115,7 +118,18 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     std::vector<CBoxButton> buttons = ButtonsOf(type);
     size_t defaultIndex = DefaultButtonIndex(type, buttons.size());
     if (NobodyCanAnswer()) {
-        std::fprintf(stderr, "%s: %s\n", title, body);
+        // On a terminal: what came from outside (a file name, an argument) commands
+        // nothing. Its lines stay lines.
+        std::string shown;
+        for (std::string_view rest = body;;) {
+            size_t end = rest.find('\n');
+            shown += EscapedForTerminal(rest.substr(0, end));
+            if (end == std::string_view::npos)
+                break;
+            shown += '\n';
+            rest.remove_prefix(end + 1);
+        }
+        std::fprintf(stderr, "%s: %s\n", title, shown.c_str());
         std::fflush(stderr);
         return buttons[defaultIndex].id;
     }

@@ -6,7 +6,8 @@
  *                                    wait until PATH exists
  *   QUORVEL_FAULT_ALLOC_FAIL_AT=N    once it has been read from byte N on, the next
  *                                    QUORVEL_FAULT_ALLOC_FAILURES (1) allocations of at
- *                                    least QUORVEL_FAULT_ALLOC_LIMIT bytes (64 KiB) fail
+ *                                    least QUORVEL_FAULT_ALLOC_LIMIT bytes (64 KiB) fail,
+ *                                    with the library built with FaultAlloc.c
  *   QUORVEL_FAULT_NO_LINKS=1         a file system with neither hard links nor
  *                                    RENAME_NOREPLACE: linkat fails with EPERM, renameat2
  *                                    with EINVAL */
@@ -33,7 +34,7 @@ static int IsFaultFile(int fd) {
     return strcmp(path, wanted) == 0;
 }
 
-static long long Setting(const char* name) {
+long long Setting(const char* name) {
     const char* value = getenv(name);
     return value ? atoll(value) : -1;
 }
@@ -44,22 +45,8 @@ static void WaitForGate(const char* gate) {
         nanosleep(&pause, NULL);
 }
 
-extern void* __libc_malloc(size_t size);
-
-/* Allocations still to fail; -1 until the file has been read far enough. */
-static long long g_allocFailures = -1;
-
-void* malloc(size_t size) {
-    if (g_allocFailures > 0) {
-        long long limit = Setting("QUORVEL_FAULT_ALLOC_LIMIT");
-        if (size >= (size_t)(limit >= 0 ? limit : 65536)) {
-            --g_allocFailures;
-            errno = ENOMEM;
-            return NULL;
-        }
-    }
-    return __libc_malloc(size);
-}
+/* Allocations still to fail (FaultAlloc.c); -1 until the file has been read far enough. */
+long long g_allocFailures = -1;
 
 ssize_t read(int fd, void* buffer, size_t count) {
     static ssize_t (*real)(int, void*, size_t);

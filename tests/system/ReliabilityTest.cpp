@@ -31,12 +31,13 @@ using testsupport::WriteFile;
 namespace {
 
 // The settings that preload the fault library, with its own settings after them.
-std::vector<std::string> WithFaults(std::vector<std::string> settings) {
+std::vector<std::string> WithFaults(std::vector<std::string> settings,
+                                    const std::string& library = QUORVEL_FAULT_SHIM) {
     const char* asan = std::getenv("ASAN_OPTIONS");
     // The sanitizers' runtime wants to come first; the preloaded library does not mind.
-    settings.insert(settings.begin(), {"LD_PRELOAD=" + std::string(QUORVEL_FAULT_SHIM),
-                                       "ASAN_OPTIONS=" + std::string(asan ? asan : "") +
-                                           ":verify_asan_link_order=0"});
+    settings.insert(settings.begin(),
+                    {"LD_PRELOAD=" + library, "ASAN_OPTIONS=" + std::string(asan ? asan : "") +
+                                                  ":verify_asan_link_order=0"});
     return settings;
 }
 
@@ -203,6 +204,11 @@ TEST(Reliability, NamesAreEscapedInReportLinesOneLineAFile) {
             EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << outLines[i];
     }
     EXPECT_EQ(run.err, "gone\\x1b[2J.txt: File open failed: No such file or directory\n");
+
+    // The program's own messages on the terminal likewise.
+    CRun invalid = RunQuorvel(home, {"-\x1b]0;owned\x07"});
+    EXPECT_EQ(invalid.status, 2);
+    EXPECT_EQ(invalid.err, "quorvel: Invalid option: -\\x1b]0;owned\\x07\n");
 }
 
 TEST(Reliability, AReportThatCannotBeWrittenMakesTheStatusOne) {
@@ -286,7 +292,8 @@ TEST(Reliability, MemoryRunningOutEndsThatJobWithItsErrorAndLeavesNothing) {
     // One allocation of 4 KiB or more fails once two thirds of the file have been read.
     CRun run = RunLine(ProgramCommand(
         WithFaults({"HOME=" + home.Path(), "QUORVEL_FAULT_FILE=" + file,
-                    "QUORVEL_FAULT_ALLOC_FAIL_AT=1300000", "QUORVEL_FAULT_ALLOC_LIMIT=4096"}),
+                    "QUORVEL_FAULT_ALLOC_FAIL_AT=1300000", "QUORVEL_FAULT_ALLOC_LIMIT=4096"},
+                   QUORVEL_FAULT_ALLOC_SHIM),
         {file, Sample()}));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "long.txt: error: Out of memory\n");
@@ -323,31 +330,40 @@ TEST(Reliability, ALongSetupNameSelectsItsOwnSetup) {
               std::string::npos);
 }
 
-TEST(Reliability, ALayoutOutsideSixteenBitsIsRefused) {
-    testsupport::TempWindowsDir home;
-    const char* const keys[] = {"Sheet.HMargin=2000000000\n", "Sheet.VOffset=20000\n",
-                                "Sheet.HGutter=-30000\n"};
-    for (const char* key : keys) {
-        SCOPED_TRACE(key);
-        WriteSetups(home, {{"Hand edited", key}});
-        CRun run = RunQuorvel(home, {"-s", "Hand edited", Sample()});
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "hello.txt: Page layout does not fit\n");
-        EXPECT_FALSE(FileExists(home.File("Documents/Quorvel/hello.txt.pdf")));
-    }
-}
-
-TEST(Reliability, WithoutAnyFontTheJobFailsAndLeavesNothing) {
+// Setups and surroundings no job can print with: each fails before its document starts,
+// and nothing is written.
+TEST(Reliability, WhatCannotPrintFailsBeforeTheDocumentAndLeavesNothing) {
     testsupport::TempWindowsDir home;
     WriteFile(home.File("empty-fonts.conf"),
               "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
-    CRun run = RunLine(ProgramCommand(
-        {"HOME=" + home.Path(), "FONTCONFIG_FILE=" + home.File("empty-fonts.conf")}, {Sample()}));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "hello.txt: No font to print with\n");
-    EXPECT_FALSE(FileExists(home.File("Documents/Quorvel/hello.txt.pdf")));
+    struct CCase {
+        const char* what;
+        std::string setup; // keys of the setup "Hand edited"
+        std::vector<std::string> settings;
+        std::string err;
+    };
+    const std::string noLayout = "hello.txt: Page layout does not fit\n";
+    const CCase cases[] = {
+        // Numbers whose layout does not fit 16 bits; the margin reads as -27648.
+        {"margin", "Sheet.HMargin=2000000000\n", {}, noLayout},
+        {"offset", "Sheet.VOffset=20000\n", {}, noLayout},
+        {"gutter", "Sheet.HGutter=-30000\n", {}, noLayout},
+        {"no font at all",
+         "",
+         {"FONTCONFIG_FILE=" + home.File("empty-fonts.conf")},
+         "hello.txt: No font to print with\n"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteSetups(home, {{"Hand edited", c.setup}});
+        std::vector<std::string> settings = c.settings;
+        settings.push_back("HOME=" + home.Path());
+        CRun run = RunLine(ProgramCommand(settings, {"-s", "Hand edited", Sample()}));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_FALSE(FileExists(home.File("Documents/Quorvel/hello.txt.pdf")));
+    }
 }
 
 TEST(Reliability, ADocumentsFolderThatCannotBeMadeIsNamedAndNotKept) {
