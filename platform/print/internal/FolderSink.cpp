@@ -202,13 +202,16 @@ int16_t CFolderSink::OpenDocument(const std::string& name) {
     RemoveStaleTempFiles(m_folderFd, TEMP_PREFIX, TEMP_SUFFIX);
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_tempName = TempFileName(TEMP_PREFIX, RandomSuffix(), TEMP_SUFFIX);
+        // Watched before it exists, so that no signal finds it made and not yet watched.
+        m_watch = WatchTempFile(m_openedFolder + "/" + m_tempName);
         m_fd = CreateLockedTempFile(m_folderFd, m_tempName, 0666);
         if (m_fd >= 0) {
-            m_watch = WatchTempFile(m_openedFolder + "/" + m_tempName);
             m_writeError = 0;
             m_pending.reserve(WRITE_SIZE);
             return 1;
         }
+        UnwatchTempFile(m_watch); // sets no errno
+        m_watch = -1;
         if (errno != EEXIST)
             break;
     }
