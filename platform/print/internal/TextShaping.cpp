@@ -74,10 +74,16 @@ double CLineShaper::Shape(CPrinterFont& font, const wchar_t* text, size_t length
     m_order.clear();
     m_text.clear();
     double width = 0;
+    bool plain = true; // every character a glyph of its own, left to right
     for (char32_t c : m_line) {
         const CGlyphChoice& choice = font.GlyphFor(c);
         m_choices.push_back(&choice);
         width += choice.advance;
+        plain = plain && (c < 0x0300 || (!MayReorder(c) && !NeedsShaping(c) && !Continues(c)));
+    }
+    if (plain) {
+        PlacePlain();
+        return width;
     }
     MakeClusters(font);
     FindLevels();
@@ -214,6 +220,27 @@ void CLineShaper::OrderClusters() {
             std::reverse(m_visual.begin() + long(k), m_visual.begin() + long(end));
             k = end;
         }
+    }
+}
+
+// A line of characters that each stand alone, left to right: a glyph per character, each
+// on its own cells.
+void CLineShaper::PlacePlain() {
+    double pen = 0;
+    for (size_t i = 0; i < m_line.size(); ++i) {
+        const CGlyphChoice& choice = *m_choices[i];
+        if (choice.face) {
+            CShapedGlyph glyph;
+            glyph.face = choice.face;
+            glyph.glyph = uint32_t(choice.glyph);
+            glyph.x = pen + choice.offset;
+            glyph.advance = choice.advance;
+            glyph.missing = choice.missing;
+            glyph.textStart = AddText(i, 1);
+            glyph.textLength = 1;
+            m_glyphs.push_back(glyph);
+        }
+        pen += choice.advance;
     }
 }
 

@@ -64,6 +64,7 @@ private:
     void MakeClusters(CPrinterFont& font);
     void FindLevels();
     void OrderClusters();
+    void PlacePlain();
     void PlaceSimple(CPrinterFont& font, const CCluster& cluster);
     void PlaceShaped(CPrinterFont& font, size_t first, size_t last);
     void Add(const CShapedGlyph& glyph);
