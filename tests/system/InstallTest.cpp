@@ -98,7 +98,9 @@ TEST(Install, IntoAStagingFolderGivesANormalPrefixThatDesktopToolsAccept) {
                                  &err);
     EXPECT_EQ(man.status, 0) << err;
     EXPECT_EQ(err, "");
-    for (const char* section : {"SYNOPSIS", "OPTIONS", "FILES", "EXIT STATUS", "-q", "--version"})
+    for (const char* section :
+         {"SYNOPSIS", "OPTIONS", "ENVIRONMENT", "FILES", "EXIT STATUS", "SEE ALSO", "-q",
+          "--version", "--output", "LPDEST", "Sheet.PagesWide", "Printer.PaperWidth"})
         EXPECT_NE(man.out.find(section), std::string::npos) << section << "\n" << man.out;
 
     ExpectProgramRunsFrom(prefix);
