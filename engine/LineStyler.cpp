@@ -23,12 +23,12 @@ void CLineStyler::AddLine(CPrintLine& line, bool ended) {
     m_held.push_back(&line);
     m_source += line.m_text;
     if (ended || m_source.size() >= MaxSourceLine)
-        StyleHeld();
+        StyleHeld(ended);
 }
 
 void CLineStyler::Flush() {
     if (!m_held.empty())
-        StyleHeld();
+        StyleHeld(false);
 }
 
 // The language is chosen at the first line, which a "#!" line may name it by.
@@ -43,7 +43,7 @@ void CLineStyler::Start() {
         m_off = true;
 }
 
-void CLineStyler::StyleHeld() {
+void CLineStyler::StyleHeld(bool ended) {
     if (!m_started)
         Start();
     if (!m_off && !LooksLikeText(m_source)) {
@@ -52,6 +52,14 @@ void CLineStyler::StyleHeld() {
     }
     if (!m_off) {
         m_highlighter->HighlightLine(m_source, m_runs);
+        // The highlighter takes the rest of a line as a line of its own: a comment to the
+        // line's end would stop at the break, unless the highlighter carries it itself.
+        const auto whole = uint32_t(m_source.size());
+        if (m_inComment && (m_runs.empty() || m_runs.front().start != 0 ||
+                            m_runs.front().style != SyntaxStyle::Comment))
+            m_runs.assign(1, CStyleRun{0, whole, SyntaxStyle::Comment});
+        m_inComment = !ended && !m_runs.empty() && m_runs.back().style == SyntaxStyle::Comment &&
+                      m_runs.back().start + m_runs.back().length >= whole;
         // Each output line takes the runs over its own bytes, from its own start.
         size_t offset = 0;
         auto run = m_runs.begin();

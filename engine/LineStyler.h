@@ -33,7 +33,8 @@ public:
 
 private:
     void Start();
-    void StyleHeld();
+    // ended: the held lines complete their source line.
+    void StyleHeld(bool ended);
 
     std::string m_fileName;
     std::string m_language;
@@ -43,4 +44,7 @@ private:
     std::vector<CPrintLine*> m_held; // output lines of the source line being read
     std::string m_source;            // their text, joined
     std::vector<CStyleRun> m_runs;
+    // The part of a source line styled ahead of its end stopped inside a comment: what
+    // follows of it is that comment still.
+    bool m_inComment = false;
 };

@@ -227,6 +227,24 @@ TEST_F(HighlightTest, AWrappedLineKeepsItsStyleAcrossTheWrap) {
     ExpectSamePlaces(styled, Print("wrap.c", source));
 }
 
+TEST_F(HighlightTest, AWrappedLineGoingOnOnTheNextSheetKeepsItsStyle) {
+    // One page a sheet of two lines: the comment's first part is drawn before the rest is
+    // read.
+    m_setup.PagesWide = 1;
+    m_setup.LinesPerPage = 2;
+    m_setup.CharsPerLine = 20;
+    m_setup.Highlight = 1;
+    const std::vector<CStyledChar> chars =
+        Print("sheets.c", "int a;\n// this comment goes on past the sheet\nint b;\n");
+    const std::vector<CPrintedLine> lines = LinesOf(chars);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1].text, "// this comment goes");
+    EXPECT_EQ(lines[2].page, 2);
+    EXPECT_EQ(FacesOfWord(lines, "on past the"), std::set<Face>{Face::Italic});
+    EXPECT_EQ(FacesOfWord(lines, "sheet"), std::set<Face>{Face::Italic});
+    EXPECT_EQ(FacesOfWord(lines, "int"), std::set<Face>{Face::Bold});
+}
+
 TEST_F(HighlightTest, UnknownLanguagesBinaryFilesAndTheDumpPrintPlain) {
     struct CCase {
         const char* name;
