@@ -294,9 +294,7 @@ void CMainDialog::UpdatePrintButton() {
 
 void CMainDialog::LoadSelectedSetup() {
     // The name whole, however long: a name cut to a buffer would load another setup.
-    HWND combo = GetDlgItem(IDC_SETUP);
-    std::string name(size_t(::GetWindowTextLength(combo)) + 1, '\0');
-    name.resize(size_t(::GetWindowText(combo, name.data(), int(name.size()))));
+    const std::string name = ::GetDlgItemString(m_hWnd, IDC_SETUP);
     if (!name.empty())
         m_setup.Load(g_appProfile, name);
     UpdateTitle();

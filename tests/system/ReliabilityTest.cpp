@@ -248,17 +248,32 @@ TEST(Reliability, WithoutHardLinksOrRenamesThatRefuseToReplaceNothingIsOverwritt
 }
 
 TEST(Reliability, ASignalDuringAPrintRemovesThePartialFile) {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal);
+    struct CCase {
+        int signal;
+        bool intoOneFile; // -o: the run's document, beside the file it will replace
+    };
+    const CCase cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGTERM, true}};
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.signal) + (c.intoOneFile ? " -o" : ""));
         testsupport::TempWindowsDir home;
         const std::string file = LinesFile(home, "long.txt", 200000);
-        CBackgroundRun run(Gated(home, file), {file}, home.File("out"), home.File("err"));
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return HoldsTemporaryFile(Output(home)); }, 60000))
-            << ReadFile(home.File("err"));
-        ASSERT_EQ(kill(run.Pid(), signal), 0);
+        const std::string folder = home.File(c.intoOneFile ? "out" : "Documents/Quorvel");
+        ASSERT_EQ(testsupport::RunCommand({"mkdir", "-p", folder}).status, 0);
+        std::vector<std::string> arguments = {file};
+        if (c.intoOneFile)
+            arguments = {"-o", folder + "/all.pdf", file};
+        CBackgroundRun run(Gated(home, file), arguments, home.File("out.txt"), home.File("err"));
+        auto temporary = [&] {
+            for (const std::string& name : ListDir(folder))
+                if (name[0] == '.')
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(testsupport::WaitUntil(temporary, 60000)) << ReadFile(home.File("err"));
+        ASSERT_EQ(kill(run.Pid(), c.signal), 0);
         int status = run.Wait();
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-        EXPECT_EQ(Output(home), std::vector<std::string>{});
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+        EXPECT_EQ(ListDir(folder), std::vector<std::string>{});
     }
 }
 

@@ -1,9 +1,11 @@
 #include "platform/print/internal/FileSink.h"
 
+#include "platform/core/TempFiles.h"
 #include "platform/print/Gdi.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@ namespace {
 constexpr size_t kWriteSize = 256 * 1024;
 
 int16_t ErrorOfErrno(int error) {
+    NotePrintFailure(std::strerror(error));
     return error == ENOSPC || error == EDQUOT || error == EFBIG ? SP_OUTOFDISK : SP_ERROR;
 }
 
@@ -42,9 +45,14 @@ int16_t CFileSink::OpenDocument(const std::string&) {
     m_tempPath = folder + "." + base + ".XXXXXX";
     m_fd = mkostemp(m_tempPath.data(), O_CLOEXEC);
     if (m_fd < 0) {
+        const std::string where = folder.empty()       ? "."
+                                  : folder.size() == 1 ? folder
+                                                       : folder.substr(0, folder.size() - 1);
+        NotePrintFailure(where + ": " + std::strerror(errno));
         m_tempPath.clear();
         return SP_ERROR;
     }
+    m_watch = WatchTempFile(m_tempPath);
     // mkostemp makes the file for its owner alone; the document gets a new file's modes.
     mode_t mask = umask(0);
     umask(mask);
@@ -108,6 +116,8 @@ int16_t CFileSink::CloseDocument() {
     m_fd = -1;
     if (result == 1 && rename(m_tempPath.c_str(), m_path.c_str()) != 0)
         result = ErrorOfErrno(errno);
+    UnwatchTempFile(m_watch);
+    m_watch = -1;
     if (result != 1) {
         unlink(m_tempPath.c_str());
         m_tempPath.clear();
@@ -126,6 +136,8 @@ void CFileSink::DiscardDocument() {
     if (!ToStandardOutput()) {
         close(m_fd);
         unlink(m_tempPath.c_str());
+        UnwatchTempFile(m_watch);
+        m_watch = -1;
         m_tempPath.clear();
     }
     m_fd = -1;

@@ -1,7 +1,8 @@
 // One document written to a file the user named (-o FILE): under a hidden temporary name
 // in the file's folder, renamed over the file only when complete, so that a failure leaves
 // the file as it was and nothing beside it. "-" writes to standard output as the document
-// is made, never seeking, so that it can go into a pipe.
+// is made, never seeking, so that it can go into a pipe. The temporary file goes should a
+// signal end the program; a failure gives its reason (GetPrintFailureReason).
 #pragma once
 
 #include "platform/print/internal/OutputSink.h"
@@ -28,6 +29,7 @@ private:
 
     std::string m_path;
     std::string m_tempPath;
+    int m_watch = -1; // the temporary file's slot for removal on a signal
     int m_fd = -1;
     std::string m_pending;
     int16_t m_writeError = 0;
