@@ -1,7 +1,7 @@
 // Print setups stored by name in the private profile: section "Settings" lists the saved
 // names (each a key with an empty value), section "_" + name holds one setup's keys, and
-// "Quorvel" / "Setup" names the setup loaded at start-up. CPrintSetup's Load and Save are
-// defined beside these.
+// "Quorvel" / "Setup" names the setup loaded at start-up. CPrintSetup's Load and Save
+// (PrintSetup.cpp) read and write them.
 #pragma once
 
 #include "platform/core/WinTypes.h"
@@ -11,6 +11,9 @@
 #include <vector>
 
 class CProfile;
+
+// The section that lists the saved setups.
+constexpr const char* kSetupListSection = "Settings";
 
 // "_" followed by the name unchanged.
 std::string SetupSection(const std::string& name);

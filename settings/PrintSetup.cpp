@@ -2,7 +2,48 @@
 
 #include "platform/print/PrinterDriver.h"
 
+#include "settings/NamedSetups.h"
 #include "settings/Profile.h"
+
+namespace {
+
+// A number of a setup as it is stored: flags as "yes" / "no", other numbers in decimal.
+struct CSetupKey {
+    const char* key;
+    int16_t CPrintSetup::*field;
+    bool flag;
+};
+
+// Every number of a setup, in the order in which Save writes them; the printer's own
+// keys and the family come before them.
+constexpr CSetupKey kSetupKeys[] = {
+    {"Sheet.PagesWide", &CPrintSetup::PagesWide, false},
+    {"Sheet.PagesHigh", &CPrintSetup::PagesHigh, false},
+    {"Sheet.HMargin", &CPrintSetup::HMargin, false},
+    {"Sheet.VMargin", &CPrintSetup::VMargin, false},
+    {"Sheet.HOffset", &CPrintSetup::HOffset, false},
+    {"Sheet.VOffset", &CPrintSetup::VOffset, false},
+    {"Sheet.HGutter", &CPrintSetup::HGutter, false},
+    {"Sheet.VGutter", &CPrintSetup::VGutter, false},
+    {"Page.CharsPerLine", &CPrintSetup::CharsPerLine, false},
+    {"Page.LinesPerPage", &CPrintSetup::LinesPerPage, false},
+    {"Page.TabSize", &CPrintSetup::TabSize, false},
+    {"Page.Header", &CPrintSetup::Header, true},
+    {"Page.LineNumbers", &CPrintSetup::LineNumbers, true},
+    {"Page.FrameHeader", &CPrintSetup::FrameHeader, true},
+    {"Page.FramePage", &CPrintSetup::FramePage, true},
+    {"Page.HexDump", &CPrintSetup::HexDump, true},
+    {"Page.UseFileTime", &CPrintSetup::UseFileTime, true},
+    {"Page.XlateOemToAnsi", &CPrintSetup::XlateOemToAnsi, true},
+    {"Page.Highlight", &CPrintSetup::Highlight, true},
+    {"Page.HighlightColour", &CPrintSetup::HighlightColour, true},
+};
+
+const char* YesNo(BOOL flag) {
+    return flag ? "yes" : "no";
+}
+
+} // namespace
 
 CPrinterInfo& CPrinterInfo::operator=(const CPrinterInfo& source) {
     // The block belongs to one record only; a copy obtains its own when it needs one.
@@ -154,4 +195,35 @@ CPrintSetup& CPrintSetup::operator=(const CPrintSetup& source) {
     HighlightColour = source.HighlightColour;
     HighlightLanguage = source.HighlightLanguage;
     return *this;
+}
+
+void CPrintSetup::Load(CProfile& profile, const std::string& typed) {
+    SetupName = StoredSetupName(typed);
+    const std::string section = SetupSection(SetupName);
+    const char* s = section.c_str();
+    Printer.Load(profile, section);
+    Family = profile.GetString(s, "Font.Family", Family.c_str());
+    for (const CSetupKey& key : kSetupKeys) {
+        int16_t& value = this->*key.field;
+        value = key.flag ? profile.GetBool(s, key.key, value) : profile.GetInt(s, key.key, value);
+    }
+}
+
+BOOL CPrintSetup::Save(CProfile& profile, const std::string& typed) {
+    SetupName = StoredSetupName(typed);
+    const std::string section = SetupSection(SetupName);
+    const char* s = section.c_str();
+    // One rewrite of the file for the whole setup, so that it is never listed half saved.
+    profile.BeginBatch();
+    profile.WriteString(kSetupListSection, SetupName.c_str(), "");
+    Printer.Save(profile, section);
+    profile.WriteString(s, "Font.Family", Family.c_str());
+    for (const CSetupKey& key : kSetupKeys) {
+        const int16_t value = this->*key.field;
+        if (key.flag)
+            profile.WriteString(s, key.key, YesNo(value));
+        else
+            profile.WriteInt(s, key.key, value, "%d");
+    }
+    return profile.EndBatch();
 }

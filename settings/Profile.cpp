@@ -43,6 +43,13 @@ std::string CProfile::GetString(const char* section, const char* key,
     }
 }
 
+bool CProfile::HasKey(const char* section, const char* key) const {
+    // No stored value holds a line break, so this default comes back for an absent key
+    // only.
+    constexpr const char* ABSENT = "\n";
+    return key && GetString(section, key, ABSENT) != ABSENT;
+}
+
 int16_t CProfile::GetInt(const char* section, const char* key, int16_t defaultValue) const {
     if (m_profileFile.empty())
         return GetProfileInt(section, key, defaultValue);

@@ -26,6 +26,8 @@ public:
     // 1 for a non-zero number, "true" or "yes"; 0 for zero, "false" or "no"; otherwise
     // defaultValue.
     BOOL GetBool(const char* section, const char* key, BOOL defaultValue) const;
+    // Whether the section holds the key, whatever its value.
+    bool HasKey(const char* section, const char* key) const;
     // The section's key names in file order; empty for an absent section.
     std::unique_ptr<std::vector<std::string>> GetKeys(const char* section) const;
 

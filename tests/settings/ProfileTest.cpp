@@ -95,6 +95,17 @@ TEST_F(ProfileTest, GetStringWithNullKeyReturnsTheDefaultWithoutReading) {
     EXPECT_FALSE(FileExists(m_dir.File("win.ini")));
 }
 
+TEST_F(ProfileTest, HasKeyAnswersForEveryValueAndOnlyForKeysThatAreThere) {
+    WriteFile(m_dir.File("test.ini"), "[List]\nEmpty=\nNope=nope\nBlank= \nLong=" +
+                                          std::string(5000, 'x') + "\n[Other]\nAlone=1\n");
+    for (const char* key : {"Empty", "Nope", "Blank", "Long", "EMPTY", "nope"})
+        EXPECT_TRUE(m_profile.HasKey("List", key)) << key;
+    for (const char* key : {"Alone", "Missing", ""})
+        EXPECT_FALSE(m_profile.HasKey("List", key)) << key;
+    EXPECT_FALSE(m_profile.HasKey("Absent", "Empty"));
+    EXPECT_FALSE(m_profile.HasKey("List", nullptr));
+}
+
 TEST_F(ProfileTest, GetKeysListsNamesInOrderAndAnEmptyListForNone) {
     std::string file = "[Empty]\n; no keys\n[Many]\n";
     std::vector<std::string> expected;
