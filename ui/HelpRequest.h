@@ -5,8 +5,11 @@
 #include "platform/core/WinTypes.h"
 #include "platform/ui/HelpViewer.h"
 
-// The help topics of the windows that have a Help button.
+// The help topics of the windows: the main window's (F1), the About box's licence, and
+// those of the dialogs with a Help button.
+constexpr DWORD kHelpMain = 1;
 constexpr DWORD kHelpSettings = 2;
+constexpr DWORD kHelpAbout = 3;
 constexpr DWORD kHelpMargins = 4;
 constexpr DWORD kHelpOptions = 5;
 

@@ -15,6 +15,7 @@
 #include "ui/AboutDialog.h"
 #include "ui/AppTitle.h"
 #include "ui/CommandLine.h"
+#include "ui/HelpRequest.h"
 #include "ui/RunReport.h"
 #include "ui/SettingsDialog.h"
 #include "ui/SetupCombo.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr DWORD kMainHelpTopic = 1;
 constexpr int kMaxCompleted = 40;
 // The completed list's status column, in dialog units from its left edge.
 constexpr int kStatusTabStop = 64;
@@ -38,11 +38,6 @@ constexpr int kStatusTabStop = 64;
 constexpr int kPathBufferSize = 4096;
 // More would not be seen, and painting costs more than printing.
 constexpr int kProgressPerSecond = 30;
-
-void RequestHelp(DWORD topic, UINT command) {
-    if (CWinApp* app = AfxGetApp())
-        app->WinHelp(topic, command);
-}
 
 } // namespace
 
@@ -114,7 +109,7 @@ BOOL CMainDialog::OnCommand(UINT id, UINT notifyCode) {
         OnSettings();
         return TRUE;
     case IDC_HELP:
-        RequestHelp(kMainHelpTopic, HELP_CONTEXT);
+        RequestHelp(kHelpMain);
         return TRUE;
     case IDC_BROWSE:
         Browse();
