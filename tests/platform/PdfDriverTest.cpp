@@ -30,9 +30,9 @@ namespace {
 struct CDriverCase {
     const char* driver;
     const char* extension;
-    // A file-size limit that the document's file outgrows but nothing before it does:
-    // cairo keeps PostScript pages in a temporary file of its own until the end, and
-    // that file must fit. The PDF of the test is about 4 KB.
+    // A file-size limit that the document's file outgrows but nothing before it does
+    // (the PostScript writer keeps its sheets in a temporary file until the end, which
+    // the limit holds for too). Either document of the test is about 4 KB.
     long sizeLimit;
 };
 
@@ -318,7 +318,7 @@ TEST_P(CFileDriverTest, AWriteFailureIsReportedAsOutOfDiskAndLeavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Drivers, CFileDriverTest,
                          testing::Values(CDriverCase{"PDF", ".pdf", 1500},
-                                         CDriverCase{"PSCRIPT", ".ps", 20000}),
+                                         CDriverCase{"PSCRIPT", ".ps", 1500}),
                          [](const testing::TestParamInfo<CDriverCase>& info) {
                              return std::string(info.param.driver);
                          });

@@ -52,8 +52,5 @@ std::unique_ptr<CDeviceContext> CFileDriver::CreateContextOn(const char* device,
                                                              const DEVMODE* init,
                                                              std::unique_ptr<COutputSink> sink) {
     CPageGeometry page = PageOf(device, init);
-    // PDF documents are written by our own writer, PostScript ones by cairo.
-    if (m_kind.format == CDocumentFormat::Pdf)
-        return std::make_unique<CPrinterDevice>(page, CDocumentFormat::Pdf, std::move(sink));
-    return std::make_unique<CCairoDevice>(page, m_kind.format, std::move(sink));
+    return std::make_unique<CPrinterDevice>(page, m_kind.format, std::move(sink));
 }

@@ -3,6 +3,7 @@
 #include "platform/core/Unicode.h"
 #include "platform/print/internal/PdfWriter.h"
 #include "platform/print/internal/PrinterFonts.h"
+#include "platform/print/internal/PsWriter.h"
 
 #include <algorithm>
 #include <array>
@@ -41,7 +42,8 @@ bool CanEmbed(const CScaledFace& face) {
 
 std::unique_ptr<CDocumentWriter> MakeWriter(CDocumentFormat format, const CPageGeometry& page,
                                             COutputSink* sink) {
-    (void)format;
+    if (format == CDocumentFormat::PostScript)
+        return std::make_unique<CPsWriter>(page, sink);
     return std::make_unique<CPdfWriter>(page, sink);
 }
 

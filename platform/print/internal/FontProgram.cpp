@@ -1,0 +1,67 @@
+#include "platform/print/internal/FontProgram.h"
+
+#include "platform/print/internal/PrinterFonts.h"
+
+#include <hb-subset.h>
+#include <hb.h>
+
+#include <memory>
+
+namespace {
+
+struct CBlobFree {
+    void operator()(hb_blob_t* blob) const { hb_blob_destroy(blob); }
+};
+struct CFaceFree {
+    void operator()(hb_face_t* face) const { hb_face_destroy(face); }
+};
+struct CInputFree {
+    void operator()(hb_subset_input_t* input) const { hb_subset_input_destroy(input); }
+};
+using CBlob = std::unique_ptr<hb_blob_t, CBlobFree>;
+using CHbFace = std::unique_ptr<hb_face_t, CFaceFree>;
+
+bool HasTable(hb_face_t* face, const char* tag) {
+    CBlob table(hb_face_reference_table(face, hb_tag_from_string(tag, 4)));
+    return hb_blob_get_length(table.get()) > 0;
+}
+
+} // namespace
+
+bool MakeFontProgram(const CFontFace& face, const std::vector<uint32_t>& glyphs,
+                     CFontProgram* program) {
+    // Without hinting, which a document reader does not need, and without the layout
+    // tables.
+    CBlob blob(hb_blob_create_from_file_or_fail(face.File().c_str()));
+    if (!blob)
+        return false;
+    CHbFace source(hb_face_create(blob.get(), unsigned(face.Index())));
+    std::unique_ptr<hb_subset_input_t, CInputFree> input(hb_subset_input_create_or_fail());
+    if (!source || !input)
+        return false;
+    hb_set_t* set = hb_subset_input_glyph_set(input.get());
+    hb_set_add(set, 0);
+    for (uint32_t glyph : glyphs)
+        hb_set_add(set, hb_codepoint_t(glyph));
+    hb_subset_input_set_flags(input.get(),
+                              HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
+    hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
+    // A reader needs the outlines and metrics; the names, glyph names, rasterizer hints and
+    // layout tables it does not use.
+    for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "kern", "DSIG", "name",
+                            "post", "gasp", "hdmx", "LTSH", "VDMX", "PCLT"})
+        hb_set_add(dropped, hb_tag_from_string(tag, 4));
+    CHbFace subset(hb_subset_or_fail(source.get(), input.get()));
+    if (!subset)
+        return false;
+    program->trueType = HasTable(subset.get(), "glyf");
+    if (!program->trueType && !HasTable(subset.get(), "CFF "))
+        return false;
+    CBlob made(hb_face_reference_blob(subset.get()));
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(made.get(), &length);
+    if (!data || length == 0)
+        return false;
+    program->data.assign(data, length);
+    return true;
+}

@@ -1,0 +1,451 @@
+#include "platform/print/internal/PsWriter.h"
+
+#include "platform/core/Unicode.h"
+#include "platform/print/Gdi.h"
+#include "platform/print/internal/PdfOutput.h"
+#include "platform/print/internal/PrinterFonts.h"
+
+#include <cerrno>
+#include <cmath>
+#include <ctime>
+
+namespace {
+
+constexpr const char* CREATOR = "Quorvel";
+constexpr size_t TITLE_LIMIT = 200;
+// Positions in thousandths of a device unit, exact enough for any interpreter.
+constexpr int POSITION_DECIMALS = 3;
+// A pen that has drifted this far (device units) from where the interpreter puts it is
+// moved back before the next glyph.
+constexpr double DRIFT_LIMIT = 0.0005;
+// FreeType's synthetic bold widens a glyph by a 24th of its em, half on either side; a
+// stroke of that width along the outline does the same.
+constexpr double EMBOLDEN_PER_EM = 1.0 / 24;
+// Lines stay within the 255 characters the conventions allow; a long string goes on in
+// the next line after a backslash.
+constexpr size_t LINE_LIMIT = 200;
+constexpr size_t COPY_CHUNK = 64 * 1024;
+
+// The procedures the pages use, with short names since every line of text uses them.
+constexpr const char* PROLOGUE =
+    "%%BeginProlog\n"
+    "%%BeginResource: procset Quorvel 1 0\n"
+    "/m/moveto load def/l/lineto load def/c/curveto load def/h/closepath load def\n"
+    "/f/fill load def/S/show load def/G/setgray load def/C/setrgbcolor load def\n"
+    "/F/rectfill load def/P/grestore load def/K{gsave rectclip}bind def\n"
+    "/M{1 index/QX exch def moveto}bind def/Y{QX exch moveto}bind def\n"
+    "/R{0 rmoveto}bind def/T{exch findfont exch makefont setfont}bind def\n"
+    "/B{gsave exch setlinewidth dup currentpoint newpath moveto false charpath stroke "
+    "grestore show}bind def\n"
+    "/QE{userdict/QEnc 256 array put 0 1 255{QEnc exch/.notdef put}for\n"
+    " aload length 2 idiv{QEnc 3 1 roll put}repeat QEnc}bind def\n"
+    "/QR{exch findfont dup length dict begin{1 index/FID ne{def}{pop pop}ifelse}forall\n"
+    " /Encoding exch def/FontName 1 index def currentdict end definefont pop}bind def\n"
+    "/QN{QS restore showpage}bind def\n"
+    "%%EndResource\n"
+    "%%EndProlog\n";
+
+// A comment's value is one line of printable ASCII: nothing in a name may end the line or
+// reach the program.
+std::string DscText(const std::string& text) {
+    std::string plain;
+    for (char c : text.substr(0, TITLE_LIMIT))
+        plain += (c >= 0x20 && c < 0x7F) ? c : '?';
+    return plain;
+}
+
+void AppendColour(std::string& out, COLORREF colour) {
+    const int r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
+    pdf::AppendReal(out, r / 255.0, 3);
+    if (r == g && g == b) {
+        out += " G\n";
+        return;
+    }
+    out.push_back(' ');
+    pdf::AppendReal(out, g / 255.0, 3);
+    out.push_back(' ');
+    pdf::AppendReal(out, b / 255.0, 3);
+    out += " C\n";
+}
+
+int16_t WriteFailure() {
+    return errno == ENOSPC || errno == EFBIG || errno == EDQUOT ? SP_OUTOFDISK : SP_ERROR;
+}
+
+} // namespace
+
+CPsWriter::CPsWriter(const CPageGeometry& page, COutputSink* sink)
+    : m_page(page), m_top(page.heightPoints * page.resolution / 72.0), m_sink(sink) {}
+
+CPsWriter::~CPsWriter() {
+    Drop();
+}
+
+void CPsWriter::Begin(const std::string& title) {
+    Drop();
+    m_title = title;
+    m_error = 0;
+    m_sheets = std::tmpfile();
+    if (!m_sheets)
+        m_error = WriteFailure();
+}
+
+void CPsWriter::Drop() {
+    if (m_sheets)
+        std::fclose(m_sheets);
+    m_sheets = nullptr;
+    m_fonts.clear();
+    m_pages = 0;
+    m_body.clear();
+}
+
+ps::CFont* CPsWriter::FontFor(const CSheetFace& face, int* index) {
+    for (size_t i = 0; i < m_fonts.size(); ++i) {
+        if (m_fonts[i]->Face()->Index() == face.index && m_fonts[i]->Face()->File() == face.file) {
+            *index = int(i);
+            return m_fonts[i].get();
+        }
+    }
+    CFontFace* opened = CFontFace::Open(face.file, face.index);
+    if (!opened || !opened->IsSfnt())
+        return nullptr;
+    m_fonts.push_back(std::make_unique<ps::CFont>(opened, int(m_fonts.size() + 1)));
+    *index = int(m_fonts.size() - 1);
+    return m_fonts.back().get();
+}
+
+int16_t CPsWriter::WriteSheet(const CSheet& sheet) {
+    if (m_error)
+        return m_error;
+    ++m_pages;
+    const int width = int(std::ceil(m_page.widthPoints)),
+              height = int(std::ceil(m_page.heightPoints));
+    m_body = "%%Page: ";
+    pdf::AppendInt(m_body, m_pages);
+    m_body += ' ';
+    pdf::AppendInt(m_body, m_pages);
+    m_body += "\n%%PageBoundingBox: 0 0 ";
+    pdf::AppendInt(m_body, width);
+    m_body += ' ';
+    pdf::AppendInt(m_body, height);
+    // Portrait: the sheet is drawn upright on media of its own shape (landscape media for
+    // a landscape sheet), so nothing must turn it to be read; ghostscript's PDF writer,
+    // for one, turns a page it is told is landscape.
+    m_body += "\n%%PageOrientation: Portrait\n";
+    // Device units from the sheet's bottom left, as the PDF writer's pages.
+    m_body += "%%BeginPageSetup\n/QS save def 72 ";
+    pdf::AppendInt(m_body, m_page.resolution);
+    m_body += " div dup scale\n%%EndPageSetup\n";
+    m_graphics = CGraphics{};
+    m_clipOpen = false;
+    m_lineSet = false;
+    for (const CSheetItem& item : sheet.items) {
+        switch (item.kind) {
+        case CSheetItem::Kind::Clip:
+            WriteClip(item);
+            break;
+        case CSheetItem::Kind::Fill:
+            WriteFill(item);
+            break;
+        case CSheetItem::Kind::Text:
+            WriteText(sheet, item);
+            break;
+        }
+    }
+    if (m_clipOpen)
+        m_body += "P\n";
+    m_body += "QN\n%%PageTrailer\n";
+    if (std::fwrite(m_body.data(), 1, m_body.size(), m_sheets) != m_body.size())
+        m_error = WriteFailure();
+    return m_error ? m_error : 1;
+}
+
+void CPsWriter::AppendY(double y) {
+    pdf::AppendReal(m_body, m_top - y, POSITION_DECIMALS);
+}
+
+void CPsWriter::AppendRect(double left, double top, double right, double bottom) {
+    pdf::AppendReal(m_body, left, POSITION_DECIMALS);
+    m_body += ' ';
+    AppendY(bottom);
+    m_body += ' ';
+    pdf::AppendReal(m_body, right - left, POSITION_DECIMALS);
+    m_body += ' ';
+    pdf::AppendReal(m_body, bottom - top, POSITION_DECIMALS);
+}
+
+void CPsWriter::SetColour(COLORREF colour) {
+    if (m_graphics.colour == colour)
+        return;
+    AppendColour(m_body, colour);
+    m_graphics.colour = colour;
+}
+
+// The clip as the page's: one gsave ... grestore around what it holds.
+void CPsWriter::WriteClip(const CSheetItem& item) {
+    if (m_clipOpen) {
+        m_body += "P\n";
+        m_graphics = m_graphicsOutsideClip;
+        m_clipOpen = false;
+    }
+    if (item.hasRect) {
+        m_graphicsOutsideClip = m_graphics;
+        AppendRect(item.rect.left, item.rect.top, item.rect.right, item.rect.bottom);
+        m_body += " K\n";
+        m_clipOpen = true;
+    }
+}
+
+void CPsWriter::WriteFill(const CSheetItem& item) {
+    SetColour(item.colour);
+    AppendRect(item.rect.left, item.rect.top, item.rect.right, item.rect.bottom);
+    m_body += " F\n";
+}
+
+void CPsWriter::WriteText(const CSheet& sheet, const CSheetItem& item) {
+    const CGraphics outside = m_graphics;
+    if (item.hasRect) {
+        AppendRect(item.rect.left, item.rect.top, item.rect.right, item.rect.bottom);
+        m_body += " K\n";
+    }
+    if (item.paper) {
+        SetColour(RGB(255, 255, 255));
+        AppendRect(item.paperBox.left, item.paperBox.top, item.paperBox.right,
+                   item.paperBox.bottom);
+        m_body += " F\n";
+    }
+    ShowGlyphs(sheet, item);
+    DrawMissingGlyphs(sheet, item);
+    if (item.hasRect) {
+        m_body += "P\n";
+        m_graphics = outside;
+    }
+}
+
+// The font a face draws in: its matrix in device units, up the page.
+void CPsWriter::SetFont(int font, int instance, const CSheetFace& face) {
+    const double matrix[4] = {face.scaleX, 0, -face.shearX, face.scaleY};
+    if (m_graphics.font == font && m_graphics.instance == instance &&
+        std::equal(matrix, matrix + 4, m_graphics.matrix))
+        return;
+    m_body += '/';
+    m_body += m_fonts[size_t(font)]->InstanceName(instance);
+    m_body += '[';
+    for (double value : matrix) {
+        pdf::AppendReal(m_body, value, 4);
+        m_body += ' ';
+    }
+    m_body += "0 0]T\n";
+    m_graphics.font = font;
+    m_graphics.instance = instance;
+    std::copy(matrix, matrix + 4, m_graphics.matrix);
+}
+
+// The run's glyphs as strings of one-byte codes: each piece in one instance of one face,
+// moved where the interpreter's pen would otherwise stray from the run's placing.
+void CPsWriter::ShowGlyphs(const CSheet& sheet, const CSheetItem& item) {
+    if (item.glyphCount == 0)
+        return;
+    bool positioned = false;
+    double pen = 0;  // where the interpreter has the pen, device units across
+    double rise = 0; // the baseline shift of the face the pen is on
+    int font = -1, instance = -1;
+    uint32_t faceIndex = UINT32_MAX;
+    const CSheetFace* face = nullptr;
+    ps::CFont* psFont = nullptr;
+    bool open = false;
+    size_t lineStart = 0;
+    auto finish = [&] {
+        if (!open)
+            return;
+        m_run += ')';
+        m_body += m_run;
+        m_body += face->syntheticBold ? "B\n" : "S\n";
+        open = false;
+    };
+    auto moveTo = [&](double x, double shift) {
+        const double y = item.baseline + shift;
+        if (m_lineSet && x == m_lineX) {
+            AppendY(y);
+            m_body += " Y\n";
+        } else {
+            pdf::AppendReal(m_body, x, POSITION_DECIMALS);
+            m_body += ' ';
+            AppendY(y);
+            m_body += " M\n";
+            m_lineX = x;
+            m_lineSet = true;
+        }
+        pen = x;
+        rise = shift;
+    };
+    const CSheetGlyph* glyphs = sheet.glyphs.data() + item.firstGlyph;
+    for (uint32_t i = 0; i < item.glyphCount; ++i) {
+        const CSheetGlyph& glyph = glyphs[i];
+        if (glyph.face != faceIndex) {
+            int index = -1;
+            ps::CFont* next = FontFor(sheet.faces[glyph.face], &index);
+            if (!next)
+                continue; // a face that cannot be embedded: its glyph is left out
+            finish();
+            faceIndex = glyph.face;
+            face = &sheet.faces[glyph.face];
+            psFont = next;
+            font = index;
+            instance = -1;
+        }
+        const ps::CFont::CCode code = psFont->Use(glyph.glyph, glyph.character);
+        if (code.instance != instance) {
+            finish();
+            instance = code.instance;
+            SetColour(item.colour);
+            SetFont(font, instance, *face);
+        }
+        if (!positioned || face->baselineShift != rise) {
+            finish();
+            moveTo(positioned ? pen : glyph.x, face->baselineShift);
+            positioned = true;
+        }
+        const double drift = glyph.x - pen;
+        if (std::abs(drift) > DRIFT_LIMIT) {
+            const double adjust = std::round(drift * 1000) / 1000;
+            if (adjust != 0) {
+                finish();
+                pdf::AppendReal(m_body, adjust, POSITION_DECIMALS);
+                m_body += " R\n";
+                pen += adjust;
+            }
+        }
+        if (!open) {
+            if (face->syntheticBold) {
+                pdf::AppendReal(m_body, face->scaleY * EMBOLDEN_PER_EM, POSITION_DECIMALS);
+                m_body += ' ';
+            }
+            m_run.clear();
+            m_run.push_back('(');
+            lineStart = 0;
+            open = true;
+        }
+        if (m_run.size() - lineStart > LINE_LIMIT) {
+            m_run += "\\\n";
+            lineStart = m_run.size();
+        }
+        const unsigned char byte = code.code;
+        if (byte == '(' || byte == ')' || byte == '\\') {
+            m_run += '\\';
+            m_run += char(byte);
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            m_run += char(byte);
+        } else {
+            m_run += '\\';
+            m_run += char('0' + (byte >> 6));
+            m_run += char('0' + ((byte >> 3) & 7));
+            m_run += char('0' + (byte & 7));
+        }
+        pen += psFont->Advance(glyph.glyph) * face->scaleX;
+    }
+    finish();
+}
+
+// The missing-glyph boxes as paths.
+void CPsWriter::DrawMissingGlyphs(const CSheet& sheet, const CSheetItem& item) {
+    if (item.missingCount == 0 || item.outline < 0)
+        return;
+    const std::vector<COutlineStep>& outline = sheet.outlines[size_t(item.outline)];
+    SetColour(item.colour);
+    auto point = [&](double x, double y) {
+        pdf::AppendReal(m_body, x, POSITION_DECIMALS);
+        m_body += ' ';
+        AppendY(y);
+        m_body += ' ';
+    };
+    for (uint32_t k = 0; k < item.missingCount; ++k) {
+        const double x = sheet.missing[item.firstMissing + k];
+        for (const COutlineStep& step : outline) {
+            if (step.kind == COutlineStep::Kind::Move && &step != &outline.front())
+                m_body += "h ";
+            const int points = step.kind == COutlineStep::Kind::Cubic ? 3 : 1;
+            for (int i = 0; i < points; ++i)
+                point(x + step.x[i], item.baseline + step.y[i]);
+            m_body += step.kind == COutlineStep::Kind::Move   ? "m\n"
+                      : step.kind == COutlineStep::Kind::Line ? "l\n"
+                                                              : "c\n";
+        }
+        m_body += "h f\n";
+    }
+    m_lineSet = false; // the path moved the pen
+}
+
+std::string CPsWriter::Header() const {
+    const int width = int(std::ceil(m_page.widthPoints)),
+              height = int(std::ceil(m_page.heightPoints));
+    std::string size;
+    pdf::AppendInt(size, width);
+    size += ' ';
+    pdf::AppendInt(size, height);
+    char date[64] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(date, sizeof date, "%a %b %d %H:%M:%S %Y", &local);
+    std::string text = "%!PS-Adobe-3.0\n%%Creator: ";
+    text += CREATOR;
+    text += "\n%%Title: " + DscText(NameAsPlainUtf8(m_title));
+    text += "\n%%CreationDate: ";
+    text += date;
+    text += "\n%%Pages: ";
+    pdf::AppendInt(text, m_pages);
+    text += "\n%%BoundingBox: 0 0 " + size;
+    text += "\n%%DocumentMedia: Plain " + size + " 0 () ()";
+    text += "\n%%Orientation: Portrait";
+    text += "\n%%LanguageLevel: 2\n%%DocumentData: Clean7Bit\n%%EndComments\n";
+    text += PROLOGUE;
+    text += "%%BeginSetup\nmark{<</PageSize[";
+    pdf::AppendReal(text, m_page.widthPoints, 4);
+    text += ' ';
+    pdf::AppendReal(text, m_page.heightPoints, 4);
+    text += "]>>setpagedevice}stopped cleartomark\n";
+    return text;
+}
+
+int16_t CPsWriter::Pass(const std::string& bytes) {
+    int16_t written =
+        m_sink->Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return written < 0 ? written : 1;
+}
+
+// The header, the prologue and the fonts, then the sheets kept so far and the trailer.
+int16_t CPsWriter::Finish() {
+    if (m_error)
+        return m_error;
+    std::string text = Header();
+    for (const auto& font : m_fonts) {
+        if (!font->Write(&text))
+            return SP_ERROR;
+    }
+    text += "%%EndSetup\n";
+    int16_t passed = Pass(text);
+    if (passed < 0)
+        return passed;
+    if (std::fflush(m_sheets) != 0 || std::fseek(m_sheets, 0, SEEK_SET) != 0)
+        return WriteFailure();
+    std::string chunk(COPY_CHUNK, '\0');
+    for (;;) {
+        const size_t got = std::fread(chunk.data(), 1, chunk.size(), m_sheets);
+        if (got > 0) {
+            passed = m_sink->Write(reinterpret_cast<const unsigned char*>(chunk.data()), got);
+            if (passed < 0)
+                return passed;
+        }
+        if (got < chunk.size()) {
+            if (std::ferror(m_sheets))
+                return SP_ERROR;
+            break;
+        }
+    }
+    passed = Pass("%%Trailer\n%%EOF\n");
+    if (passed < 0)
+        return passed;
+    const int16_t flushed = m_sink->Flush();
+    return flushed < 0 ? flushed : 1;
+}

@@ -1,0 +1,308 @@
+// The same files printed through both document writers, the PDF printer's and the
+// PostScript printer's: each sheet rendered (poppler for the PDF, ghostscript for the
+// PostScript) comes out the same within a few edge pixels; and the PostScript file keeps
+// the conventions a spooler reads (its comments read back), renders without a warning and
+// converts to a valid PDF.
+#include "engine/PrintJob.h"
+#include "settings/PrintSetup.h"
+#include "tests/engine/JobTestSupport.h"
+#include "tests/platform/PrintTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+using printtest::CGreyImage;
+using testsupport::ReadFile;
+using testsupport::RunCommand;
+using testsupport::WriteFile;
+
+namespace {
+
+constexpr int DPI = 100;
+
+// A binary PGM file (comment lines, as ghostscript writes one, are skipped).
+bool ReadPgm(const std::string& path, CGreyImage* image) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> fields;
+    while (fields.size() < 4 && in) {
+        std::string word;
+        in >> word;
+        if (!word.empty() && word[0] == '#') {
+            std::string rest;
+            std::getline(in, rest);
+            continue;
+        }
+        if (!word.empty())
+            fields.push_back(word);
+    }
+    in.get();
+    if (fields.size() != 4 || fields[0] != "P5" || fields[3] != "255")
+        return false;
+    image->width = std::stoi(fields[1]);
+    image->height = std::stoi(fields[2]);
+    if (image->width <= 0 || image->height <= 0)
+        return false;
+    image->pixels.resize(size_t(image->width) * size_t(image->height));
+    in.read(reinterpret_cast<char*>(image->pixels.data()), std::streamsize(image->pixels.size()));
+    const bool read = bool(in);
+    std::remove(path.c_str());
+    return read;
+}
+
+// A grey image of one page of the PostScript file, rendered by ghostscript.
+bool RenderPostScript(const std::string& ps, int page, CGreyImage* image, std::string* messages) {
+    const std::string pgm = ps + ".pgm";
+    std::string err;
+    testsupport::CommandResult r = testsupport::RunShell(
+        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pgmraw -r" + std::to_string(DPI) +
+            " -dTextAlphaBits=4 -dGraphicsAlphaBits=1 -dFirstPage=" + std::to_string(page) +
+            " -dLastPage=" + std::to_string(page) +
+            " -sOutputFile=" + testsupport::ShellQuoted(pgm) + " " + testsupport::ShellQuoted(ps),
+        &err);
+    *messages = r.out + err;
+    if (r.status != 0)
+        *messages += "exit status " + std::to_string(r.status);
+    return r.status == 0 && ReadPgm(pgm, image);
+}
+
+// Page n of the PDF as a grey image.
+bool RenderPdfPage(const std::string& pdf, int page, CGreyImage* image) {
+    const std::string prefix = pdf + ".page";
+    testsupport::CommandResult r =
+        RunCommand({"pdftoppm", "-q", "-gray", "-singlefile", "-r", std::to_string(DPI), "-f",
+                    std::to_string(page), "-l", std::to_string(page), pdf, prefix});
+    return r.status == 0 && ReadPgm(prefix + ".pgm", image);
+}
+
+// Squares of BLOCK pixels: two rasterizers shade the edges of glyphs and place hairlines
+// each their own way, a pixel apart now and then, so the pictures are compared square by
+// square, by how dark each is, against b's square where it comes closest within a pixel.
+constexpr int BLOCK = 4;
+constexpr int BLOCK_TOLERANCE = 40; // of 255, the mean grey of a square
+
+int MeanGrey(const CGreyImage& image, int left, int top) {
+    int sum = 0;
+    for (int y = top; y < top + BLOCK; ++y) {
+        for (int x = left; x < left + BLOCK; ++x)
+            sum += image.At(x, y);
+    }
+    return sum / (BLOCK * BLOCK);
+}
+
+// The inked squares of a, and how many of them b shows differently.
+std::pair<int, int> Compare(const CGreyImage& a, const CGreyImage& b) {
+    int inked = 0, differ = 0;
+    const int width = std::min(a.width, b.width) - 1, height = std::min(a.height, b.height) - 1;
+    for (int top = 1; top + BLOCK <= height; top += BLOCK) {
+        for (int left = 1; left + BLOCK <= width; left += BLOCK) {
+            const int meanA = MeanGrey(a, left, top);
+            int closest = 255;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx)
+                    closest = std::min(closest, std::abs(meanA - MeanGrey(b, left + dx, top + dy)));
+            }
+            if (meanA < 250 || MeanGrey(b, left, top) < 250)
+                ++inked;
+            differ += closest > BLOCK_TOLERANCE;
+        }
+    }
+    return {inked, differ};
+}
+
+struct CWriterCase {
+    const char* name;
+    const char* file;
+    std::function<void(CPrintSetup&)> setUp;
+    std::function<std::string()> text;
+};
+
+void PrintTo(const CWriterCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::string MixedScripts() {
+    return "\xEF\xBB\xBF"
+           "Latin: Caf\u00e9 na\u00efve \u00c5ngstr\u00f6m\n"
+           "Greek: \u0391\u03bb\u03c6\u03b1 \u03b2\u03ae\u03c4\u03b1\n"
+           "Cyrillic: \u041f\u0440\u0438\u0432\u0435\u0442\n"
+           "CJK: \u4e2d\u6587 \u65e5\u672c\u8a9e \ud55c\uad6d\uc5b4\n"
+           "Hebrew: \u05e9\u05dc\u05d5\u05dd  Arabic: \u0633\u0644\u0627\u0645\n"
+           "Devanagari: \u0928\u092e\u0938\u094d\u0924\u0947\n"
+           "Combining: e\u0301 a\u0308  Missing: \ue000\n";
+}
+
+std::string ManyLines() {
+    std::string text;
+    for (int i = 1; i <= 200; ++i)
+        text += "Line " + std::to_string(i) + " of a page framed in a grid of nine\n";
+    return text;
+}
+
+std::string Bytes() {
+    std::string bytes;
+    for (int i = 0; i < 2000; ++i)
+        bytes += char(i * 37 % 256);
+    return bytes;
+}
+
+const CWriterCase g_cases[] = {
+    {"Sample", "hello.txt", [](CPrintSetup&) {},
+     [] { return ReadFile(std::string(QUORVEL_SOURCE) + "/samples/hello.txt"); }},
+    {"MixedScripts", "mixed.txt", [](CPrintSetup&) {}, MixedScripts},
+    {"HexDump", "bytes.bin", [](CPrintSetup& setup) { setup.HexDump = 1; }, Bytes},
+    {"ThreeByThreeFramed", "grid.txt",
+     [](CPrintSetup& setup) {
+         setup.PagesWide = 3;
+         setup.PagesHigh = 3;
+         setup.CharsPerLine = 40;
+         setup.LinesPerPage = 20;
+         setup.FramePage = 1;
+         setup.FrameHeader = 1;
+     },
+     ManyLines},
+};
+
+class PrintWritersTest : public testing::TestWithParam<CWriterCase> {
+protected:
+    PrintWritersTest() {
+        WriteFile(m_home.File("win.ini"), "[windows]\ndevice=Office PDF,PDF," + Port() + "\n");
+    }
+
+    std::string Port() const { return m_home.File("Printed"); }
+
+    // Prints the case's file on the driver; the document's path.
+    std::string Print(const char* driver, const char* extension) {
+        const CWriterCase& c = GetParam();
+        const std::string path = m_home.File(c.file);
+        if (!testsupport::FileExists(path))
+            WriteFile(path, c.text());
+        CPrintSetup setup;
+        setup.Printer.SetDevice(std::string(driver) + " File", driver, Port());
+        setup.Printer.Default = 0;
+        setup.Printer.PaperSize = DMPAPER_A4;
+        setup.UseFileTime = 1;
+        c.setUp(setup);
+        CPrintJob job;
+        job.SetFile(path);
+        job.SetSetup(setup);
+        jobtest::RunJob(job);
+        EXPECT_EQ(job.m_status.rfind("Completed", 0), 0u) << job.m_status;
+        return Port() + "/" + c.file + extension;
+    }
+
+    testsupport::TempWindowsDir m_home;
+};
+
+} // namespace
+
+TEST_P(PrintWritersTest, EverySheetRendersTheSameFromBothWriters) {
+    const std::string pdf = Print("PDF", ".pdf");
+    const std::string ps = Print("PSCRIPT", ".ps");
+    const int sheets = testsupport::PdfPageCount(pdf);
+    ASSERT_GE(sheets, 1);
+    const std::string text = ReadFile(ps);
+    size_t pages = 0;
+    for (size_t at = text.find("\n%%Page: "); at != std::string::npos;
+         at = text.find("\n%%Page: ", at + 1))
+        ++pages;
+    EXPECT_EQ(pages, size_t(sheets));
+    for (int sheet = 1; sheet <= std::min(sheets, 2); ++sheet) {
+        CGreyImage a, b;
+        std::string messages;
+        ASSERT_TRUE(RenderPdfPage(pdf, sheet, &a));
+        ASSERT_TRUE(RenderPostScript(ps, sheet, &b, &messages)) << messages;
+        EXPECT_EQ(messages, "") << "ghostscript says nothing of a sound file";
+        // The two round the sheet's size in pixels each its own way.
+        ASSERT_LE(std::abs(a.width - b.width), 1);
+        ASSERT_LE(std::abs(a.height - b.height), 1);
+        const auto [inked, differ] = Compare(a, b);
+        ASSERT_GT(inked, 200) << "sheet " << sheet;
+        // Two rasterizers place an edge a fraction of a pixel apart now and then.
+        EXPECT_LT(differ, inked / 100)
+            << differ << " of " << inked << " inked squares, sheet " << sheet;
+        RecordProperty("squares_differing_sheet_" + std::to_string(sheet),
+                       std::to_string(differ) + " of " + std::to_string(inked));
+    }
+}
+
+// The comments a spooler reads: the document's bounding box holds every page's, the page
+// count is the pages', the media and orientation are named; and ghostscript's conversion
+// of the file to PDF is a valid PDF.
+TEST_P(PrintWritersTest, PostScriptKeepsTheConventionsAndConvertsToValidPdf) {
+    const std::string ps = Print("PSCRIPT", ".ps");
+    std::istringstream lines(ReadFile(ps));
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "%!PS-Adobe-3.0");
+    struct CBox {
+        double left = 0, bottom = 0, right = 0, top = 0;
+    };
+    auto box = [](const std::string& value) {
+        CBox b;
+        std::istringstream(value) >> b.left >> b.bottom >> b.right >> b.top;
+        return b;
+    };
+    std::optional<CBox> document;
+    std::vector<CBox> pages;
+    int pageComments = 0, declaredPages = -1, orientations = 0;
+    bool media = false, headerOver = false;
+    while (std::getline(lines, line)) {
+        auto value = [&](const std::string& key) -> std::optional<std::string> {
+            if (line.rfind(key, 0) != 0)
+                return std::nullopt;
+            return line.substr(key.size());
+        };
+        if (line == "%%EndComments")
+            headerOver = true;
+        if (auto v = value("%%BoundingBox: "); v && !headerOver)
+            document = box(*v);
+        if (auto v = value("%%Pages: "); v && !headerOver)
+            declaredPages = std::stoi(*v);
+        if (auto v = value("%%DocumentMedia: "); v && !headerOver)
+            media = !v->empty();
+        if (value("%%Page: "))
+            ++pageComments;
+        if (auto v = value("%%PageBoundingBox: "))
+            pages.push_back(box(*v));
+        if (auto v = value("%%PageOrientation: "))
+            orientations += *v == "Portrait" || *v == "Landscape";
+        EXPECT_LE(line.size(), 255u) << "a line the conventions allow";
+    }
+    ASSERT_TRUE(document.has_value());
+    EXPECT_TRUE(media);
+    EXPECT_GE(pageComments, 1);
+    EXPECT_EQ(declaredPages, pageComments);
+    EXPECT_EQ(int(pages.size()), pageComments);
+    EXPECT_EQ(orientations, pageComments);
+    for (const CBox& page : pages) {
+        EXPECT_LE(document->left, page.left);
+        EXPECT_LE(document->bottom, page.bottom);
+        EXPECT_GE(document->right, page.right);
+        EXPECT_GE(document->top, page.top);
+        EXPECT_GT(page.right - page.left, 500) << "the whole sheet, not the ink on one page";
+    }
+
+    const std::string converted = m_home.File("converted.pdf");
+    std::string err;
+    testsupport::CommandResult r = testsupport::RunShell(
+        "ps2pdf " + testsupport::ShellQuoted(ps) + " " + testsupport::ShellQuoted(converted), &err);
+    ASSERT_EQ(r.status, 0) << r.out << err;
+    EXPECT_EQ(r.out + err, "");
+    EXPECT_EQ(RunCommand({"qpdf", "--check", converted}).status, 0);
+    EXPECT_EQ(testsupport::PdfPageCount(converted), pageComments);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PrintWritersTest, testing::ValuesIn(g_cases),
+                         [](const testing::TestParamInfo<CWriterCase>& info) {
+                             return std::string(info.param.name);
+                         });
