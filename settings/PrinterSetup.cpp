@@ -4,6 +4,7 @@
 
 #include "platform/core/GlobalMemory.h"
 #include "platform/ui/CommonDialogs.h"
+#include "platform/ui/App.h"
 #include "platform/ui/MessageBox.h"
 
 #include <cstdlib>
@@ -34,7 +35,8 @@ int CPrinterInfo::PrinterSetup(HWND parent) {
     pd.Flags = PD_PRINTSETUP | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE;
     if (Name.size() + Driver.size() + Port.size() > 0)
         pd.hDevNames = CreateDevNames(Driver, Name, Port, Default);
-    PrepareDevMode();
+    // The driver of a print server may wait on the server for the device mode.
+    RunWithoutFreezing([this] { PrepareDevMode(); });
     if (DevMode)
         pd.hDevMode = CopyToGlobal(*DevMode);
 

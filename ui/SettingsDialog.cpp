@@ -190,7 +190,8 @@ void CSettingsDialog::OnPrinter() {
 
 void CSettingsDialog::OnFont() {
     CPrintDevice device;
-    m_setup.Printer.CreatePrinterIC(device);
+    // The driver of a print server may wait on the server for the device's settings.
+    RunWithoutFreezing([&] { m_setup.Printer.CreatePrinterIC(device); });
 
     LOGFONT font{};
     font.lfWeight = FW_NORMAL;

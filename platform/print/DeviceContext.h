@@ -1,5 +1,5 @@
 // What lies behind an HDC: one drawing interface, one backend per kind of output (the
-// printer drivers' cairo surfaces, the window layer's QPainter). The functions of
+// printer drivers' printer context, the window layer's QPainter). The functions of
 // platform/print/Gdi.h keep the state every context shares (selected font, background mode,
 // text colour, saved states) and call the backend for the rest.
 #pragma once

@@ -1,6 +1,5 @@
 #include "platform/print/Versions.h"
 
-#include <cairo.h>
 #include <cups/cups.h>
 #include <fontconfig/fontconfig.h>
 #include <fribidi.h>
@@ -31,7 +30,7 @@ std::string FreeTypeVersion() {
 } // namespace
 
 std::string PrintLibraryVersions() {
-    return std::string("cairo ") + cairo_version_string() + ", fontconfig " + FontconfigVersion() +
+    return std::string("fontconfig ") + FontconfigVersion() +
            ", FreeType " + FreeTypeVersion() + ", HarfBuzz " + hb_version_string() +
            ", FriBidi " FRIBIDI_VERSION + ", libdeflate " LIBDEFLATE_VERSION_STRING ", CUPS " +
            std::to_string(CUPS_VERSION_MAJOR) + "." + std::to_string(CUPS_VERSION_MINOR);

@@ -10,10 +10,15 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QThread>
 
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -186,6 +191,44 @@ BOOL CWinApp::OnIdle(LONG count) {
         return TRUE;
     }
     return FALSE;
+}
+
+// How long work may keep the window's thread before the windows are served meanwhile: too
+// short for anyone to see.
+constexpr int QUICK_WORK_MS = 30;
+
+void RunWithoutFreezing(const std::function<void()>& work) {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher || !qApp || QThread::currentThread() != qApp->thread()) {
+        work();
+        return;
+    }
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread worker([&] {
+        work();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        finished.notify_all();
+        dispatcher->wakeUp(); // the loop below may be asleep, waiting for an event
+    });
+    // Work that is done at once (a local driver, a server that answers) handles nothing
+    // meanwhile; only work that keeps the window waiting lets it go on.
+    auto isDone = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return done;
+    };
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        finished.wait_for(lock, std::chrono::milliseconds(QUICK_WORK_MS), [&] { return done; });
+    }
+    while (!isDone())
+        dispatcher->processEvents(QEventLoop::ExcludeUserInputEvents |
+                                  QEventLoop::WaitForMoreEvents);
+    worker.join();
 }
 
 int CWinApp::Run() {

@@ -15,9 +15,17 @@
 #include "platform/ui/HelpViewer.h"
 #include "platform/ui/Window.h"
 
+#include <functional>
 #include <string>
 
 class CWnd;
+
+// Runs work on a thread of its own and returns once it is done; meanwhile the windows
+// go on painting and handling timers and posted messages, while the user's input waits
+// in the queue until the work is done. For a call that may wait on a print server, so
+// that no window freezes while it waits. Without a message loop (no application yet)
+// the work runs on the calling thread.
+void RunWithoutFreezing(const std::function<void()>& work);
 
 // PostMessage queues the message for the message loop; it is dropped when the window is
 // gone by then. PostQuitMessage ends the message loop with the exit code.

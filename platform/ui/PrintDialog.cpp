@@ -5,6 +5,7 @@
 
 #include "platform/core/PrivateProfile.h"
 #include "platform/print/PrinterDriver.h"
+#include "platform/ui/App.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogItems.h"
 #include "platform/ui/DialogTemplate.h"
@@ -138,8 +139,9 @@ DEVMODE* ModeOf(CModeBytes& bytes) {
     return bytes.size() >= sizeof(DEVMODE) ? reinterpret_cast<DEVMODE*>(bytes.data()) : nullptr;
 }
 
-// The driver's current settings for the printer, with start's merged in when given.
-CModeBytes DriverMode(const CPrinterEntry& printer, const DEVMODE* start) {
+// The driver's current settings for the printer, with start's merged in when given; asked
+// off the window's thread, since a print server's driver may wait on the server.
+CModeBytes AskDriverMode(const CPrinterEntry& printer, const DEVMODE* start) {
     CPrinterDriver* driver = FindPrinterDriver(printer.driver.c_str());
     if (!driver)
         return {};
@@ -152,6 +154,12 @@ CModeBytes DriverMode(const CPrinterEntry& printer, const DEVMODE* start) {
     if (driver->ExtDeviceMode(nullptr, ModeOf(bytes), printer.name.c_str(), printer.port.c_str(),
                               start, nullptr, mode) != 1)
         return {};
+    return bytes;
+}
+
+CModeBytes DriverMode(const CPrinterEntry& printer, const DEVMODE* start) {
+    CModeBytes bytes;
+    RunWithoutFreezing([&] { bytes = AskDriverMode(printer, start); });
     return bytes;
 }
 
@@ -220,8 +228,11 @@ public:
 protected:
     BOOL OnInitDialog() override {
         SetDlgItemText(kOptionsPrinter, Shown(m_printer).c_str());
-        if (CPrinterDriver* driver = FindPrinterDriver(m_printer.driver.c_str()))
-            m_resolutions = driver->Resolutions(m_printer.name.c_str(), m_printer.port.c_str());
+        if (CPrinterDriver* driver = FindPrinterDriver(m_printer.driver.c_str())) {
+            RunWithoutFreezing([&] {
+                m_resolutions = driver->Resolutions(m_printer.name.c_str(), m_printer.port.c_str());
+            });
+        }
         DEVMODE* mode = ModeOf(*m_mode);
         for (size_t i = 0; i < m_resolutions.size(); ++i) {
             std::string text = std::to_string(m_resolutions[i]) + " dpi";
@@ -260,7 +271,7 @@ public:
 protected:
     BOOL OnInitDialog() override {
         m_default = DefaultPrinter();
-        m_printers = EnumPrinters();
+        RunWithoutFreezing([&] { m_printers = EnumPrinters(); });
         bool namedDefault = true;
         std::optional<CPrinterEntry> named;
         if (m_pd->hDevNames)
@@ -359,8 +370,9 @@ private:
             m_modes[index] = DriverMode(printer, nullptr);
         DEVMODE* mode = ModeOf(m_modes[index]);
         CPrinterDriver* driver = FindPrinterDriver(printer.driver.c_str());
-        m_papers = driver && mode ? driver->Papers(printer.name.c_str(), printer.port.c_str())
-                                  : std::vector<CPaperChoice>{};
+        m_papers.clear();
+        if (driver && mode)
+            RunWithoutFreezing([&] { m_papers = driver->Papers(printer.name.c_str(), printer.port.c_str()); });
         int chosen = -1;
         if (mode) {
             for (size_t i = 0; i < m_papers.size() && chosen < 0; ++i) {

@@ -451,7 +451,8 @@ class CupsFullServerTest : public CupsDriverTest {
 protected:
     CServerOptions Options() const override {
         CServerOptions options = CupsDriverTest::Options();
-        options.maxRequestSize = 20000;
+        // Less than the document of the test, its font subset alone (about 10 KB).
+        options.maxRequestSize = 4000;
         return options;
     }
 };

@@ -129,7 +129,7 @@ TEST(FontMatch, BoldTakesTheBoldFace) {
     EXPECT_GT(ink(50), ink(0) * 5 / 4);
 }
 
-// A family without a bold face is made bold by cairo, and only where bold was asked for:
+// A family without a bold face is made bold by the writer, and only where bold was asked for:
 // the regular text beside it stays as it was.
 TEST(FontMatch, AFamilyWithoutBoldIsEmboldenedOnlyWhereAskedFor) {
     std::string family;

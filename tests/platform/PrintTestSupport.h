@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace printtest {
@@ -58,6 +59,16 @@ struct CGreyImage {
 };
 bool RenderPdf(const std::string& pdf, int dpi, int x, int y, int width, int height,
                CGreyImage* image);
+// The whole of page n (from 1) of a PDF, rendered by pdftoppm at dpi.
+bool RenderPdfPage(const std::string& pdf, int page, int dpi, CGreyImage* image);
+// The whole of page n of a PostScript file, rendered by ghostscript at dpi; messages gets
+// what ghostscript said (nothing, for a sound file).
+bool RenderPostScript(const std::string& ps, int page, int dpi, CGreyImage* image,
+                      std::string* messages);
+// Two renderings of one sheet compared square by square (two rasterizers shade edges and
+// place hairlines each their own way, a pixel apart now and then): the squares with ink
+// in either, and how many of them differ in darkness beyond a small tolerance.
+std::pair<int, int> CompareRenderings(const CGreyImage& a, const CGreyImage& b);
 
 struct CDcDelete {
     void operator()(CDeviceContext* dc) const { DeleteDC(dc); }

@@ -147,6 +147,46 @@ TEST_F(CupsPrintTest, AnotherDestinationPrintsOnItsOwnPaper) {
     EXPECT_TRUE(m_server->Jobs("office").empty());
 }
 
+// The document a job spools is our PDF writer's, as the PDF printer's file is: objects in
+// object streams, no other program's producer, no larger than that file, and it renders
+// the same; the job completes.
+TEST_F(CupsPrintTest, TheSpooledDocumentIsTheWritersOwnAndRendersAsThePdfPrintersFile) {
+    std::string text;
+    for (int i = 1; i <= 300; ++i)
+        text += "line " + std::to_string(i) + " of the memo, Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x94 5 \xE2\x82\xAC\n";
+    WriteFile(m_home.File("memo.txt"), text);
+    m_setup->Printer.SetDevice("letter", "CUPS", "local");
+    m_setup->XlateOemToAnsi = 0;
+    EXPECT_EQ(Print("memo.txt"), "Completed (5 pages)");
+    std::vector<CJob> jobs = m_server->WaitForJobs("letter", 1);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].state, "completed");
+    const std::string spooled = m_server->OutputOf("letter");
+
+    m_setup->Printer.SetDevice("PDF File", "PDF", m_home.File("Printed"));
+    m_setup->Printer.PaperSize = DMPAPER_LETTER;
+    EXPECT_EQ(Print("memo.txt"), "Completed (5 pages)");
+    const std::string printed = m_home.File("Printed/memo.txt.pdf");
+
+    const std::string bytes = testsupport::ReadFile(spooled);
+    EXPECT_EQ(bytes.rfind("%PDF-1.6\n", 0), 0u);
+    EXPECT_NE(bytes.find("/Type/ObjStm"), std::string::npos) << "objects in object streams";
+    const std::string info = testsupport::RunCommand({"pdfinfo", spooled}).out;
+    EXPECT_EQ(info.find("Producer:"), std::string::npos) << info;
+    EXPECT_NE(info.find("Creator:         Quorvel"), std::string::npos) << info;
+    EXPECT_LE(bytes.size(), testsupport::ReadFile(printed).size());
+    EXPECT_EQ(testsupport::RunCommand({"qpdf", "--check", spooled}).status, 0);
+    ASSERT_EQ(PdfPageCount(spooled), PdfPageCount(printed));
+    for (int page = 1; page <= PdfPageCount(spooled); ++page) {
+        printtest::CGreyImage a, b;
+        ASSERT_TRUE(printtest::RenderPdfPage(printed, page, 100, &a));
+        ASSERT_TRUE(printtest::RenderPdfPage(spooled, page, 100, &b));
+        const auto [inked, differ] = printtest::CompareRenderings(a, b);
+        EXPECT_GT(inked, 500);
+        EXPECT_EQ(differ, 0) << "page " << page;
+    }
+}
+
 TEST_F(CupsPrintTest, ACancelledJobIsCancelledOnTheServerAndLeavesNoOutput) {
     WriteFile(m_home.File("long.txt"), NumberedLines(2000));
     std::unique_ptr<CPrintJob> job = MakeJob("long.txt");

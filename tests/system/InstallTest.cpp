@@ -129,9 +129,11 @@ TEST(Install, DebianPackageNamesItsDependenciesAndRunsFromItsOwnFiles) {
     // Worked out from what the program links, and the fonts it prints with and the
     // highlighting's language definitions.
     for (const char* package :
-         {"libqt6widgets6", "libcairo2", "libcups2", "libfontconfig1", "libfreetype6", "libc6",
+         {"libqt6widgets6", "libcups2", "libfontconfig1", "libfreetype6", "libc6",
           "fonts-liberation", "libsource-highlight4v5", "libsource-highlight-common"})
         EXPECT_NE(line.find(package), std::string::npos) << package << " in " << line;
+    // Documents are written by the program's own writers: no drawing library is needed.
+    EXPECT_EQ(line.find("libcairo"), std::string::npos) << line;
 
     std::string root = work.File("unpacked");
     ASSERT_EQ(RunCommand({"dpkg-deb", "-x", deb, root}).status, 0);

@@ -22,102 +22,14 @@
 #include <vector>
 
 using printtest::CGreyImage;
+using printtest::CompareRenderings;
+using printtest::RenderPdfPage;
+using printtest::RenderPostScript;
 using testsupport::ReadFile;
 using testsupport::RunCommand;
 using testsupport::WriteFile;
 
 namespace {
-
-constexpr int DPI = 100;
-
-// A binary PGM file (comment lines, as ghostscript writes one, are skipped).
-bool ReadPgm(const std::string& path, CGreyImage* image) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::string> fields;
-    while (fields.size() < 4 && in) {
-        std::string word;
-        in >> word;
-        if (!word.empty() && word[0] == '#') {
-            std::string rest;
-            std::getline(in, rest);
-            continue;
-        }
-        if (!word.empty())
-            fields.push_back(word);
-    }
-    in.get();
-    if (fields.size() != 4 || fields[0] != "P5" || fields[3] != "255")
-        return false;
-    image->width = std::stoi(fields[1]);
-    image->height = std::stoi(fields[2]);
-    if (image->width <= 0 || image->height <= 0)
-        return false;
-    image->pixels.resize(size_t(image->width) * size_t(image->height));
-    in.read(reinterpret_cast<char*>(image->pixels.data()), std::streamsize(image->pixels.size()));
-    const bool read = bool(in);
-    std::remove(path.c_str());
-    return read;
-}
-
-// A grey image of one page of the PostScript file, rendered by ghostscript.
-bool RenderPostScript(const std::string& ps, int page, CGreyImage* image, std::string* messages) {
-    const std::string pgm = ps + ".pgm";
-    std::string err;
-    testsupport::CommandResult r = testsupport::RunShell(
-        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pgmraw -r" + std::to_string(DPI) +
-            " -dTextAlphaBits=4 -dGraphicsAlphaBits=1 -dFirstPage=" + std::to_string(page) +
-            " -dLastPage=" + std::to_string(page) +
-            " -sOutputFile=" + testsupport::ShellQuoted(pgm) + " " + testsupport::ShellQuoted(ps),
-        &err);
-    *messages = r.out + err;
-    if (r.status != 0)
-        *messages += "exit status " + std::to_string(r.status);
-    return r.status == 0 && ReadPgm(pgm, image);
-}
-
-// Page n of the PDF as a grey image.
-bool RenderPdfPage(const std::string& pdf, int page, CGreyImage* image) {
-    const std::string prefix = pdf + ".page";
-    testsupport::CommandResult r =
-        RunCommand({"pdftoppm", "-q", "-gray", "-singlefile", "-r", std::to_string(DPI), "-f",
-                    std::to_string(page), "-l", std::to_string(page), pdf, prefix});
-    return r.status == 0 && ReadPgm(prefix + ".pgm", image);
-}
-
-// Squares of BLOCK pixels: two rasterizers shade the edges of glyphs and place hairlines
-// each their own way, a pixel apart now and then, so the pictures are compared square by
-// square, by how dark each is, against b's square where it comes closest within a pixel.
-constexpr int BLOCK = 4;
-constexpr int BLOCK_TOLERANCE = 40; // of 255, the mean grey of a square
-
-int MeanGrey(const CGreyImage& image, int left, int top) {
-    int sum = 0;
-    for (int y = top; y < top + BLOCK; ++y) {
-        for (int x = left; x < left + BLOCK; ++x)
-            sum += image.At(x, y);
-    }
-    return sum / (BLOCK * BLOCK);
-}
-
-// The inked squares of a, and how many of them b shows differently.
-std::pair<int, int> Compare(const CGreyImage& a, const CGreyImage& b) {
-    int inked = 0, differ = 0;
-    const int width = std::min(a.width, b.width) - 1, height = std::min(a.height, b.height) - 1;
-    for (int top = 1; top + BLOCK <= height; top += BLOCK) {
-        for (int left = 1; left + BLOCK <= width; left += BLOCK) {
-            const int meanA = MeanGrey(a, left, top);
-            int closest = 255;
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx)
-                    closest = std::min(closest, std::abs(meanA - MeanGrey(b, left + dx, top + dy)));
-            }
-            if (meanA < 250 || MeanGrey(b, left, top) < 250)
-                ++inked;
-            differ += closest > BLOCK_TOLERANCE;
-        }
-    }
-    return {inked, differ};
-}
 
 struct CWriterCase {
     const char* name;
@@ -219,13 +131,13 @@ TEST_P(PrintWritersTest, EverySheetRendersTheSameFromBothWriters) {
     for (int sheet = 1; sheet <= std::min(sheets, 2); ++sheet) {
         CGreyImage a, b;
         std::string messages;
-        ASSERT_TRUE(RenderPdfPage(pdf, sheet, &a));
-        ASSERT_TRUE(RenderPostScript(ps, sheet, &b, &messages)) << messages;
+        ASSERT_TRUE(RenderPdfPage(pdf, sheet, 100, &a));
+        ASSERT_TRUE(RenderPostScript(ps, sheet, 100, &b, &messages)) << messages;
         EXPECT_EQ(messages, "") << "ghostscript says nothing of a sound file";
         // The two round the sheet's size in pixels each its own way.
         ASSERT_LE(std::abs(a.width - b.width), 1);
         ASSERT_LE(std::abs(a.height - b.height), 1);
-        const auto [inked, differ] = Compare(a, b);
+        const auto [inked, differ] = CompareRenderings(a, b);
         ASSERT_GT(inked, 200) << "sheet " << sheet;
         // Two rasterizers place an edge a fraction of a pixel apart now and then.
         EXPECT_LT(differ, inked / 100)

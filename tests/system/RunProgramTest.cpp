@@ -227,7 +227,7 @@ TEST(RunProgram, HelpAndVersionAnswerWithoutAWindow) {
     EXPECT_EQ(version.err, "");
     EXPECT_EQ(version.out.rfind("quorvel 1.01\nQt 6.", 0), 0u) << version.out;
     for (const char* library :
-         {"cairo 1.", "fontconfig 2.", "FreeType 2.", "HarfBuzz ", "FriBidi 1.", "libdeflate 1.",
+         {"fontconfig 2.", "FreeType 2.", "HarfBuzz ", "FriBidi 1.", "libdeflate 1.",
           "CUPS 2.", "GNU source-highlight 3."})
         EXPECT_NE(version.out.find(library), std::string::npos) << version.out;
     EXPECT_FALSE(FileExists(home.File("Documents")));

@@ -6,6 +6,7 @@
 
 #include "platform/testing/WindowTesting.h"
 #include "platform/ui/DialogItems.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
 #include "resources/resdef.h"
 
@@ -143,6 +144,41 @@ TEST_F(CupsStallTest, TheWindowAnswersWhileTheServerStallsOnThePrintersDefaults)
               std::vector<std::string>{"long.txt\tPrinter open failed"});
     const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(m_longestGap);
     EXPECT_LT(gap.count(), 400) << "the window did not answer for " << gap.count() << " ms";
+}
+
+// The Print Setup dialog asks the server for the printer's settings, its papers and its
+// queues; while the server stalls, the windows go on answering, and the dialog opens once
+// the server's deadline has passed.
+TEST_F(CupsStallTest, ThePrintSetupDialogAsksAStalledServerWithoutFreezingTheWindows) {
+    setenv("QUORVEL_CUPS_DEADLINES", "1,1,1", 1);
+    CMisbehavingServer server(CMisbehaviour::Stall, CStage::PrinterQuery);
+    ASSERT_TRUE(server.IsRunning());
+    cupstest::CCupsClient client(server.Address());
+    Start();
+    ASSERT_EQ(Window()->m_setup.Printer.Name, ipptest::MISFIT);
+    bool opened = false;
+    int result = 0;
+    const Clock::time_point started = Clock::now();
+    RunLater(10, [&] {
+        // The ticks go on while the server is asked; once the dialog is open, Cancel.
+        Every([&] {
+            if (HWND dialog = GetTopModalDialog(); dialog && !opened) {
+                opened = true;
+                SimulateClick(GetDlgItem(dialog, IDCANCEL));
+            }
+            return result == 0;
+        });
+        result = Window()->m_setup.Printer.PrinterSetup(Handle());
+        PostQuitMessage(0);
+    });
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_GT(server.Misbehaved(), 0);
+    EXPECT_GT(Clock::now() - started, std::chrono::seconds(1)) << "the server's deadline passed";
+    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(m_longestGap);
+    EXPECT_LT(gap.count(), 400) << "the window did not answer for " << gap.count() << " ms";
+    RecordProperty("longest_gap_ms", int(gap.count()));
 }
 
 } // namespace

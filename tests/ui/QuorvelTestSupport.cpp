@@ -224,10 +224,22 @@ bool Checked(HWND dialog, int id) {
     return SendDlgItemMessage(dialog, id, BM_GETCHECK) == BST_CHECKED;
 }
 
-void WhenOpen(std::function<void(HWND)> steps) {
-    RunLater(0, [steps = std::move(steps)] {
+namespace {
+
+// Tries, 10 ms apart, for the dialog to open.
+constexpr int WHEN_OPEN_TRIES = 1000;
+
+// Runs steps once a modal dialog other than before is open: a dialog that asks a print
+// server before it opens lets the window's events run meanwhile.
+void WhenOpenAfter(HWND before, std::function<void(HWND)> steps, int triesLeft) {
+    RunLater(triesLeft == WHEN_OPEN_TRIES ? 0 : 10, [before, steps = std::move(steps), triesLeft] {
         HWND dialog = GetTopModalDialog();
+        if ((!dialog || dialog == before) && triesLeft > 0) {
+            WhenOpenAfter(before, steps, triesLeft - 1);
+            return;
+        }
         ASSERT_NE(dialog, nullptr) << "no modal dialog is open";
+        ASSERT_NE(dialog, before) << "no new modal dialog is open";
         // Keys go where the focus is, once the window system has made the dialog active.
         EXPECT_TRUE(WaitForCondition([&] { return GetParent(GetFocus()) == dialog; }, 5000));
         steps(dialog);
@@ -236,6 +248,12 @@ void WhenOpen(std::function<void(HWND)> steps) {
             EndDialog(dialog, IDCANCEL);
         }
     });
+}
+
+} // namespace
+
+void WhenOpen(std::function<void(HWND)> steps) {
+    WhenOpenAfter(GetTopModalDialog(), std::move(steps), WHEN_OPEN_TRIES);
 }
 
 } // namespace quorveltest

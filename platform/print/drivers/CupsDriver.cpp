@@ -1,6 +1,6 @@
 // The CUPS driver: prints on the destinations (queues) of the CUPS server libcups is
-// configured for (CUPS_SERVER, client.conf or the local socket). A document is drawn as
-// PDF and streamed to a new job on the destination while it is drawn.
+// configured for (CUPS_SERVER, client.conf or the local socket). A document is written by
+// our PDF writer and streamed to a new job on the destination while it is drawn.
 #include "platform/print/drivers/CupsDriver.h"
 
 #include "platform/core/Environment.h"
@@ -9,7 +9,6 @@
 #include "platform/print/drivers/CupsDestinations.h"
 #include "platform/print/drivers/CupsPaper.h"
 #include "platform/print/drivers/CupsSink.h"
-#include "platform/print/internal/CairoDevice.h"
 #include "platform/print/internal/PrinterDevice.h"
 
 #include <chrono>
@@ -227,7 +226,7 @@ std::unique_ptr<CDeviceContext> CCupsDriver::CreateContext(const char* device, c
         return std::make_unique<CPrinterDevice>(page);
     auto sink = std::make_unique<CCupsSink>(device, MediaName(page));
     sink->SetJobOptions(JobOptionsFor(device, init));
-    return std::make_unique<CCairoDevice>(page, CDocumentFormat::Pdf, std::move(sink));
+    return std::make_unique<CPrinterDevice>(page, CDocumentFormat::Pdf, std::move(sink));
 }
 
 std::vector<CPrinterEntry> CCupsDriver::EnumDevices() {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/print/PrinterDriver.h"
-#include "platform/print/internal/CairoDevice.h"
+#include "platform/print/internal/DocumentWriter.h"
 #include "platform/print/internal/DriverSettings.h"
 
 #include <map>

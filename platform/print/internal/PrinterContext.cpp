@@ -82,7 +82,7 @@ CRunPlace PlaceRun(const CPrinterFont& font, double width, const RECT& rect, UIN
 }
 
 bool RunInk(const CPrinterFont& font, const char* text, size_t length, double x, double baseline,
-            const std::array<double, 256>* extra, CInkBox* ink) {
+            CInkBox* ink) {
     bool inked = false;
     double pen = x;
     for (size_t i = 0; i < length; ++i) {
@@ -100,13 +100,13 @@ bool RunInk(const CPrinterFont& font, const char* text, size_t length, double x,
             }
             inked = true;
         }
-        pen += extra ? font.Advance(c) + (*extra)[c] : font.Advance(c);
+        pen += font.Advance(c);
     }
     return inked;
 }
 
 bool ChoicesInk(const std::vector<const CGlyphChoice*>& choices, double x, double baseline,
-                bool withShortfalls, CInkBox* ink) {
+                CInkBox* ink) {
     bool inked = false;
     double pen = x;
     for (const CGlyphChoice* choice : choices) {
@@ -126,7 +126,7 @@ bool ChoicesInk(const std::vector<const CGlyphChoice*>& choices, double x, doubl
             }
             inked = true;
         }
-        pen += choice->advance + (withShortfalls ? choice->pdfShortfall : 0);
+        pen += choice->advance;
     }
     return inked;
 }

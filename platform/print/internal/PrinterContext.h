@@ -45,14 +45,13 @@ struct CRunPlace {
 CRunPlace PlaceRun(const CPrinterFont& font, double width, const RECT& rect, UINT format);
 
 // Where a run of ANSI text puts ink: the union of its glyphs' boxes; false when it has
-// none. extra, when given, is added to each byte's advance.
+// none.
 bool RunInk(const CPrinterFont& font, const char* text, size_t length, double x, double baseline,
-            const std::array<double, 256>* extra, CInkBox* ink);
+            CInkBox* ink);
 
-// The same for Unicode text, its characters' glyph choices one after the other (with
-// their PDF width shortfalls added when asked).
+// The same for Unicode text, its characters' glyph choices one after the other.
 bool ChoicesInk(const std::vector<const CGlyphChoice*>& choices, double x, double baseline,
-                bool withShortfalls, CInkBox* ink);
+                CInkBox* ink);
 
 // Whether the box lies on a page of that size in device units.
 bool IsOnPage(const CInkBox& box, double width, double height);

@@ -257,7 +257,7 @@ int16_t CPrinterDevice::DrawText(const char* text, size_t length, const RECT& re
     const double width = font->TextWidth(text, length);
     const CRunPlace place = PlaceRun(*font, width, rect, format);
     CInkBox ink;
-    const bool inked = RunInk(*font, text, length, place.x, place.baseline, nullptr, &ink);
+    const bool inked = RunInk(*font, text, length, place.x, place.baseline, &ink);
     ApplyClip();
     CSheetItem item;
     item.kind = CSheetItem::Kind::Text;
@@ -299,7 +299,7 @@ int16_t CPrinterDevice::DrawTextW(const wchar_t* text, size_t length, const RECT
     const double width = m_shaper.Shape(*font, text, length);
     const CRunPlace place = PlaceRun(*font, width, rect, format);
     CInkBox ink;
-    const bool inked = ChoicesInk(m_shaper.Choices(), place.x, place.baseline, false, &ink);
+    const bool inked = ChoicesInk(m_shaper.Choices(), place.x, place.baseline, &ink);
     ApplyClip();
     CSheetItem item;
     item.kind = CSheetItem::Kind::Text;

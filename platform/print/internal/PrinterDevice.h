@@ -24,10 +24,6 @@ class CPrinterFont;
 struct CFontMatch;
 struct CGlyphChoice;
 
-// The cairo context writing PDF, for whoever must compare the two.
-std::unique_ptr<CDeviceContext> CreateCairoPdfContext(const CPageGeometry& page,
-                                                      std::unique_ptr<COutputSink> sink);
-
 class CPrinterDevice : public CDeviceContext {
 public:
     // An information context.

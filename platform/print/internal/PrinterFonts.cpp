@@ -2,8 +2,6 @@
 
 #include "platform/core/Unicode.h"
 
-#include <cairo-ft.h>
-#include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -91,23 +89,6 @@ double FontUnitsAdvance(FT_Face face, unsigned long glyph) {
     FT_Fixed advance = 0;
     FT_Get_Advance(face, FT_UInt(glyph), FT_LOAD_NO_SCALE, &advance);
     return double(advance);
-}
-
-// cairo's face for a file, with the bold a face lacks asked for in the pattern: cairo
-// shares one face among patterns that ask for the same rendering, so it is never set on a
-// face others may hold.
-CCairoFontFace CairoFace(const std::string& file, int index, bool embolden) {
-    CPattern source(FcPatternCreate());
-    if (!source)
-        return nullptr;
-    FcPatternAddString(source.get(), FC_FILE, reinterpret_cast<const FcChar8*>(file.c_str()));
-    FcPatternAddInteger(source.get(), FC_INDEX, index);
-    if (embolden)
-        FcPatternAddBool(source.get(), FC_EMBOLDEN, FcTrue);
-    CCairoFontFace face(cairo_ft_font_face_create_for_pattern(source.get()));
-    if (cairo_font_face_status(face.get()) != CAIRO_STATUS_SUCCESS)
-        return nullptr;
-    return face;
 }
 
 } // namespace
@@ -207,11 +188,6 @@ std::unique_ptr<CPrinterFont> CPrinterFont::Create(const LOGFONT& font, int16_t 
             made->m_advances.fill(made->m_advances[' ']);
     }
 
-    for (int c = 0; c < 256; ++c) {
-        const double thousandths = advanceOf(made->m_glyphs[c]) * 1000.0 / unitsPerEm;
-        made->m_pdfShortfall[c] = (thousandths - std::floor(thousandths)) / 1000.0 * made->m_scaleX;
-    }
-
     // An italic the family lacks is a slant of the upright face, in the font matrix.
     if (made->m_match.syntheticItalic)
         made->m_shearX = -SYNTHETIC_SLANT * made->m_scaleY;
@@ -221,14 +197,8 @@ std::unique_ptr<CPrinterFont> CPrinterFont::Create(const LOGFONT& font, int16_t 
     const CFontScale scale{unitsPerEm, made->m_scaleX, made->m_scaleY, made->m_shearX, embolden};
     made->m_ink = InkOf(face.get(), made->m_match.file, made->m_match.index, made->m_glyphs, scale);
 
-    // cairo opens the same file itself; the glyph numbers are the same.
-    made->m_cairoFace =
-        CairoFace(made->m_match.file, made->m_match.index, made->m_match.syntheticBold);
-    if (!made->m_cairoFace)
-        return nullptr;
     made->m_logFont = font;
-    made->m_own = {made->m_match, made->m_cairoFace.get(), made->m_scaleX, made->m_scaleY,
-                   made->m_shearX};
+    made->m_own = {made->m_match, made->m_scaleX, made->m_scaleY, made->m_shearX};
     made->m_ftFace = face.release();
     return made;
 }
@@ -237,7 +207,6 @@ std::unique_ptr<CPrinterFont> CPrinterFont::Create(const LOGFONT& font, int16_t 
 struct CPrinterFont::CFallback {
     FT_Face ftFace = nullptr;
     CScaledFace scaled;
-    CCairoFontFace cairoFace;  // scaled.face
     double unitsPerColumn = 0; // font units a column holds
     double embolden = 0;
 
@@ -280,8 +249,6 @@ CGlyphChoice CPrinterFont::ChoiceIn(FT_Face face, const CScaledFace& scaled, dou
     // A combining mark that its face spaces like a letter is put over the column before.
     if (columns == 0 && natural > 0)
         choice.offset = -(m_fixedAdvance ? m_advances[' '] : natural * scaled.scaleX / unitsPerEm);
-    const double thousandths = natural * 1000.0 / unitsPerEm;
-    choice.pdfShortfall = (thousandths - std::floor(thousandths)) / 1000.0 * scaled.scaleX;
     const double embolden =
         scaled.match.syntheticBold ? std::max(scaled.scaleX, scaled.scaleY) / 12 : 0.0;
     choice.ink = MeasureInk(face, glyph,
@@ -437,10 +404,6 @@ CPrinterFont::CFallback* CPrinterFont::OpenFallback(const std::string& file, int
         scaled.baselineShift = (m_height - m_ascent) - below;
     if (match.syntheticItalic)
         scaled.shearX = -SYNTHETIC_SLANT * scaled.scaleY;
-    fallback->cairoFace = CairoFace(file, index, match.syntheticBold);
-    scaled.face = fallback->cairoFace.get();
-    if (!scaled.face)
-        return nullptr;
     m_fallbacks.push_back(std::move(fallback));
     return m_fallbacks.back().get();
 }

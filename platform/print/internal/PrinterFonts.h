@@ -1,12 +1,11 @@
 // Fonts on the printer: a logical font (LOGFONT) matched to a face through fontconfig,
-// measured with FreeType, and drawn by cairo. Each logical font is matched once; its
+// measured with FreeType, and drawn by the document writers. Each logical font is matched once; its
 // realization holds everything drawing a line needs, so that no line matches fonts or
 // looks up glyphs again.
 #pragma once
 
 #include "platform/core/WinTypes.h"
 #include "platform/print/DeviceContext.h"
-#include "platform/print/internal/CairoHandles.h"
 #include "platform/print/internal/FontFace.h"
 #include "platform/print/internal/FontMatch.h"
 #include "platform/print/internal/GlyphOutline.h"
@@ -37,7 +36,6 @@ struct CGlyphInk {
 // the font's own face, or a fallback face for characters it lacks.
 struct CScaledFace {
     CFontMatch match;
-    cairo_font_face_t* face = nullptr;
     double scaleX = 0; // the font matrix in device units
     double scaleY = 0;
     double shearX = 0;
@@ -57,7 +55,6 @@ struct CGlyphChoice {
     int columns = 1;
     double advance = 0;      // device units the pen moves on
     double offset = 0;       // from the pen to where the glyph is put
-    double pdfShortfall = 0; // as CPrinterFont::PdfWidthShortfall
     CGlyphInk ink;
     // The missing-glyph box: document readers commonly leave glyph 0 out, so the output
     // draws its outline (CPrinterFont::MissingGlyphOutline) as well.
@@ -77,7 +74,6 @@ public:
     // depends on it).
     bool Serves(int16_t unitsPerInch) const;
 
-    cairo_font_face_t* Face() const { return m_cairoFace.get(); }
     // The font matrix in device units: horizontal and vertical scale of the em square,
     // and the slant of a synthetic italic.
     double ScaleX() const { return m_scaleX; }
@@ -102,13 +98,6 @@ public:
     // The ink of each byte's glyph as drawn in this font (synthetic bold and slant
     // included), at least as large as the glyph.
     const CGlyphInk& Ink(BYTE c) const { return m_ink[c]; }
-
-    // How far short of its advance a PDF reader places the next character, in device
-    // units: cairo writes a glyph's width into the PDF in whole thousandths of an em,
-    // cut off, while it positions the glyphs by their exact widths. A line is drawn with
-    // this added up, so that every character lands on its column in the reader too.
-    double PdfWidthShortfall(BYTE c) const { return m_pdfShortfall[c]; }
-    const std::array<double, 256>& PdfWidthShortfalls() const { return m_pdfShortfall; }
 
     // The face and glyph that draw a Unicode character: the font's own face where it has
     // the glyph, else the face fontconfig chooses for the character among those that
@@ -148,7 +137,6 @@ private:
     CFontMatch m_match;
     bool m_sizeFromDevice = false;
     int16_t m_unitsPerInch = 0;
-    CCairoFontFace m_cairoFace;
     double m_scaleX = 0;
     double m_scaleY = 0;
     double m_shearX = 0;
@@ -157,7 +145,6 @@ private:
     bool m_fixedAdvance = false;
     std::array<unsigned long, 256> m_glyphs{};
     std::array<double, 256> m_advances{};
-    std::array<double, 256> m_pdfShortfall{};
     std::array<std::array<char, 4>, 256> m_utf8{};
     std::array<uint8_t, 256> m_utf8Length{};
     std::array<CGlyphInk, 256> m_ink{};

@@ -1,7 +1,6 @@
-// The PDF writer beside the cairo context it replaced: the same sheet drawn on both reads
-// back with the same words in the same places and renders to the same pixels, but for a
-// few at the edges of glyphs (cairo places glyphs by widths cut to thousandths of an em
-// and corrects the columns now and then; the writer places them exactly).
+// The two document writers on one sheet: the same sheet drawn through the PDF writer and
+// through the PostScript writer renders the same (poppler for the one, ghostscript for
+// the other), square by square, and ghostscript reads the PostScript without a word.
 #include "platform/print/Gdi.h"
 #include "platform/print/internal/DriverSettings.h"
 #include "platform/print/internal/FolderSink.h"
@@ -69,16 +68,13 @@ void DrawSheet(HDC dc, int16_t width, int16_t height) {
 
 class CWriterMatchTest : public testing::Test {
 protected:
-    // The sheet as each context writes it; the file's path.
-    std::string Print(bool cairo) {
+    // The sheet as the format's writer writes it; the file's path.
+    std::string Print(CDocumentFormat format) {
         CPageGeometry page = ComputePageGeometry(DefaultDriverSettings("PDF"));
-        const std::string folder = m_home.File(cairo ? "cairo" : "writer");
-        auto sink = std::make_unique<CFolderSink>(folder, ".pdf");
-        std::unique_ptr<CDeviceContext> dc;
-        if (cairo)
-            dc = CreateCairoPdfContext(page, std::move(sink));
-        else
-            dc = std::make_unique<CPrinterDevice>(page, CDocumentFormat::Pdf, std::move(sink));
+        const bool pdf = format == CDocumentFormat::Pdf;
+        const std::string folder = m_home.File(pdf ? "pdf" : "ps");
+        auto sink = std::make_unique<CFolderSink>(folder, pdf ? ".pdf" : ".ps");
+        auto dc = std::make_unique<CPrinterDevice>(page, format, std::move(sink));
         DOCINFO info{sizeof(DOCINFO), "Quorvel: sheet.txt", nullptr};
         EXPECT_GT(StartDoc(dc.get(), &info), 0);
         EXPECT_GT(StartPage(dc.get()), 0);
@@ -86,7 +82,7 @@ protected:
         EXPECT_GT(EndPage(dc.get()), 0);
         EXPECT_GT(EndDoc(dc.get()), 0);
         SelectObject(dc.get(), nullptr);
-        return folder + "/sheet.txt.pdf";
+        return folder + (pdf ? "/sheet.txt.pdf" : "/sheet.txt.ps");
     }
 
     testsupport::TempWindowsDir m_home;
@@ -94,39 +90,16 @@ protected:
 
 } // namespace
 
-TEST_F(CWriterMatchTest, WordsAndPixelsAreTheCairoContexts) {
-    const std::string cairo = Print(true);
-    const std::string writer = Print(false);
-
-    std::vector<CWord> expected = PdfWords(cairo);
-    std::vector<CWord> words = PdfWords(writer);
-    ASSERT_GT(expected.size(), 500u);
-    ASSERT_EQ(words.size(), expected.size());
-    double worst = 0;
-    for (size_t i = 0; i < words.size(); ++i) {
-        EXPECT_EQ(words[i].text, expected[i].text) << i;
-        worst = std::max({worst, std::abs(words[i].xMin - expected[i].xMin),
-                          std::abs(words[i].xMax - expected[i].xMax),
-                          std::abs(words[i].yMin - expected[i].yMin),
-                          std::abs(words[i].yMax - expected[i].yMax)});
-    }
-    EXPECT_LT(worst, 0.05) << "points";
-    RecordProperty("worst_box_difference_points", std::to_string(worst));
-
-    double width = 0, height = 0;
-    ASSERT_TRUE(PdfPageSize(writer, &width, &height));
-    const int pixelsWide = int(width * 100 / 72), pixelsHigh = int(height * 100 / 72);
+TEST_F(CWriterMatchTest, ThePostScriptWritersSheetRendersAsThePdfWritersSheet) {
+    const std::string pdf = Print(CDocumentFormat::Pdf);
+    const std::string ps = Print(CDocumentFormat::PostScript);
     CGreyImage a, b;
-    ASSERT_TRUE(RenderPdf(cairo, 100, 0, 0, pixelsWide, pixelsHigh, &a));
-    ASSERT_TRUE(RenderPdf(writer, 100, 0, 0, pixelsWide, pixelsHigh, &b));
-    ASSERT_EQ(a.pixels.size(), b.pixels.size());
-    int inked = 0, differ = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i) {
-        inked += a.pixels[i] < 250;
-        differ += std::abs(int(a.pixels[i]) - int(b.pixels[i])) > 64;
-    }
-    ASSERT_GT(inked, 10000);
-    // A quarter-pixel glyph position that falls the other way changes an edge pixel.
-    EXPECT_LT(differ, inked / 200) << differ << " of " << inked << " inked pixels";
-    RecordProperty("pixels_differing", std::to_string(differ) + " of " + std::to_string(inked));
+    std::string messages;
+    ASSERT_TRUE(RenderPdfPage(pdf, 1, 100, &a));
+    ASSERT_TRUE(RenderPostScript(ps, 1, 100, &b, &messages)) << messages;
+    EXPECT_EQ(messages, "");
+    const auto [inked, differ] = CompareRenderings(a, b);
+    ASSERT_GT(inked, 2000);
+    EXPECT_LT(differ, inked / 100) << differ << " of " << inked << " inked squares";
+    RecordProperty("squares_differing", std::to_string(differ) + " of " + std::to_string(inked));
 }
