@@ -4,6 +4,7 @@
 
 #include "platform/print/PrinterDriver.h"
 #include "platform/print/internal/DocumentWriter.h"
+#include "platform/print/internal/OutputSink.h"
 #include "platform/print/internal/DriverSettings.h"
 
 #include <map>

@@ -347,11 +347,11 @@ void CPsWriter::ShowGlyphs(const CSheet& sheet, const CSheetItem& item) {
     finish();
 }
 
-// The missing-glyph boxes as paths.
+// The missing-glyph boxes as paths, and the glyphs of a cluster drawn as outlines.
 void CPsWriter::DrawMissingGlyphs(const CSheet& sheet, const CSheetItem& item) {
-    if (item.missingCount == 0 || item.outline < 0)
+    const bool boxes = item.missingCount > 0 && item.outline >= 0;
+    if (!boxes && item.outlinedCount == 0)
         return;
-    const std::vector<COutlineStep>& outline = sheet.outlines[size_t(item.outline)];
     SetColour(item.colour);
     auto point = [&](double x, double y) {
         pdf::AppendReal(m_body, x, POSITION_DECIMALS);
@@ -359,21 +359,29 @@ void CPsWriter::DrawMissingGlyphs(const CSheet& sheet, const CSheetItem& item) {
         AppendY(y);
         m_body += ' ';
     };
-    for (uint32_t k = 0; k < item.missingCount; ++k) {
-        const double x = sheet.missing[item.firstMissing + k];
+    auto draw = [&](const std::vector<COutlineStep>& outline, double x, double y) {
+        if (outline.empty())
+            return;
         for (const COutlineStep& step : outline) {
             if (step.kind == COutlineStep::Kind::Move && &step != &outline.front())
                 m_body += "h ";
             const int points = step.kind == COutlineStep::Kind::Cubic ? 3 : 1;
             for (int i = 0; i < points; ++i)
-                point(x + step.x[i], item.baseline + step.y[i]);
+                point(x + step.x[i], y + step.y[i]);
             m_body += step.kind == COutlineStep::Kind::Move   ? "m\n"
                       : step.kind == COutlineStep::Kind::Line ? "l\n"
                                                               : "c\n";
         }
         m_body += "h f\n";
+    };
+    for (uint32_t k = 0; boxes && k < item.missingCount; ++k)
+        draw(sheet.outlines[size_t(item.outline)], sheet.missing[item.firstMissing + k],
+             item.baseline);
+    for (uint32_t k = 0; k < item.outlinedCount; ++k) {
+        const CSheetOutlined& glyph = sheet.outlined[item.firstOutlined + k];
+        draw(sheet.outlines[size_t(glyph.outline)], glyph.x, item.baseline + glyph.y);
     }
-    m_lineSet = false; // the path moved the pen
+    m_lineSet = false; // the paths moved the pen
 }
 
 std::string CPsWriter::Header() const {
