@@ -3,8 +3,8 @@
 #include "settings/PrintSetup.h"
 
 #include "platform/core/GlobalMemory.h"
-#include "platform/ui/CommonDialogs.h"
 #include "platform/ui/App.h"
+#include "platform/ui/CommonDialogs.h"
 #include "platform/ui/MessageBox.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Device contexts and drawing objects: printer and information contexts made by the
-// printer drivers (our own document writers), and the screen context the window layer hands to painting
-// code. All coordinates are device units; on a printer one unit is 1/LOGPIXELSX inch
+// printer drivers (our own document writers), and the screen context the window layer hands to
+// painting code. All coordinates are device units; on a printer one unit is 1/LOGPIXELSX inch
 // across and 1/LOGPIXELSY inch down.
 #pragma once
 

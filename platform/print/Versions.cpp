@@ -30,8 +30,8 @@ std::string FreeTypeVersion() {
 } // namespace
 
 std::string PrintLibraryVersions() {
-    return std::string("fontconfig ") + FontconfigVersion() +
-           ", FreeType " + FreeTypeVersion() + ", HarfBuzz " + hb_version_string() +
-           ", FriBidi " FRIBIDI_VERSION + ", libdeflate " LIBDEFLATE_VERSION_STRING ", CUPS " +
+    return std::string("fontconfig ") + FontconfigVersion() + ", FreeType " + FreeTypeVersion() +
+           ", HarfBuzz " + hb_version_string() + ", FriBidi " FRIBIDI_VERSION +
+           ", libdeflate " LIBDEFLATE_VERSION_STRING ", CUPS " +
            std::to_string(CUPS_VERSION_MAJOR) + "." + std::to_string(CUPS_VERSION_MINOR);
 }

@@ -12,12 +12,12 @@
 #include <QPointer>
 #include <QThread>
 
-#include <cstdlib>
-#include <cstring>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 

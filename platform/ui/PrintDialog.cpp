@@ -372,7 +372,8 @@ private:
         CPrinterDriver* driver = FindPrinterDriver(printer.driver.c_str());
         m_papers.clear();
         if (driver && mode)
-            RunWithoutFreezing([&] { m_papers = driver->Papers(printer.name.c_str(), printer.port.c_str()); });
+            RunWithoutFreezing(
+                [&] { m_papers = driver->Papers(printer.name.c_str(), printer.port.c_str()); });
         int chosen = -1;
         if (mode) {
             for (size_t i = 0; i < m_papers.size() && chosen < 0; ++i) {

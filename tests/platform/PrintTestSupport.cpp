@@ -270,9 +270,9 @@ bool RenderPostScript(const std::string& ps, int page, int dpi, CGreyImage* imag
 // Page n of the PDF as a grey image.
 bool RenderPdfPage(const std::string& pdf, int page, int dpi, CGreyImage* image) {
     const std::string prefix = pdf + ".page";
-    testsupport::CommandResult r =
-        testsupport::RunCommand({"pdftoppm", "-q", "-gray", "-singlefile", "-r", std::to_string(dpi), "-f",
-                    std::to_string(page), "-l", std::to_string(page), pdf, prefix});
+    testsupport::CommandResult r = testsupport::RunCommand(
+        {"pdftoppm", "-q", "-gray", "-singlefile", "-r", std::to_string(dpi), "-f",
+         std::to_string(page), "-l", std::to_string(page), pdf, prefix});
     return r.status == 0 && ReadPgm(prefix + ".pgm", image);
 }
 

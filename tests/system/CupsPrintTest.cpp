@@ -153,7 +153,9 @@ TEST_F(CupsPrintTest, AnotherDestinationPrintsOnItsOwnPaper) {
 TEST_F(CupsPrintTest, TheSpooledDocumentIsTheWritersOwnAndRendersAsThePdfPrintersFile) {
     std::string text;
     for (int i = 1; i <= 300; ++i)
-        text += "line " + std::to_string(i) + " of the memo, Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x94 5 \xE2\x82\xAC\n";
+        text += "line " + std::to_string(i) +
+                " of the memo, Gr\xC3\xBC\xC3\x9F"
+                "e \xE2\x80\x94 5 \xE2\x82\xAC\n";
     WriteFile(m_home.File("memo.txt"), text);
     m_setup->Printer.SetDevice("letter", "CUPS", "local");
     m_setup->XlateOemToAnsi = 0;

@@ -226,9 +226,8 @@ TEST(RunProgram, HelpAndVersionAnswerWithoutAWindow) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.err, "");
     EXPECT_EQ(version.out.rfind("quorvel 1.01\nQt 6.", 0), 0u) << version.out;
-    for (const char* library :
-         {"fontconfig 2.", "FreeType 2.", "HarfBuzz ", "FriBidi 1.", "libdeflate 1.",
-          "CUPS 2.", "GNU source-highlight 3."})
+    for (const char* library : {"fontconfig 2.", "FreeType 2.", "HarfBuzz ", "FriBidi 1.",
+                                "libdeflate 1.", "CUPS 2.", "GNU source-highlight 3."})
         EXPECT_NE(version.out.find(library), std::string::npos) << version.out;
     EXPECT_FALSE(FileExists(home.File("Documents")));
     EXPECT_FALSE(FileExists(home.File(".config/quorvel/win.ini"))); // no window was made

@@ -4,8 +4,8 @@
 
 #include "platform/print/PrinterDriver.h"
 #include "platform/print/internal/DocumentWriter.h"
-#include "platform/print/internal/OutputSink.h"
 #include "platform/print/internal/DriverSettings.h"
+#include "platform/print/internal/OutputSink.h"
 
 #include <map>
 #include <string>
