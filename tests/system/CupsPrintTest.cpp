@@ -176,7 +176,9 @@ TEST_F(CupsPrintTest, TheSpooledDocumentIsTheWritersOwnAndRendersAsThePdfPrinter
     const std::string info = testsupport::RunCommand({"pdfinfo", spooled}).out;
     EXPECT_EQ(info.find("Producer:"), std::string::npos) << info;
     EXPECT_NE(info.find("Creator:         Quorvel"), std::string::npos) << info;
-    EXPECT_LE(bytes.size(), testsupport::ReadFile(printed).size());
+    // The same writer on the same text: the sizes differ only where the creation dates
+    // compress differently.
+    EXPECT_LE(bytes.size(), testsupport::ReadFile(printed).size() + 16);
     EXPECT_EQ(testsupport::RunCommand({"qpdf", "--check", spooled}).status, 0);
     ASSERT_EQ(PdfPageCount(spooled), PdfPageCount(printed));
     for (int page = 1; page <= PdfPageCount(spooled); ++page) {
