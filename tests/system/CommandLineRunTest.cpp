@@ -223,6 +223,33 @@ TEST_F(CommandLineRun, AFailedDocumentLeavesTheOldFileAndNothingBesideIt) {
         EXPECT_EQ(name.find(".kept.pdf"), std::string::npos) << name;
 }
 
+// -o into what is not a plain file: a named pipe (as /dev/null or /dev/stdout would be)
+// gets the document written into it and is still a pipe afterwards; a link gets the
+// document where it points and is still a link.
+TEST_F(CommandLineRun, OutputIntoAPipeOrThroughALinkKeepsWhatTheNameStandsFor) {
+    const std::string pipe = File("pipe.pdf"), copy = File("copy.pdf");
+    ASSERT_EQ(Shell("mkfifo " + ShellQuoted(pipe) + " && echo made"), "made\n");
+    CRun run = programrun::RunLine(
+        "timeout 20 cat " + ShellQuoted(pipe) + " >" + ShellQuoted(copy) + " & " +
+        programrun::ProgramCommand({"HOME=" + home.Path()}, {"-o", pipe, File("a.txt")}) +
+        "; status=$?; wait; exit $status");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Shell("test -p " + ShellQuoted(pipe) + " && echo pipe"), "pipe\n");
+    EXPECT_EQ(PdfPageCount(copy), 2);
+    EXPECT_NE(Text(copy).find("alpha-line-150"), std::string::npos);
+
+    const std::string link = File("link.pdf"), target = File("real.pdf");
+    WriteFile(target, "the old document");
+    ASSERT_EQ(Shell("ln -s real.pdf " + ShellQuoted(link) + " && echo linked"), "linked\n");
+    run = Run({"-o", link, File("b.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Shell("test -L " + ShellQuoted(link) + " && echo link"), "link\n");
+    EXPECT_EQ(PdfPageCount(target), 1);
+    EXPECT_NE(Text(target).find("beta-line-70"), std::string::npos);
+    for (const std::string& name : ListDir(home.Path()))
+        EXPECT_EQ(name.find(".real.pdf"), std::string::npos) << name;
+}
+
 TEST_F(CommandLineRun, UsageErrorsNameOptionAndValueAndPrintNothing) {
     struct CCase {
         std::vector<std::string> arguments;

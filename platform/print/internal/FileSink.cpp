@@ -4,6 +4,7 @@
 #include "platform/print/Gdi.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -39,9 +40,26 @@ int16_t CFileSink::OpenDocument(const std::string&) {
         m_fd = STDOUT_FILENO;
         return 1;
     }
-    size_t slash = m_path.rfind('/');
-    std::string folder = slash == std::string::npos ? "" : m_path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+    // A link is followed: the file it names gets the document, and the link stays.
+    std::string target = m_path;
+    char resolved[PATH_MAX];
+    if (realpath(m_path.c_str(), resolved))
+        target = resolved;
+    // What is no regular file (a device such as /dev/null, a named pipe) is written in
+    // place, as standard output is: a rename would put a file where it stood.
+    struct stat status;
+    if (stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        m_fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (m_fd < 0)
+            return ErrorOfErrno(errno);
+        m_inPlace = true;
+        return 1;
+    }
+    m_inPlace = false;
+    m_target = target;
+    size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     m_tempPath = folder + "." + base + ".XXXXXX";
     m_fd = mkostemp(m_tempPath.data(), O_CLOEXEC);
     if (m_fd < 0) {
@@ -107,6 +125,13 @@ int16_t CFileSink::CloseDocument() {
         m_delivered = m_path;
         return 1;
     }
+    if (m_inPlace) {
+        const int16_t closed = close(m_fd) == 0 ? 1 : ErrorOfErrno(errno);
+        m_fd = -1;
+        if (closed == 1)
+            m_delivered = m_path;
+        return closed;
+    }
     // On the disk before it takes the file's place.
     int16_t result = 1;
     if (fsync(m_fd) != 0 && errno != EINVAL)
@@ -114,7 +139,7 @@ int16_t CFileSink::CloseDocument() {
     if (close(m_fd) != 0 && result == 1)
         result = ErrorOfErrno(errno);
     m_fd = -1;
-    if (result == 1 && rename(m_tempPath.c_str(), m_path.c_str()) != 0)
+    if (result == 1 && rename(m_tempPath.c_str(), m_target.c_str()) != 0)
         result = ErrorOfErrno(errno);
     UnwatchTempFile(m_watch);
     m_watch = -1;
@@ -132,8 +157,10 @@ void CFileSink::DiscardDocument() {
     m_pending.clear();
     if (m_fd < 0)
         return;
-    // What went to standard output cannot be taken back.
-    if (!ToStandardOutput()) {
+    // What went to standard output, a device or a pipe cannot be taken back.
+    if (m_inPlace) {
+        close(m_fd);
+    } else if (!ToStandardOutput()) {
         close(m_fd);
         unlink(m_tempPath.c_str());
         UnwatchTempFile(m_watch);
