@@ -154,6 +154,34 @@ size_t CharBoundary(const std::string& text, size_t at, bool utf8) {
     return std::min(at, text.size());
 }
 
+// Whether a UTF-8 line holds a right-to-left character (Hebrew, Arabic and the other
+// scripts written so, or a control that starts right-to-left text). Such a line is put in
+// display order as a whole, so it cannot be drawn stretch by stretch.
+bool HasRightToLeft(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = BYTE(text[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        BYTE low = 0;
+        BYTE high = 0;
+        int length = Utf8SequenceLength(lead, &low, &high);
+        if (length < 1 || i + size_t(length) > text.size()) {
+            ++i;
+            continue;
+        }
+        const char32_t c =
+            DecodeUtf8Sequence(reinterpret_cast<const BYTE*>(text.data() + i), length);
+        if ((c >= 0x0590 && c <= 0x08FF) || c == 0x200F || c == 0x202B || c == 0x202E ||
+            c == 0x2067 || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+            (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF))
+            return true;
+        i += size_t(length);
+    }
+    return false;
+}
+
 // A line with syntax styles: its label plain, then each stretch in its style's face.
 void DrawStyled(CPrintJob& job, const CPrintLine& text, const RECT& line, CFontSelection& fonts) {
     CPrintDevice& device = job.m_device;
@@ -277,7 +305,9 @@ void CPrintPage::Draw(int16_t x, int16_t y) {
     // One buffer for the labelled lines of the page, so that a line costs no allocation.
     std::string labelled;
     for (const auto& text : m_lines) {
-        if (!text->m_runs.empty()) {
+        // A right-to-left line is reordered as a whole: drawn in stretches, each would be
+        // reordered on its own and its characters would leave their plain places.
+        if (!text->m_runs.empty() && !(text->m_utf8 && HasRightToLeft(text->m_text))) {
             DrawStyled(job, *text, line, fonts);
             OffsetRect(&line, 0, job.m_lineHeight);
             continue;

@@ -353,4 +353,24 @@ TEST_F(HighlightTest, UnicodeAndAnsiTextKeepTheirColumns) {
     }
 }
 
+// A line with right-to-left text is put in display order as a whole, as without
+// highlighting: a string and a comment in Arabic or Hebrew keep the places the plain
+// listing gives their characters, and the lines around it keep their styles.
+TEST_F(HighlightTest, RightToLeftLinesKeepThePlacesOfThePlainListing) {
+    const std::string source = "def greet():\n"
+                               "    s = \"\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 123\"  "
+                               "# \xd8\xaa\xd8\xb9\xd9\x84\xd9\x8a\xd9\x82\n"
+                               "    x = 1  # \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d "
+                               "\"\xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d\"\n"
+                               "    return s  # plain note\n";
+    m_setup.Highlight = 1;
+    const std::vector<CStyledChar> styled = Print("rtl.py", source);
+    const std::vector<CPrintedLine> lines = LinesOf(styled);
+    EXPECT_EQ(FacesOfWord(lines, "def"), std::set<Face>{Face::Bold});
+    EXPECT_EQ(FacesOfWord(lines, "return"), std::set<Face>{Face::Bold});
+    EXPECT_EQ(FacesOfWord(lines, "plain note"), std::set<Face>{Face::Italic});
+    m_setup.Highlight = 0;
+    ExpectSamePlaces(styled, Print("rtl.py", source));
+}
+
 } // namespace
