@@ -453,6 +453,34 @@ void ApplyRunOptions(const CRunOptions& options, CPrintSetup& setup, int& copies
 
 namespace {
 
+constexpr size_t kHelpIndent = 26;
+constexpr size_t kHelpWidth = 79;
+
+// An option's help in lines that end before the terminal's 80th column, the lines after
+// the first indented under it.
+std::string Wrapped(const std::string& help) {
+    std::string text;
+    size_t column = kHelpIndent;
+    size_t at = 0;
+    while (at < help.size()) {
+        size_t end = help.find(' ', at);
+        if (end == std::string::npos)
+            end = help.size();
+        const std::string word = help.substr(at, end - at);
+        if (column > kHelpIndent && column + 1 + word.size() > kHelpWidth) {
+            text += "\n" + std::string(kHelpIndent, ' ');
+            column = kHelpIndent;
+        } else if (column > kHelpIndent) {
+            text += ' ';
+            ++column;
+        }
+        text += word;
+        column += word.size();
+        at = end + 1;
+    }
+    return text;
+}
+
 std::string OptionLines() {
     std::string lines;
     for (const CRunOptionSpec& spec : g_runOptions) {
@@ -470,11 +498,11 @@ std::string OptionLines() {
             names += std::string("--") + spec.longName + value;
         }
         std::string line = "  " + names;
-        if (line.size() < 26)
-            line.resize(26, ' ');
+        if (line.size() < kHelpIndent)
+            line.resize(kHelpIndent, ' ');
         else
-            line += "\n" + std::string(26, ' ');
-        lines += line + spec.help + "\n";
+            line += "\n" + std::string(kHelpIndent, ' ');
+        lines += line + Wrapped(spec.help) + "\n";
     }
     return lines;
 }
@@ -492,8 +520,8 @@ std::string UsageText(const std::string& helpFile) {
            "nothing is stored.\n"
            "  FILE                    a file to print\n"
            "  -                       print what standard input holds (once)\n"
-           "  -s SETUP                the stored setup whose name begins with SETUP, for the\n"
-           "                          files after it (also /s, either case)\n" +
+           "  -s SETUP                the stored setup whose name begins with SETUP, for\n"
+           "                          the files after it (also /s, either case)\n" +
            OptionLines() +
            "  --                      ends the options: every argument after it is a file\n"
            "  -h, --help              this text\n"

@@ -353,4 +353,21 @@ TEST(CommandLine, HelpListsEveryOption) {
         EXPECT_NE(usage.find(other), std::string::npos) << other;
 }
 
+// The usage text fits a terminal of 80 columns, the help from the table kept whole: each
+// option's text, its lines joined, under its names.
+TEST(CommandLine, HelpLinesFitEightyColumnsAndKeepEveryWord) {
+    const std::string usage = UsageText("quorvel.html");
+    std::string joined;
+    size_t start = 0;
+    for (size_t end = usage.find('\n'); end != std::string::npos;
+         start = end + 1, end = usage.find('\n', start)) {
+        const std::string line = usage.substr(start, end - start);
+        EXPECT_LE(line.size(), 79u) << line;
+        const size_t text = line.find_first_not_of(' ');
+        joined += (joined.empty() ? "" : " ") + line.substr(text == std::string::npos ? 0 : text);
+    }
+    for (const CRunOptionSpec& spec : RunOptionTable())
+        EXPECT_NE(joined.find(spec.help), std::string::npos) << spec.help;
+}
+
 } // namespace
