@@ -15,6 +15,7 @@ struct CRunDocument {
     std::string path;
     std::unique_ptr<CDeviceContext> device;
     bool started = false;
+    bool paged = false; // a job has begun a page in it
     bool failed = false;
 };
 
@@ -44,7 +45,11 @@ public:
         document.failed = !document.started;
         return started;
     }
-    int16_t StartPage() override { return Checked(Inner().StartPage()); }
+    int16_t StartPage() override {
+        const int16_t started = Checked(Inner().StartPage());
+        m_document->paged = m_document->paged || started > 0;
+        return started;
+    }
     int16_t EndPage() override { return Checked(Inner().EndPage()); }
     // The document goes on with the next job's sheets; it ends with the run.
     int16_t EndDoc() override { return m_document->failed ? SP_ERROR : 1; }
@@ -55,7 +60,11 @@ public:
         m_document->failed = true;
         return 1;
     }
-    std::string DocumentFile() const override { return m_document->path; }
+    // No file is made until a job gets as far as its first page: a run of empty files
+    // (or of pages none of which was chosen) names none.
+    std::string DocumentFile() const override {
+        return m_document->paged ? m_document->path : std::string();
+    }
     bool IsBusy() override { return Inner().IsBusy(); }
 
     int16_t DrawText(const char* text, size_t length, const RECT& rect, UINT format) override {

@@ -250,6 +250,33 @@ TEST_F(CommandLineRun, OutputIntoAPipeOrThroughALinkKeepsWhatTheNameStandsFor) {
         EXPECT_EQ(name.find(".real.pdf"), std::string::npos) << name;
 }
 
+// A run that puts no page into its document makes no file, and its report names none, as
+// the PDF printer's report of an empty file does.
+TEST_F(CommandLineRun, ADocumentWithoutPagesIsNeitherMadeNorReported) {
+    WriteFile(File("empty.txt"), "");
+    struct CCase {
+        std::vector<std::string> arguments;
+        std::string report;
+    };
+    const CCase cases[] = {
+        {{"-o", File("none.pdf"), File("empty.txt")}, "empty.txt: Completed (0 pages)\n"},
+        {{"-a", "9-", "-o", File("none.pdf"), File("a.txt")}, "a.txt: Completed (0 pages)\n"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        CRun run = Run(c.arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.report);
+        EXPECT_FALSE(FileExists(File("none.pdf")));
+    }
+    // Once a page is in it, a later empty file goes into the same document.
+    CRun run = Run({"-o", File("some.pdf"), File("b.txt"), File("empty.txt")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "b.txt: Completed (2 pages) -> ~/some.pdf\n"
+                       "empty.txt: Completed (0 pages) -> ~/some.pdf\n");
+    EXPECT_EQ(PdfPageCount(File("some.pdf")), 1);
+}
+
 TEST_F(CommandLineRun, UsageErrorsNameOptionAndValueAndPrintNothing) {
     struct CCase {
         std::vector<std::string> arguments;
