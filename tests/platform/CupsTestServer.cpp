@@ -160,15 +160,30 @@ CHttp Connect(const std::string& socket, int timeoutMs) {
     return http;
 }
 
+// The server's answer to the request, which it takes, or null when it gives none.
+ipp_t* Ask(const std::string& socket, ipp_t* request, int timeoutMs) {
+    CHttp http = Connect(socket, timeoutMs);
+    if (!http) {
+        ippDelete(request);
+        return nullptr;
+    }
+    return cupsDoRequest(http.get(), request, "/");
+}
+
+// The URI of one of the server's resources ("/printers/office", "/jobs/7").
+std::string UriOf(const std::string& resource) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURI(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", IPP_PORT,
+                    resource.c_str());
+    return uri;
+}
+
 // The number of queues the server lists, or -1 while it gives no IPP answer.
 int ListedQueues(const std::string& socket) {
-    CHttp http = Connect(socket, 1000);
-    if (!http)
-        return -1;
     ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "printer-name");
-    ipp_t* response = cupsDoRequest(http.get(), request, "/");
+    ipp_t* response = Ask(socket, request, 1000);
     if (!response)
         return -1;
     int queues = -1;
@@ -363,15 +378,10 @@ std::map<std::string, std::string> CCupsServer::JobAttributes(int jobId) const {
     std::map<std::string, std::string> attributes;
     if (m_pid <= 0)
         return attributes;
-    CHttp http = Connect(Socket(), 5000);
-    if (!http)
-        return attributes;
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", IPP_PORT,
-                     "/jobs/%d", jobId);
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-    ipp_t* response = cupsDoRequest(http.get(), request, "/");
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr,
+                 UriOf("/jobs/" + std::to_string(jobId)).c_str());
+    ipp_t* response = Ask(Socket(), request, 5000);
     if (!response)
         return attributes;
     for (ipp_attribute_t* attribute = ippFirstAttribute(response); attribute;
@@ -391,19 +401,14 @@ std::vector<CJob> CCupsServer::Jobs(const std::string& queue) const {
     std::vector<CJob> jobs;
     if (m_pid <= 0)
         return jobs;
-    CHttp http = Connect(Socket(), 5000);
-    if (!http)
-        return jobs;
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", IPP_PORT,
-                     "/printers/%s", queue.c_str());
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 UriOf("/printers/" + queue).c_str());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
     static const char* const wanted[] = {"job-id", "job-state", "job-name", "media"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   int(std::size(wanted)), nullptr, wanted);
-    ipp_t* response = cupsDoRequest(http.get(), request, "/");
+    ipp_t* response = Ask(Socket(), request, 5000);
     if (!response)
         return jobs;
     CJob job;
