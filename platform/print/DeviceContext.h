@@ -66,7 +66,7 @@ public:
     virtual void PushState() = 0;
     virtual void PopState() = 0;
 
-    // Shared state, kept by platform/Gdi.cpp.
+    // Shared state, kept by platform/print/Gdi.cpp.
     HFONT m_font = nullptr;
     int16_t m_bkMode = OPAQUE;
     COLORREF m_textColour = 0;

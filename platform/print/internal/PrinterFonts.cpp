@@ -91,6 +91,12 @@ double FontUnitsAdvance(FT_Face face, unsigned long glyph) {
     return double(advance);
 }
 
+// Device units a synthetic bold adds on every side of a glyph at this scale: FreeType
+// embolds by a 24th of the em, which at a sharp corner can reach twice as far.
+double EmboldenOf(bool syntheticBold, double scaleX, double scaleY) {
+    return syntheticBold ? std::max(scaleX, scaleY) / 12 : 0.0;
+}
+
 } // namespace
 
 namespace {
@@ -162,13 +168,8 @@ std::unique_ptr<CPrinterFont> CPrinterFont::Create(const LOGFONT& font, int16_t 
 
     // A width stretches or narrows the face so that every character advances exactly that
     // much; the face's own average character width is what gets scaled to it.
-    auto advanceOf = [&](unsigned long glyph) {
-        FT_Fixed advance = 0;
-        FT_Get_Advance(face.get(), FT_UInt(glyph), FT_LOAD_NO_SCALE, &advance);
-        return double(advance);
-    };
     if (font.lfWidth != 0) {
-        double natural = advanceOf(made->m_glyphs['0']);
+        double natural = FontUnitsAdvance(face.get(), made->m_glyphs['0']);
         if (!FT_IS_FIXED_WIDTH(face.get()) && os2 && os2->version != 0xFFFF &&
             os2->xAvgCharWidth > 0)
             natural = os2->xAvgCharWidth;
@@ -182,7 +183,7 @@ std::unique_ptr<CPrinterFont> CPrinterFont::Create(const LOGFONT& font, int16_t 
         made->m_scaleX = em;
         made->m_fixedAdvance = FT_IS_FIXED_WIDTH(face.get());
         for (int c = 0; c < 256; ++c)
-            made->m_advances[c] = advanceOf(made->m_glyphs[c]) * em / unitsPerEm;
+            made->m_advances[c] = FontUnitsAdvance(face.get(), made->m_glyphs[c]) * em / unitsPerEm;
         // A fixed-pitch face keeps its columns even where a glyph is missing.
         if (made->m_fixedAdvance)
             made->m_advances.fill(made->m_advances[' ']);
@@ -191,9 +192,7 @@ std::unique_ptr<CPrinterFont> CPrinterFont::Create(const LOGFONT& font, int16_t 
     // An italic the family lacks is a slant of the upright face, in the font matrix.
     if (made->m_match.syntheticItalic)
         made->m_shearX = -SYNTHETIC_SLANT * made->m_scaleY;
-    // FreeType embolds by a 24th of the em, which at a sharp corner can reach twice as far.
-    const double embolden =
-        made->m_match.syntheticBold ? std::max(made->m_scaleX, made->m_scaleY) / 12 : 0.0;
+    const double embolden = EmboldenOf(made->m_match.syntheticBold, made->m_scaleX, made->m_scaleY);
     const CFontScale scale{unitsPerEm, made->m_scaleX, made->m_scaleY, made->m_shearX, embolden};
     made->m_ink = InkOf(face.get(), made->m_match.file, made->m_match.index, made->m_glyphs, scale);
 
@@ -208,7 +207,6 @@ struct CPrinterFont::CFallback {
     FT_Face ftFace = nullptr;
     CScaledFace scaled;
     double unitsPerColumn = 0; // font units a column holds
-    double embolden = 0;
 
     ~CFallback() {
         if (ftFace)
@@ -249,8 +247,7 @@ CGlyphChoice CPrinterFont::ChoiceIn(FT_Face face, const CScaledFace& scaled, dou
     // A combining mark that its face spaces like a letter is put over the column before.
     if (columns == 0 && natural > 0)
         choice.offset = -(m_fixedAdvance ? m_advances[' '] : natural * scaled.scaleX / unitsPerEm);
-    const double embolden =
-        scaled.match.syntheticBold ? std::max(scaled.scaleX, scaled.scaleY) / 12 : 0.0;
+    const double embolden = EmboldenOf(scaled.match.syntheticBold, scaled.scaleX, scaled.scaleY);
     choice.ink = MeasureInk(face, glyph,
                             {unitsPerEm, scaled.scaleX, scaled.scaleY, scaled.shearX, embolden});
     return choice;

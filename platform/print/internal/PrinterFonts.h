@@ -74,12 +74,6 @@ public:
     // depends on it).
     bool Serves(int16_t unitsPerInch) const;
 
-    // The font matrix in device units: horizontal and vertical scale of the em square,
-    // and the slant of a synthetic italic.
-    double ScaleX() const { return m_scaleX; }
-    double ScaleY() const { return m_scaleY; }
-    double ShearX() const { return m_shearX; }
-
     // Device units: above the baseline, and the whole character cell.
     double Ascent() const { return m_ascent; }
     double Height() const { return m_height; }
