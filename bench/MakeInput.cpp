@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
     const std::string kind = argv[1];
     char* end = nullptr;
     unsigned long long bytes = std::strtoull(argv[2], &end, 10);
-    if (!end || *end != '\0' || (kind != "text" && kind != "utf8" && kind != "c" && kind != "binary")) {
+    if (!end || *end != '\0' ||
+        (kind != "text" && kind != "utf8" && kind != "c" && kind != "binary")) {
         std::fputs("usage: quorvel_bench_input text|utf8|c|binary BYTES PATH\n", stderr);
         return 2;
     }

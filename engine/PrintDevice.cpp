@@ -12,21 +12,39 @@ BOOL CPrintDevice::Attach(HDC dc) {
     return dc != nullptr;
 }
 
-int16_t CPrintDevice::GetDeviceCaps(int16_t index) const { return ::GetDeviceCaps(m_dc, index); }
+int16_t CPrintDevice::GetDeviceCaps(int16_t index) const {
+    return ::GetDeviceCaps(m_dc, index);
+}
 
 int16_t CPrintDevice::StartDoc(const std::string& documentName) {
     DOCINFO info{sizeof(DOCINFO), documentName.c_str(), nullptr};
     return ::StartDoc(m_dc, &info);
 }
 
-int16_t CPrintDevice::StartPage() { return ::StartPage(m_dc); }
-int16_t CPrintDevice::EndPage() { return ::EndPage(m_dc); }
-int16_t CPrintDevice::EndDoc() { return ::EndDoc(m_dc); }
-int16_t CPrintDevice::AbortDoc() { return ::AbortDoc(m_dc); }
-std::string CPrintDevice::DocumentFile() const { return ::GetDocumentFile(m_dc); }
-bool CPrintDevice::IsBusy() const { return ::IsPrinterBusy(m_dc) != FALSE; }
-int16_t CPrintDevice::EndDocWithoutWaiting() { return ::EndDocWithoutWaiting(m_dc); }
-HFONT CPrintDevice::SelectObject(HFONT font) { return ::SelectObject(m_dc, font); }
+int16_t CPrintDevice::StartPage() {
+    return ::StartPage(m_dc);
+}
+int16_t CPrintDevice::EndPage() {
+    return ::EndPage(m_dc);
+}
+int16_t CPrintDevice::EndDoc() {
+    return ::EndDoc(m_dc);
+}
+int16_t CPrintDevice::AbortDoc() {
+    return ::AbortDoc(m_dc);
+}
+std::string CPrintDevice::DocumentFile() const {
+    return ::GetDocumentFile(m_dc);
+}
+bool CPrintDevice::IsBusy() const {
+    return ::IsPrinterBusy(m_dc) != FALSE;
+}
+int16_t CPrintDevice::EndDocWithoutWaiting() {
+    return ::EndDocWithoutWaiting(m_dc);
+}
+HFONT CPrintDevice::SelectObject(HFONT font) {
+    return ::SelectObject(m_dc, font);
+}
 
 std::string CPrintDevice::TextFace(HFONT font) {
     HFONT previous = ::SelectObject(m_dc, font);

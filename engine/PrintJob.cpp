@@ -220,8 +220,8 @@ int16_t CPrintJob::OpenStep() {
 int16_t CPrintJob::ComposeStep() {
     if (m_stepCount == 0)
         m_pages.DeleteAll();
-    std::unique_ptr<CPrintPage> page = m_unfinishedPage ? std::move(m_unfinishedPage)
-                                                        : std::make_unique<CPrintPage>(this);
+    std::unique_ptr<CPrintPage> page =
+        m_unfinishedPage ? std::move(m_unfinishedPage) : std::make_unique<CPrintPage>(this);
     int16_t fill = page->Fill();
     // A file that cannot be read on is not printed short as if it had ended there.
     if (m_file.Failed()) {

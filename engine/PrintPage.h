@@ -34,7 +34,7 @@ public:
     // its heading and its lines, each behind its line-number label.
     void Draw(int16_t x, int16_t y);
 
-    CPrintJob* m_job;  // not owned
+    CPrintJob* m_job;      // not owned
     uint32_t m_number = 0; // page number from 1, set by Fill
     CLineList m_lines;     // at most LinesPerPage lines
     bool m_unfinished = false;

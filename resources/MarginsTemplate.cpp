@@ -34,13 +34,13 @@ const CDialogItem kMarginsItems[] = {
 
 } // namespace
 
-const CDialogTemplate g_marginsDialogTemplate = {
-    DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU,
-    82,
-    38,
-    157,
-    121,
-    "Margins",
-    8,
-    "MS Sans Serif",
-    kMarginsItems};
+const CDialogTemplate g_marginsDialogTemplate = {DS_MODALFRAME | WS_POPUP | WS_VISIBLE |
+                                                     WS_CAPTION | WS_SYSMENU,
+                                                 82,
+                                                 38,
+                                                 157,
+                                                 121,
+                                                 "Margins",
+                                                 8,
+                                                 "MS Sans Serif",
+                                                 kMarginsItems};

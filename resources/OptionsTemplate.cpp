@@ -23,13 +23,13 @@ const CDialogItem kOptionsItems[] = {
 
 } // namespace
 
-const CDialogTemplate g_optionsDialogTemplate = {
-    DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU,
-    79,
-    37,
-    154,
-    200,
-    "Options",
-    8,
-    "MS Sans Serif",
-    kOptionsItems};
+const CDialogTemplate g_optionsDialogTemplate = {DS_MODALFRAME | WS_POPUP | WS_VISIBLE |
+                                                     WS_CAPTION | WS_SYSMENU,
+                                                 79,
+                                                 37,
+                                                 154,
+                                                 200,
+                                                 "Options",
+                                                 8,
+                                                 "MS Sans Serif",
+                                                 kOptionsItems};

@@ -5,12 +5,9 @@
 namespace {
 
 const CDialogResource kDialogs[] = {
-    {IDD_MAIN, &g_mainDialogTemplate},
-    {IDD_SETTINGS, &g_settingsDialogTemplate},
-    {IDD_FONT, &g_fontDialogTemplate},
-    {IDD_ABOUT, &g_aboutDialogTemplate},
-    {IDD_MARGINS, &g_marginsDialogTemplate},
-    {IDD_OPTIONS, &g_optionsDialogTemplate},
+    {IDD_MAIN, &g_mainDialogTemplate},       {IDD_SETTINGS, &g_settingsDialogTemplate},
+    {IDD_FONT, &g_fontDialogTemplate},       {IDD_ABOUT, &g_aboutDialogTemplate},
+    {IDD_MARGINS, &g_marginsDialogTemplate}, {IDD_OPTIONS, &g_optionsDialogTemplate},
 };
 
 const CIconResource kIcons[] = {

@@ -43,13 +43,13 @@ const CDialogItem kSettingsItems[] = {
 
 } // namespace
 
-const CDialogTemplate g_settingsDialogTemplate = {
-    DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU,
-    74,
-    20,
-    195,
-    240,
-    "Print Settings",
-    8,
-    "MS Sans Serif",
-    kSettingsItems};
+const CDialogTemplate g_settingsDialogTemplate = {DS_MODALFRAME | WS_POPUP | WS_VISIBLE |
+                                                      WS_CAPTION | WS_SYSMENU,
+                                                  74,
+                                                  20,
+                                                  195,
+                                                  240,
+                                                  "Print Settings",
+                                                  8,
+                                                  "MS Sans Serif",
+                                                  kSettingsItems};

@@ -26,8 +26,8 @@ struct CNumberField {
 
 // In the order in which they are shown and read.
 constexpr CNumberField kNumberFields[] = {
-    {IDC_WIDE, &CPrintSetup::PagesWide},       {IDC_HIGH, &CPrintSetup::PagesHigh},
-    {IDC_CHARS, &CPrintSetup::CharsPerLine},   {IDC_LINES, &CPrintSetup::LinesPerPage},
+    {IDC_WIDE, &CPrintSetup::PagesWide},     {IDC_HIGH, &CPrintSetup::PagesHigh},
+    {IDC_CHARS, &CPrintSetup::CharsPerLine}, {IDC_LINES, &CPrintSetup::LinesPerPage},
     {IDC_TABS, &CPrintSetup::TabSize},
 };
 

@@ -7,10 +7,10 @@
 // ::EnableWindow(GetDlgItem(116), FALSE).
 #pragma once
 
+#include "platform/core/WinTypes.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Messages.h"
-#include "platform/core/WinTypes.h"
 #include "platform/ui/Window.h"
 
 class CWnd {

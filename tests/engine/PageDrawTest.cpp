@@ -401,7 +401,7 @@ TEST_F(PageDrawTest, Utf8TextPrintsAsItsCharactersOnTheirColumns) {
         {{{"Grüße", 0}, {"—", 6}, {"5", 8}, {"€", 10}}},
         {{{"Αλφα", 0}, {"βήτα", 5}, {"γάμμα", 10}}},
         {{{"Привет", 0}, {"мир", 7}}},
-        {{{"日本語", 0}, {"x", 7}}},   // three wide characters take six columns
+        {{{"日本語", 0}, {"x", 7}}}, // three wide characters take six columns
         {{{"漢字", 0}, {"abc", 5}}},
     };
     for (int i = 0; i < int(std::size(lines)); ++i) {

@@ -16,7 +16,7 @@ const std::string& WorkFolder();
 void WriteFile(const std::string& path, std::string_view bytes);
 
 // Aborts, so that libFuzzer saves the input, when the condition is false.
-#define FUZZ_CHECK(condition) \
+#define FUZZ_CHECK(condition)                                                                      \
     ((condition) ? void(0) : ::fuzzsupport::Fail(#condition, __FILE__, __LINE__))
 [[noreturn]] void Fail(const char* what, const char* file, int line);
 

@@ -18,7 +18,8 @@
 namespace {
 
 const char kProfile[] = "quorvel.ini";
-const char kAbsent[] = "\x01" "absent";
+const char kAbsent[] = "\x01"
+                       "absent";
 
 std::string Trim(const std::string& text) {
     const char* blanks = " \t\r\v\f";
@@ -41,13 +42,13 @@ std::string CString(FuzzedDataProvider& input, size_t longest) {
     return text.substr(0, text.find('\0'));
 }
 
-void CheckBoundedRead(FuzzedDataProvider& input, const std::string& section,
-                      const std::string& key, bool list) {
+void CheckBoundedRead(FuzzedDataProvider& input, const std::string& section, const std::string& key,
+                      bool list) {
     int size = input.ConsumeIntegralInRange(1, 300);
     std::vector<char> buffer(size_t(size) + 16, '\x7f');
-    int length = GetPrivateProfileString(list ? nullptr : section.c_str(),
-                                         list ? nullptr : key.c_str(), "default", buffer.data(),
-                                         size, kProfile);
+    int length =
+        GetPrivateProfileString(list ? nullptr : section.c_str(), list ? nullptr : key.c_str(),
+                                "default", buffer.data(), size, kProfile);
     FUZZ_CHECK(length >= 0 && length < size);
     FUZZ_CHECK(buffer[size_t(length)] == '\0');
     for (size_t i = size_t(size); i < buffer.size(); ++i)

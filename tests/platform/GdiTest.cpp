@@ -476,9 +476,9 @@ TEST(FaceNames, SetFaceNameCutsOnACharacterBoundaryAndClearsTheRest) {
         {"Courier New", "Courier New"},
         {std::string(31, 'F'), std::string(31, 'F')},
         {std::string(40, 'F'), std::string(31, 'F')},
-        {f30 + "\xC3\xA9", f30},                         // two bytes from byte 31
-        {f30.substr(1) + "\xE2\x82\xAC", f30.substr(1)}, // three from byte 30
-        {f30.substr(2) + "\xF0\x9F\x98\x80", f30.substr(2)},   // four from byte 29
+        {f30 + "\xC3\xA9", f30},                             // two bytes from byte 31
+        {f30.substr(1) + "\xE2\x82\xAC", f30.substr(1)},     // three from byte 30
+        {f30.substr(2) + "\xF0\x9F\x98\x80", f30.substr(2)}, // four from byte 29
         {f30.substr(3) + "\xF0\x9F\x98\x80x", f30.substr(3) + "\xF0\x9F\x98\x80"},
         {std::string("Mono\0Hidden", 11), "Mono"},
         {"", ""},

@@ -85,9 +85,11 @@ TEST_F(ListControlsTest, ManyEntriesInAnyOrderComeOutSortedWithEqualOnesInTheOrd
         Add(kSortedList, added.back().c_str());
     }
     Strings expected = added;
-    std::stable_sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
-        return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
-    });
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const std::string& a, const std::string& b) {
+                         return QString::fromStdString(a).compare(QString::fromStdString(b),
+                                                                  Qt::CaseInsensitive) < 0;
+                     });
     EXPECT_EQ(Entries(kSortedList), expected);
 }
 

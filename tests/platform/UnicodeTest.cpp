@@ -14,15 +14,15 @@ TEST(UnicodeTest, WellFormedUtf8AsTheStandardDefinesIt) {
     const Case cases[] = {
         {"plain ASCII", true},
         {"café Grüße — 5 € 漢字 😀", true},
-        {"caf\xE9", false},         // Windows-1252
-        {"\xC3", false},            // cut short
-        {"\xC3(", false},           // no continuation
-        {"\xC0\xAF", false},        // overlong slash
-        {"\xE0\x80\xAF", false},    // overlong, three bytes
-        {"\xED\xA0\x80", false},    // a surrogate
+        {"caf\xE9", false},          // Windows-1252
+        {"\xC3", false},             // cut short
+        {"\xC3(", false},            // no continuation
+        {"\xC0\xAF", false},         // overlong slash
+        {"\xE0\x80\xAF", false},     // overlong, three bytes
+        {"\xED\xA0\x80", false},     // a surrogate
         {"\xF4\x90\x80\x80", false}, // past U+10FFFF
-        {"\xF0\x9F\x98", false},    // four-byte sequence cut short
-        {"\x80", false},            // a continuation on its own
+        {"\xF0\x9F\x98", false},     // four-byte sequence cut short
+        {"\x80", false},             // a continuation on its own
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.text));
@@ -49,7 +49,9 @@ TEST(UnicodeTest, ColumnsOfCharacters) {
 TEST(UnicodeTest, WideTextKeepsEveryByte) {
     EXPECT_EQ(Utf8ToWide("Grüße 漢 😀"), L"Grüße 漢 😀");
     // A byte outside a well-formed sequence stands for its ANSI character.
-    EXPECT_EQ(Utf8ToWide("a\xE9" "b\x80\xE2\x82"), L"a\u00E9b\u20AC\u00E2\u201A");
+    EXPECT_EQ(Utf8ToWide("a\xE9"
+                         "b\x80\xE2\x82"),
+              L"a\u00E9b\u20AC\u00E2\u201A");
     EXPECT_EQ(Utf8ToWide(std::string("\0x", 2)), std::wstring(L"\0x", 2));
 }
 

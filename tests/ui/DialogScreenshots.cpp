@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
     if (cupstest::CCupsServer::IsInstalled()) {
         cupstest::CServerOptions options;
         options.queues = {
-            cupstest::CQueue{"office", "A4", 0, 0, "Office", "Room 1", "socket://office-printer:9100"},
+            cupstest::CQueue{"office", "A4", 0, 0, "Office", "Room 1",
+                             "socket://office-printer:9100"},
             cupstest::CQueue{"lab", "Letter", 0, 0, "Lab", "Lab", "socket://lab-printer:9100"}};
         server = std::make_unique<cupstest::CCupsServer>(options);
         if (server->IsRunning())

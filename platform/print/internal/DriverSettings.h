@@ -2,8 +2,8 @@
 // orientation, paper and resolution, and the page they make.
 #pragma once
 
-#include "platform/print/DevMode.h"
 #include "platform/core/WinTypes.h"
+#include "platform/print/DevMode.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "platform/print/internal/PdfOutput.h"
 
-#include "platform/print/Gdi.h"
 #include "platform/core/Unicode.h"
+#include "platform/print/Gdi.h"
 
 #include <libdeflate.h>
 
@@ -146,8 +146,8 @@ void AppendName(std::string& out, std::string_view name) {
     out.push_back('/');
     for (char ch : name) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool regular = c > 0x20 && c < 0x7F && std::string_view("()<>[]{}/%#").find(ch) ==
-                                                           std::string_view::npos;
+        const bool regular = c > 0x20 && c < 0x7F &&
+                             std::string_view("()<>[]{}/%#").find(ch) == std::string_view::npos;
         if (regular) {
             out.push_back(ch);
         } else {
@@ -172,8 +172,8 @@ bool CDeflater::Compress(std::string_view data, std::string* out) {
     if (!m_compressor)
         return false;
     out->resize(libdeflate_zlib_compress_bound(m_compressor.get(), data.size()));
-    const size_t size =
-        libdeflate_zlib_compress(m_compressor.get(), data.data(), data.size(), out->data(), out->size());
+    const size_t size = libdeflate_zlib_compress(m_compressor.get(), data.data(), data.size(),
+                                                 out->data(), out->size());
     if (size == 0)
         return false;
     out->resize(size);
@@ -253,8 +253,8 @@ void COutput::WriteStream(int number, std::string_view entries, std::string_view
         // Large data goes to the sink as it is, not through the buffer.
         Pass();
         if (!m_error) {
-            int16_t written = m_sink->Write(reinterpret_cast<const unsigned char*>(data.data()),
-                                            data.size());
+            int16_t written =
+                m_sink->Write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
             if (written < 0)
                 m_error = written;
         }

@@ -88,7 +88,7 @@ private:
     COutputSink* m_sink;
     CDeflater m_deflater;
     std::string m_buffer;
-    uint64_t m_flushed = 0;       // bytes already given to the sink
+    uint64_t m_flushed = 0;        // bytes already given to the sink
     std::vector<CEntry> m_entries; // of objects 1, 2, ...
     std::string m_packed;          // bodies of the objects waiting for their object stream
     std::vector<std::pair<int, size_t>> m_packedIndex; // their numbers and offsets there

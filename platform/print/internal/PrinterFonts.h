@@ -53,8 +53,8 @@ struct CGlyphChoice {
     const CScaledFace* face = nullptr;
     unsigned long glyph = 0;
     int columns = 1;
-    double advance = 0;      // device units the pen moves on
-    double offset = 0;       // from the pen to where the glyph is put
+    double advance = 0; // device units the pen moves on
+    double offset = 0;  // from the pen to where the glyph is put
     CGlyphInk ink;
     // The missing-glyph box: document readers commonly leave glyph 0 out, so the output
     // draws its outline (CPrinterFont::MissingGlyphOutline) as well.

@@ -1,8 +1,8 @@
 // WM_WININICHANGE: win.ini is watched in the windows directory while top-level windows
 // exist, and every section whose contents changed on disk, whoever changed the file, is
 // announced to them by name.
-#include "platform/ui/internal/PlatformWindow.h"
 #include "platform/core/PrivateProfile.h"
+#include "platform/ui/internal/PlatformWindow.h"
 
 #include <QApplication>
 #include <QFile>
