@@ -45,6 +45,9 @@ int main(int argc, char** argv) {
     const std::string name = fs::path(file).filename().string();
     fs::create_directories(out);
 
+    // The windows folder first: it sets up the environment the server's client then
+    // points at the server.
+    testsupport::TempWindowsDir home;
     cupstest::CServerOptions options;
     options.queues = {cupstest::CQueue{"bench", "A4", 0, 600, "", "", ""}};
     options.defaultQueue = "bench";
@@ -54,11 +57,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     cupstest::CCupsClient client(server.Address());
-    testsupport::TempWindowsDir home;
     testsupport::WriteFile(home.File("win.ini"),
                            "[windows]\ndevice=PDF File,PDF," + home.File("Printed") + "\n");
 
     CPrintSetup setup;
+    // The PDF printer by name: the system's default printer is the server's.
+    setup.Printer.SetDevice("PDF File", "PDF", home.File("Printed"));
+    setup.Printer.Default = 0;
     setup.Printer.Landscape = 1;
     setup.Printer.PaperSize = DMPAPER_A4;
     setup.UseFileTime = 1;
@@ -75,7 +80,6 @@ int main(int argc, char** argv) {
     const std::string pdf = home.File("Printed/" + name + ".pdf");
 
     setup.Printer.SetDevice("bench", "CUPS", "local");
-    setup.Printer.Default = 0;
     CPrintJob cupsJob;
     cupsJob.SetFile(file);
     cupsJob.SetSetup(setup);
