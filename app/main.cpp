@@ -9,6 +9,7 @@
 #include "ui/RunReport.h"
 #include "ui/StandardInput.h"
 
+#include "platform/print/Gdi.h"
 #include "platform/print/PrinterDriver.h"
 #include "platform/print/RunDocuments.h"
 
@@ -35,6 +36,7 @@ int Refuse(const std::string& why) {
 bool CheckPrinters(const CCommandLineScan& scan, std::string& error) {
     if (scan.m_printers.empty())
         return true;
+    ClearPrintFailure();
     const std::vector<CPrinterEntry> printers = EnumPrinters();
     std::vector<CNamedPrinter> known;
     for (const std::string& name : scan.m_printers) {
@@ -42,8 +44,12 @@ bool CheckPrinters(const CCommandLineScan& scan, std::string& error) {
             return strcasecmp(p.name.c_str(), name.c_str()) == 0;
         });
         if (found == printers.end()) {
-            error = "-P: \"" + name + "\" is no print queue the print server knows (lpstat -p " +
-                    "lists them)";
+            // A server that did not answer has not said the queue is unknown.
+            const std::string reason = GetPrintFailureReason();
+            error = reason.empty() ? "-P: \"" + name +
+                                         "\" is no print queue the print server knows (lpstat -p "
+                                         "lists them)"
+                                   : "-P: cannot look up the queue \"" + name + "\": " + reason;
             return false;
         }
         known.push_back({found->name, found->driver, found->port});

@@ -277,6 +277,27 @@ TEST_F(CommandLineRun, ADocumentWithoutPagesIsNeitherMadeNorReported) {
     EXPECT_EQ(PdfPageCount(File("some.pdf")), 1);
 }
 
+// With no print server to answer, -P cannot tell a queue from none, and a job on the
+// default queue cannot start: both say the server cannot be reached, not that the queue is
+// unknown or a bare "Printer open failed".
+TEST_F(CommandLineRun, AServerThatCannotBeReachedIsNamedAsTheReason) {
+    const std::string server = "CUPS_SERVER=" + File("no-server.sock");
+    CRun run = programrun::RunLine(
+        programrun::ProgramCommand({"HOME=" + home.Path(), server}, {"-P", "lab", File("a.txt")}));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("-P: cannot look up the queue \"lab\": the print server "),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("cannot be reached"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("is no print queue"), std::string::npos) << run.err;
+
+    run = programrun::RunLine(programrun::ProgramCommand(
+        {"HOME=" + home.Path(), server, "PRINTER=lab"}, {File("a.txt")}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("a.txt: Printer open failed: the print server "), std::string::npos)
+        << run.err;
+}
+
 TEST_F(CommandLineRun, UsageErrorsNameOptionAndValueAndPrintNothing) {
     struct CCase {
         std::vector<std::string> arguments;

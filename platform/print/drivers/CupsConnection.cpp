@@ -5,6 +5,7 @@
 #include "platform/print/drivers/CupsConnection.h"
 
 #include "platform/core/Environment.h"
+#include "platform/print/Gdi.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -86,8 +87,12 @@ std::unique_ptr<CCupsConnection> CCupsConnection::Open() {
     const int connectMs = int(CupsDeadlines().connect * 1000);
     http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                 connectMs < 1 ? 1 : connectMs, nullptr);
-    if (!http)
+    if (!http) {
+        // Why, for the report: "Printer open failed" alone leaves the user guessing. The
+        // system's error is not given: libcups leaves errno at its own clean-up's.
+        NotePrintFailure(std::string("the print server ") + cupsServer() + " cannot be reached");
         return nullptr;
+    }
     return std::unique_ptr<CCupsConnection>(new CCupsConnection(http));
 }
 
