@@ -6,6 +6,7 @@
 #include <libdeflate.h>
 
 #include <cmath>
+#include <new>
 
 namespace pdf {
 
@@ -171,7 +172,13 @@ CDeflater::~CDeflater() = default;
 bool CDeflater::Compress(std::string_view data, std::string* out) {
     if (!m_compressor)
         return false;
-    out->resize(libdeflate_zlib_compress_bound(m_compressor.get(), data.size()));
+    // On a worker thread an allocation failure would end the whole program; the sheet's
+    // writer reports it as the job's "Out of memory" instead.
+    try {
+        out->resize(libdeflate_zlib_compress_bound(m_compressor.get(), data.size()));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     const size_t size = libdeflate_zlib_compress(m_compressor.get(), data.data(), data.size(),
                                                  out->data(), out->size());
     if (size == 0)
