@@ -352,3 +352,51 @@ TEST(ScriptsReadBack, ACjkPageIsSmall) {
     ASSERT_TRUE(RenderPdf(pdf, 150, 75, 75, 600, 40, &image));
     EXPECT_GT(image.DarkPixels(0, 0, image.width, image.height), 500);
 }
+
+namespace {
+
+size_t CountOf(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+// A cluster drawn as outlines holds its path once in the document however often it
+// occurs: one form for the accent, drawn at each occurrence, which copies out and looks as
+// the path drawn in place did.
+TEST(ScriptsReadBack, ARecurringClusterHoldsItsOutlineOnce) {
+    CScriptPage page;
+    std::u32string line;
+    for (int i = 0; i < 40; ++i)
+        line += U"e\u0301";
+    for (int16_t y = 300; y < 2300; y += 200)
+        page.Draw(line, y);
+    const std::string pdf = page.Finish();
+    EXPECT_EQ(testsupport::RunCommand({"qpdf", "--check", pdf}).status, 0);
+    const std::string qdf = pdf + ".qdf";
+    ASSERT_EQ(
+        testsupport::RunCommand({"qpdf", "--qdf", "--object-streams=disable", pdf, qdf}).status, 0);
+    const std::string expanded = testsupport::ReadFile(qdf);
+    // 400 occurrences, each one placement of the form; the form's path is the only fill.
+    EXPECT_EQ(CountOf(expanded, "/Subtype /Form"), 1u) << expanded.substr(0, 4000);
+    EXPECT_EQ(CountOf(expanded, " Do Q"), 400u);
+    EXPECT_EQ(CountOf(expanded, "h f\n"), 1u);
+    std::string copied;
+    for (int i = 0; i < 40; ++i)
+        copied += "e\u0301";
+    EXPECT_NE(testsupport::PdfText(pdf).find(copied), std::string::npos);
+    // The accents are drawn: the page has clearly more ink than the same letters without.
+    CScriptPage plain;
+    for (int16_t y = 300; y < 2300; y += 200)
+        plain.Draw(std::u32string(40, U'e'), y);
+    const std::string plainPdf = plain.Finish();
+    CGreyImage accented, letters;
+    ASSERT_TRUE(RenderPdfPage(pdf, 1, 75, &accented));
+    ASSERT_TRUE(RenderPdfPage(plainPdf, 1, 75, &letters));
+    const int withAccents = accented.DarkPixels(0, 0, accented.width, accented.height);
+    const int without = letters.DarkPixels(0, 0, letters.width, letters.height);
+    EXPECT_GT(withAccents, without + without / 10) << withAccents << " against " << without;
+}

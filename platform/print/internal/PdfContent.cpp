@@ -3,6 +3,7 @@
 #include "platform/print/internal/PdfFont.h"
 #include "platform/print/internal/PdfOutput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -73,6 +74,30 @@ void AppendColour(std::string& out, COLORREF colour, bool stroke) {
     out.append(stroke ? " RG\n" : " rg\n");
 }
 
+// The outline as a filled path, its pen position at (x, y) in device units from the
+// sheet's bottom left.
+void AppendPath(const std::vector<COutlineStep>& outline, double x, double y, std::string& out) {
+    if (outline.empty())
+        return;
+    auto point = [&](double px, double py) {
+        AppendReal(out, x + px, POSITION_DECIMALS);
+        out += ' ';
+        AppendReal(out, y - py, POSITION_DECIMALS);
+        out += ' ';
+    };
+    for (const COutlineStep& step : outline) {
+        if (step.kind == COutlineStep::Kind::Move && &step != &outline.front())
+            out += "h ";
+        const int points = step.kind == COutlineStep::Kind::Cubic ? 3 : 1;
+        for (int i = 0; i < points; ++i)
+            point(step.x[i], step.y[i]);
+        out += step.kind == COutlineStep::Kind::Move   ? "m\n"
+               : step.kind == COutlineStep::Kind::Line ? "l\n"
+                                                       : "c\n";
+    }
+    out += "h f\n";
+}
+
 } // namespace
 
 void CContent::Write(const CSheet& sheet, std::string* out) {
@@ -82,6 +107,8 @@ void CContent::Write(const CSheet& sheet, std::string* out) {
     m_inText = false;
     m_textShear = 0;
     m_clipOpen = false;
+    m_formKnown.assign(sheet.outlines.size(), false);
+    m_forms.resize(sheet.outlines.size());
     for (const CSheetItem& item : sheet.items) {
         switch (item.kind) {
         case CSheetItem::Kind::Clip:
@@ -309,8 +336,9 @@ void CContent::ShowGlyphs(const CSheet& sheet, const CSheetItem& item) {
 }
 
 // The missing-glyph boxes as paths, which every reader shows (readers commonly leave
-// glyph 0 out).
-// And the glyphs of a cluster drawn as outlines.
+// glyph 0 out), and the glyphs of a cluster drawn as outlines. Each outline is a form of
+// the document, drawn where it occurs: a text where one accented letter recurs would
+// otherwise hold its path once per occurrence.
 void CContent::DrawMissingGlyphs(const CSheet& sheet, const CSheetItem& item) {
     const bool boxes = item.missingCount > 0 && item.outline >= 0;
     if (!boxes && item.outlinedCount == 0)
@@ -318,34 +346,58 @@ void CContent::DrawMissingGlyphs(const CSheet& sheet, const CSheetItem& item) {
     std::string& content = *m_content;
     EndText();
     SetFill(item.colour);
-    auto point = [&](double x, double y) {
+    auto draw = [&](int outline, double x, double y) {
+        const std::string& form = FormOf(sheet, outline);
+        if (form.empty()) {
+            AppendPath(sheet.outlines[size_t(outline)], x, m_top - y, content);
+            return;
+        }
+        content += "q 1 0 0 1 ";
         AppendReal(content, x, POSITION_DECIMALS);
         content += ' ';
         AppendReal(content, m_top - y, POSITION_DECIMALS);
-        content += ' ';
-    };
-    auto draw = [&](const std::vector<COutlineStep>& outline, double x, double y) {
-        if (outline.empty())
-            return;
-        for (const COutlineStep& step : outline) {
-            if (step.kind == COutlineStep::Kind::Move && &step != &outline.front())
-                content += "h ";
-            const int points = step.kind == COutlineStep::Kind::Cubic ? 3 : 1;
-            for (int i = 0; i < points; ++i)
-                point(x + step.x[i], y + step.y[i]);
-            content += step.kind == COutlineStep::Kind::Move   ? "m\n"
-                       : step.kind == COutlineStep::Kind::Line ? "l\n"
-                                                               : "c\n";
-        }
-        content += "h f\n";
+        content += " cm /";
+        content += form;
+        content += " Do Q\n";
     };
     for (uint32_t m = 0; boxes && m < item.missingCount; ++m)
-        draw(sheet.outlines[size_t(item.outline)], sheet.missing[item.firstMissing + m],
-             item.baseline);
+        draw(item.outline, sheet.missing[item.firstMissing + m], item.baseline);
     for (uint32_t m = 0; m < item.outlinedCount; ++m) {
         const CSheetOutlined& glyph = sheet.outlined[item.firstOutlined + m];
-        draw(sheet.outlines[size_t(glyph.outline)], glyph.x, item.baseline + glyph.y);
+        draw(glyph.outline, glyph.x, item.baseline + glyph.y);
     }
+}
+
+const std::string& CContent::FormOf(const CSheet& sheet, int outline) {
+    const size_t index = size_t(outline);
+    if (m_formKnown.size() < sheet.outlines.size()) {
+        m_formKnown.resize(sheet.outlines.size(), false);
+        m_forms.resize(sheet.outlines.size());
+    }
+    if (m_formKnown[index])
+        return m_forms[index];
+    m_formKnown[index] = true;
+    const std::vector<COutlineStep>& steps = sheet.outlines[index];
+    m_forms[index].clear();
+    if (steps.empty())
+        return m_forms[index];
+    m_path.clear();
+    AppendPath(steps, 0, 0, m_path);
+    // The control points hold the curves, so their extent holds the path; a unit around
+    // it keeps rounding and anti-aliasing inside.
+    double left = steps[0].x[0], right = left, bottom = -steps[0].y[0], top = bottom;
+    for (const COutlineStep& step : steps) {
+        const int points = step.kind == COutlineStep::Kind::Cubic ? 3 : 1;
+        for (int i = 0; i < points; ++i) {
+            left = std::min(left, step.x[i]);
+            right = std::max(right, step.x[i]);
+            bottom = std::min(bottom, -step.y[i]);
+            top = std::max(top, -step.y[i]);
+        }
+    }
+    m_forms[index] = m_fonts->FormFor(m_path, std::floor(left) - 1, std::floor(bottom) - 1,
+                                      std::ceil(right) + 1, std::ceil(top) + 1);
+    return m_forms[index];
 }
 
 void CContent::BeginText() {

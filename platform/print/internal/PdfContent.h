@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pdf {
 
@@ -18,6 +19,11 @@ class CFontSource {
 public:
     virtual ~CFontSource() = default;
     virtual CFont* FontFor(const CSheetFace& face) = 0;
+    // The name of the document's form that fills this path (its operators, in device units
+    // from the pen position, y up), defined on first use; empty when none can be made, and
+    // the path is then drawn where it is used.
+    virtual std::string FormFor(const std::string& path, double left, double bottom, double right,
+                                double top) = 0;
 };
 
 class CContent {
@@ -46,6 +52,8 @@ private:
     void WriteText(const CSheet& sheet, const CSheetItem& item);
     void ShowGlyphs(const CSheet& sheet, const CSheetItem& item);
     void DrawMissingGlyphs(const CSheet& sheet, const CSheetItem& item);
+    // The form that draws the sheet's outline, asked of the document once per sheet.
+    const std::string& FormOf(const CSheet& sheet, int outline);
     void SetFont(const CSheetFace& face, CFont* font, COLORREF colour);
     void BeginText();
     void EndText();
@@ -63,7 +71,10 @@ private:
     double m_textShear = 0;
     bool m_clipOpen = false; // the stream is inside the clip's q ... Q
     CGraphics m_graphicsOutsideClip;
-    std::string m_run; // a run's glyphs, reused
+    std::string m_run;                // a run's glyphs, reused
+    std::vector<std::string> m_forms; // by outline of the sheet; unset until first drawn
+    std::vector<bool> m_formKnown;
+    std::string m_path; // an outline's path, reused
 };
 
 } // namespace pdf

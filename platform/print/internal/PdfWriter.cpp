@@ -58,6 +58,8 @@ void CPdfWriter::Begin(const std::string& title) {
     m_out.WriteStream(m_prologueObject, "", prologue);
     m_pageObjects.clear();
     m_fonts.clear();
+    m_formNames.clear();
+    m_formObjects.clear();
 }
 
 int16_t CPdfWriter::WriteSheet(const CSheet& sheet) {
@@ -118,7 +120,20 @@ int16_t CPdfWriter::Finish() {
         pdf::AppendInt(text, fontObjects.back());
         text += " 0 R";
     }
-    text += ">>>>/Count ";
+    text += '>';
+    text += '>';
+    if (!m_formObjects.empty()) {
+        text += "/XObject<<";
+        for (size_t i = 0; i < m_formObjects.size(); ++i) {
+            text += "/X";
+            pdf::AppendInt(text, long(i + 1));
+            text += ' ';
+            pdf::AppendInt(text, m_formObjects[i]);
+            text += " 0 R";
+        }
+        text += ">>";
+    }
+    text += ">>/Count ";
     pdf::AppendInt(text, long(m_pageObjects.size()));
     text += "/Kids[";
     for (size_t i = 0; i < m_pageObjects.size(); ++i) {
@@ -159,6 +174,36 @@ void CPdfWriter::Drop() {
     m_content.clear();
     m_fonts.clear();
     m_pageObjects.clear();
+    m_formNames.clear();
+    m_formObjects.clear();
+}
+
+// Written as it is first used, in the thread that draws the sheets, like the sheets'
+// own streams; named in the resources every page inherits.
+std::string CPdfWriter::FormFor(const std::string& path, double left, double bottom, double right,
+                                double top) {
+    if (auto found = m_formNames.find(path); found != m_formNames.end())
+        return found->second;
+    std::string entries = "/Type/XObject/Subtype/Form/BBox[";
+    pdf::AppendReal(entries, left, 3);
+    entries += ' ';
+    pdf::AppendReal(entries, bottom, 3);
+    entries += ' ';
+    pdf::AppendReal(entries, right, 3);
+    entries += ' ';
+    pdf::AppendReal(entries, top, 3);
+    entries += ']';
+    const int object = m_out.Reserve();
+    if (m_out.Deflater().Compress(path, &m_compressed)) {
+        entries += "/Filter/FlateDecode";
+        m_out.WriteStream(object, entries, m_compressed);
+    } else {
+        m_out.WriteStream(object, entries, path);
+    }
+    m_formObjects.push_back(object);
+    std::string name = "X" + std::to_string(m_formObjects.size());
+    m_formNames.emplace(path, name);
+    return name;
 }
 
 pdf::CFont* CPdfWriter::FontFor(const CSheetFace& face) {

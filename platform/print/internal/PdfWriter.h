@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CPdfWriter : public CDocumentWriter, private pdf::CFontSource {
@@ -28,6 +29,8 @@ public:
 
 private:
     pdf::CFont* FontFor(const CSheetFace& face) override;
+    std::string FormFor(const std::string& path, double left, double bottom, double right,
+                        double top) override;
     // Writes the oldest sheet of the queue once it is compressed: its content stream and
     // its page object. 1, or a printing error code.
     int16_t WriteOldest();
@@ -40,6 +43,10 @@ private:
     int m_prologueObject = 0; // the content every sheet starts with
     std::vector<int> m_pageObjects;
     std::vector<std::unique_ptr<pdf::CFont>> m_fonts;
+    // The document's forms, one per distinct outline path: their names by path, and
+    // their objects in the order of their names (X1, X2, ...).
+    std::unordered_map<std::string, std::string> m_formNames;
+    std::vector<int> m_formObjects;
     std::string m_content;
     std::string m_compressed;
     // Sheets on their way to being compressed; in this thread until a document has a
