@@ -350,9 +350,10 @@ TEST(AppMain, AMinimizedWindowIsIconicOnlyWhenItIsOffTheScreen) {
     // A bare X server has no window manager to iconify it: the window stays on the screen
     // with its contents, and must not paint itself as an icon.
     // The X library reads strings the sanitizer's strict checks would flag.
-    std::string command = std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:strict_string_checks=0\" "
-                                      "xvfb-run -a env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY '") +
-                          APP_PROBE + "' minimized 2>&1";
+    std::string command =
+        std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:strict_string_checks=0\" "
+                    "xvfb-run -a -n 130 env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY '") +
+        APP_PROBE + "' minimized 2>&1";
     testsupport::CommandResult bare = testsupport::RunCommand({"sh", "-c", command});
     EXPECT_EQ(bare.status, 5) << bare.out;
     EXPECT_NE(bare.out.find("platform xcb\n"), std::string::npos) << bare.out;

@@ -343,19 +343,28 @@ TEST_F(CommandLineRun, ASetupThatIsNotStoredIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(PdfPageCount(out), 1);
 }
 
+// A shell loop that waits, at most ten seconds, until the monitor's file holds what: the
+// monitor is a monitor once it has lost its own name, and a message it saw may still be on
+// its way into the file when the program ends.
+std::string UntilSeen(const std::string& file, const std::string& what) {
+    return "for i in $(seq 100); do grep -q " + ShellQuoted(what) + " " + ShellQuoted(file) +
+           " && break; sleep 0.1; done; ";
+}
+
 TEST_F(CommandLineRun, ADesktopLaunchSaysInANotificationWhatWasPrintedAndWhere) {
     // A private session bus with a monitor on it, and a private X server: the program is
     // started as a desktop starts it, its standard error going to no terminal.
     const std::string seen = File("notifications.txt");
     const std::string program =
-        "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:strict_string_checks=0\" xvfb-run -a env -u "
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:strict_string_checks=0\" xvfb-run -a -n 170 env -u "
         "WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u QUORVEL_HOME -u XDG_CONFIG_HOME -u "
         "XDG_DOCUMENTS_DIR -u LPDEST -u PRINTER HOME=" +
         ShellQuoted(home.Path()) + " timeout 120 " + ShellQuoted(QUORVEL_PROGRAM) + " " +
         ShellQuoted(File("a.txt")) + " " + ShellQuoted(File("no<such>.txt")) + " 2>/dev/null";
     const std::string script = "dbus-monitor --session interface=org.freedesktop.Notifications >" +
-                               ShellQuoted(seen) + " 2>/dev/null & m=$!; sleep 1; " + program +
-                               "; s=$?; sleep 1; kill $m; exit $s";
+                               ShellQuoted(seen) + " 2>/dev/null & m=$!; " +
+                               UntilSeen(seen, "member=NameLost") + program + "; s=$?; " +
+                               UntilSeen(seen, "member=Notify") + "kill $m; exit $s";
     CRun run = programrun::RunLine("timeout 150 dbus-run-session -- sh -c " + ShellQuoted(script) +
                                    " 2>/dev/null");
     EXPECT_EQ(run.status, 1);
@@ -373,7 +382,7 @@ TEST_F(CommandLineRun, ADesktopLaunchSaysInANotificationWhatWasPrintedAndWhere) 
     const std::string headless =
         "dbus-monitor --session "
         "interface=org.freedesktop.Notifications >" +
-        ShellQuoted(seen) + " 2>/dev/null & m=$!; sleep 1; " +
+        ShellQuoted(seen) + " 2>/dev/null & m=$!; " + UntilSeen(seen, "member=NameLost") +
         programrun::ProgramCommand({"HOME=" + home.Path()}, {File("b.txt")}) +
         " </dev/null >/dev/null 2>&1; sleep 0.5; kill $m";
     programrun::RunLine("timeout 150 dbus-run-session -- sh -c " + ShellQuoted(headless) +
