@@ -1,25 +1,11 @@
 #include "platform/print/internal/FontProgram.h"
 
+#include "platform/print/internal/HarfBuzzHandles.h"
 #include "platform/print/internal/PrinterFonts.h"
-
-#include <hb-subset.h>
-#include <hb.h>
 
 #include <memory>
 
 namespace {
-
-struct CBlobFree {
-    void operator()(hb_blob_t* blob) const { hb_blob_destroy(blob); }
-};
-struct CFaceFree {
-    void operator()(hb_face_t* face) const { hb_face_destroy(face); }
-};
-struct CInputFree {
-    void operator()(hb_subset_input_t* input) const { hb_subset_input_destroy(input); }
-};
-using CBlob = std::unique_ptr<hb_blob_t, CBlobFree>;
-using CHbFace = std::unique_ptr<hb_face_t, CFaceFree>;
 
 bool HasTable(hb_face_t* face, const char* tag) {
     CBlob table(hb_face_reference_table(face, hb_tag_from_string(tag, 4)));
@@ -36,7 +22,7 @@ bool MakeFontProgram(const CFontFace& face, const std::vector<uint32_t>& glyphs,
     if (!blob)
         return false;
     CHbFace source(hb_face_create(blob.get(), unsigned(face.Index())));
-    std::unique_ptr<hb_subset_input_t, CInputFree> input(hb_subset_input_create_or_fail());
+    CSubsetInput input(hb_subset_input_create_or_fail());
     if (!source || !input)
         return false;
     hb_set_t* set = hb_subset_input_glyph_set(input.get());

@@ -1,5 +1,6 @@
 #include "platform/print/internal/PdfFont.h"
 
+#include "platform/print/internal/HarfBuzzHandles.h"
 #include "platform/print/internal/PrinterFonts.h"
 
 #include <ft2build.h>
@@ -7,8 +8,6 @@
 #include FT_CID_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
-#include <hb-subset.h>
-#include <hb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,21 +25,6 @@ constexpr uint32_t LAST_CODE = 0xFFFF;   // two-byte codes
 // A ToUnicode entry holds at most 512 bytes of UTF-16; a cluster longer than this copies
 // out as its first characters.
 constexpr size_t MAX_TEXT = 100;
-
-struct CBlobFree {
-    void operator()(hb_blob_t* blob) const { hb_blob_destroy(blob); }
-};
-struct CFaceFree {
-    void operator()(hb_face_t* face) const { hb_face_destroy(face); }
-};
-struct CInputFree {
-    void operator()(hb_subset_input_t* input) const { hb_subset_input_destroy(input); }
-};
-struct CPlanFree {
-    void operator()(hb_subset_plan_t* plan) const { hb_subset_plan_destroy(plan); }
-};
-using CBlob = std::unique_ptr<hb_blob_t, CBlobFree>;
-using CHbFace = std::unique_ptr<hb_face_t, CFaceFree>;
 
 void AppendRef(std::string& out, int number) {
     AppendInt(out, number);
@@ -237,7 +221,7 @@ bool CFont::Write(COutput& out, int number) const {
     if (!blob)
         return false;
     CHbFace face(hb_face_create(blob.get(), unsigned(m_face->Index())));
-    std::unique_ptr<hb_subset_input_t, CInputFree> input(hb_subset_input_create_or_fail());
+    CSubsetInput input(hb_subset_input_create_or_fail());
     if (!face || !input)
         return false;
     hb_set_t* glyphs = hb_subset_input_glyph_set(input.get());
@@ -254,8 +238,7 @@ bool CFont::Write(COutput& out, int number) const {
     for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "kern", "DSIG", "name",
                             "post", "gasp", "hdmx", "LTSH", "VDMX", "PCLT", "vhea", "vmtx", "VORG"})
         hb_set_add(dropped, hb_tag_from_string(tag, 4));
-    std::unique_ptr<hb_subset_plan_t, CPlanFree> plan(
-        hb_subset_plan_create_or_fail(face.get(), input.get()));
+    CSubsetPlan plan(hb_subset_plan_create_or_fail(face.get(), input.get()));
     if (!plan)
         return false;
     CHbFace subset(hb_subset_plan_execute_or_fail(plan.get()));
