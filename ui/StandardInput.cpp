@@ -44,15 +44,9 @@ bool CopyAll(int from, int to, std::string& error) {
         }
         if (got == 0)
             return true;
-        for (ssize_t done = 0; done < got;) {
-            ssize_t put = write(to, buffer + done, size_t(got - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0) {
-                error = std::string("cannot be saved: ") + std::strerror(put < 0 ? errno : ENOSPC);
-                return false;
-            }
-            done += put;
+        if (const int failed = WriteWhole(to, buffer, size_t(got))) {
+            error = std::string("cannot be saved: ") + std::strerror(failed);
+            return false;
         }
     }
 }

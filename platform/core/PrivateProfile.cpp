@@ -170,17 +170,12 @@ ReadResult ReadFileBytes(const std::string& path, std::string& bytes, CFileState
     return ReadResult::Read;
 }
 
+// Leaves errno set to the reason when it fails.
 bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
+    const int error = WriteWhole(fd, bytes.data(), bytes.size());
+    if (error != 0)
+        errno = error;
+    return error == 0;
 }
 
 // Writes the bytes to a temporary file beside the old one, flushes it and renames it over

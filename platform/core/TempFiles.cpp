@@ -92,6 +92,22 @@ void InstallSignalHandlers() {
 
 } // namespace
 
+int WriteWhole(int fd, const void* data, size_t length) {
+    const char* bytes = static_cast<const char*>(data);
+    while (length > 0) {
+        ssize_t written = write(fd, bytes, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return errno;
+        if (written == 0)
+            return ENOSPC;
+        bytes += written;
+        length -= size_t(written);
+    }
+    return 0;
+}
+
 std::string TempFileName(std::string_view prefix, std::string_view rest, std::string_view suffix) {
     std::string name(prefix);
     name += std::to_string(getpid());

@@ -6,8 +6,14 @@
 // be stopped by a signal.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+// Writes all length bytes to fd, going on after an interrupted call. 0 when every byte was
+// written, else the errno of the failure (ENOSPC where the file took no byte and gave no
+// reason).
+int WriteWhole(int fd, const void* data, size_t length);
 
 // prefix + this process's id + "-" + rest + suffix.
 std::string TempFileName(std::string_view prefix, std::string_view rest, std::string_view suffix);

@@ -98,18 +98,11 @@ int16_t CFileSink::Flush() {
 }
 
 int16_t CFileSink::WriteOut(const char* data, size_t length) {
-    while (length > 0) {
-        ssize_t written = write(m_fd, data, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            m_writeError = written < 0 ? ErrorOfErrno(errno) : SP_ERROR;
-            return m_writeError;
-        }
-        data += written;
-        length -= size_t(written);
-    }
-    return 1;
+    const int error = WriteWhole(m_fd, data, length);
+    if (error == 0)
+        return 1;
+    m_writeError = ErrorOfErrno(error);
+    return m_writeError;
 }
 
 int16_t CFileSink::CloseDocument() {

@@ -252,22 +252,11 @@ int16_t CFolderSink::Flush() {
 }
 
 int16_t CFolderSink::WriteOut(const unsigned char* data, size_t length) {
-    while (length > 0) {
-        ssize_t written = write(m_fd, data, length);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            m_writeError = Failure(errno);
-            return m_writeError;
-        }
-        if (written == 0) {
-            m_writeError = SP_ERROR;
-            return m_writeError;
-        }
-        data += written;
-        length -= size_t(written);
-    }
-    return 1;
+    const int error = WriteWhole(m_fd, data, length);
+    if (error == 0)
+        return 1;
+    m_writeError = Failure(error);
+    return m_writeError;
 }
 
 int16_t CFolderSink::CloseDocument() {
