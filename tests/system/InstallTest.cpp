@@ -140,6 +140,10 @@ TEST(Install, DebianPackageNamesItsDependenciesAndRunsFromItsOwnFiles) {
     CommandResult listing = RunCommand({"dpkg-deb", "-c", deb});
     EXPECT_NE(listing.out.find("./usr/share/applications/quorvel.desktop"), std::string::npos);
     EXPECT_NE(listing.out.find("./usr/share/man/man1/quorvel.1"), std::string::npos);
+    // The licence of the program as built: source-highlight makes it GPL 3 or later.
+    std::string copyright = ReadFile(root + "/usr/share/doc/quorvel/copyright");
+    EXPECT_NE(copyright.find("License: GPL-3+"), std::string::npos) << copyright;
+    EXPECT_NE(copyright.find("/usr/share/common-licenses/GPL-3"), std::string::npos) << copyright;
     ExpectProgramRunsFrom(root + "/usr");
 }
 
