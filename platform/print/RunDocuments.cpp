@@ -3,6 +3,8 @@
 #include "platform/print/PrinterDriver.h"
 #include "platform/print/drivers/FileDriver.h"
 #include "platform/print/internal/FileSink.h"
+#include "platform/print/internal/PrinterContext.h"
+#include "platform/print/internal/PrinterDevice.h"
 #include "platform/print/internal/RunDocument.h"
 
 #include <map>
@@ -13,7 +15,7 @@ namespace {
 
 struct CRunDocument {
     std::string path;
-    std::unique_ptr<CDeviceContext> device;
+    std::unique_ptr<CPrinterDevice> device;
     bool started = false;
     bool paged = false; // a job has begun a page in it
     bool failed = false;
@@ -25,22 +27,21 @@ std::map<std::string, std::shared_ptr<CRunDocument>>& Documents() {
 }
 
 // One job's view of the run's document: its documents and pages go into the run's one,
-// everything else is passed through with the job's selections.
+// on the job's own sheet (its paper and orientation), and everything else is passed
+// through with the job's selections.
 class CRunDocumentContext : public CDeviceContext {
 public:
-    explicit CRunDocumentContext(std::shared_ptr<CRunDocument> document)
-        : m_document(std::move(document)) {}
+    CRunDocumentContext(std::shared_ptr<CRunDocument> document, const CPageGeometry& page)
+        : m_document(std::move(document)), m_page(page) {}
 
-    int16_t GetDeviceCaps(int16_t index) const override {
-        return m_document->device->GetDeviceCaps(index);
-    }
+    int16_t GetDeviceCaps(int16_t index) const override { return PrinterDeviceCaps(m_page, index); }
     int16_t StartDoc(const DOCINFO& info) override {
         CRunDocument& document = *m_document;
         if (document.failed)
             return SP_ERROR;
         if (document.started)
             return 1;
-        int16_t started = document.device->StartDoc(info);
+        int16_t started = Inner().StartDoc(info);
         document.started = started > 0;
         document.failed = !document.started;
         return started;
@@ -86,9 +87,10 @@ public:
     void PopState() override { Inner().PopState(); }
 
 private:
-    // The run's context, carrying this job's font, background mode and text colour.
-    CDeviceContext& Inner() {
-        CDeviceContext& inner = *m_document->device;
+    // The run's context, carrying this job's sheet, font, background mode and text colour.
+    CPrinterDevice& Inner() {
+        CPrinterDevice& inner = *m_document->device;
+        inner.SetPage(m_page);
         inner.m_font = m_font;
         inner.m_bkMode = m_bkMode;
         inner.m_textColour = m_textColour;
@@ -101,6 +103,7 @@ private:
     }
 
     std::shared_ptr<CRunDocument> m_document;
+    CPageGeometry m_page;
 };
 
 bool EndsWith(const std::string& text, const char* suffix) {
@@ -116,11 +119,11 @@ const char* RunDocumentDriver(const std::string& path) {
 
 std::unique_ptr<CDeviceContext>
 CreateRunDocumentContext(const char* device, const std::string& path, const DEVMODE* init) {
+    auto* driver = dynamic_cast<CFileDriver*>(FindPrinterDriver(RunDocumentDriver(path)));
+    if (!driver)
+        return nullptr;
     std::shared_ptr<CRunDocument>& document = Documents()[path];
     if (!document) {
-        auto* driver = dynamic_cast<CFileDriver*>(FindPrinterDriver(RunDocumentDriver(path)));
-        if (!driver)
-            return nullptr;
         auto made = std::make_shared<CRunDocument>();
         made->path = path;
         made->device = driver->CreateContextOn(device, init, std::make_unique<CFileSink>(path));
@@ -130,7 +133,7 @@ CreateRunDocumentContext(const char* device, const std::string& path, const DEVM
         }
         document = made;
     }
-    return std::make_unique<CRunDocumentContext>(document);
+    return std::make_unique<CRunDocumentContext>(document, driver->PageOf(device, init));
 }
 
 std::vector<std::string> FinishRunDocuments() {

@@ -7,12 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using programrun::CRun;
 using programrun::RunQuorvel;
+using programrun::WriteSetups;
 using testsupport::FileExists;
 using testsupport::ListDir;
 using testsupport::PdfPageCount;
@@ -73,6 +78,94 @@ size_t Count(const std::string& text, const std::string& part) {
     return count;
 }
 
+// A sheet's size in points.
+struct CSheetSize {
+    double width = 0;
+    double height = 0;
+};
+
+// Each page's size and rotation as pdfinfo reports them, first page to last.
+std::vector<std::pair<CSheetSize, int>> PdfSheets(const std::string& pdf) {
+    std::istringstream info(Shell("pdfinfo -f 1 -l 9999 " + ShellQuoted(pdf)));
+    std::vector<std::pair<CSheetSize, int>> sheets;
+    for (std::string line; std::getline(info, line);) {
+        int page = 0, rotation = 0;
+        CSheetSize size;
+        if (std::sscanf(line.c_str(), "Page %d size: %lf x %lf", &page, &size.width,
+                        &size.height) == 3)
+            sheets.push_back({size, -1});
+        else if (std::sscanf(line.c_str(), "Page %d rot: %d", &page, &rotation) == 2 &&
+                 !sheets.empty())
+            sheets.back().second = rotation;
+    }
+    return sheets;
+}
+
+// What ghostscript makes of each page of a PostScript file: its size (rendered at one
+// pixel a point) and its text.
+struct CRenderedPage {
+    CSheetSize size;
+    std::string text;
+};
+
+// Reads the width and height of a PGM file's header.
+bool PgmSize(const std::string& pgm, CSheetSize* size) {
+    std::istringstream in(testsupport::ReadFile(pgm));
+    std::string word;
+    int found = 0;
+    double values[2] = {0, 0};
+    in >> word;
+    if (word != "P5")
+        return false;
+    while (found < 2 && in >> word) {
+        if (word[0] == '#') {
+            std::getline(in, word);
+            continue;
+        }
+        values[found++] = std::atof(word.c_str());
+    }
+    *size = {values[0], values[1]};
+    return found == 2;
+}
+
+std::vector<CRenderedPage> RenderedPages(const std::string& ps, const std::string& folder,
+                                         std::string* messages) {
+    const std::string gs = "gs -q -dNOPAUSE -dBATCH -dSAFER -r72 ";
+    testsupport::CommandResult rendered = testsupport::RunShell(
+        gs + "-sDEVICE=pgmraw -sOutputFile=" + ShellQuoted(folder + "/page%d.pgm") + " " +
+            ShellQuoted(ps),
+        messages);
+    testsupport::RunShell(gs + "-sDEVICE=txtwrite -sOutputFile=" +
+                          ShellQuoted(folder + "/page%d.txt") + " " + ShellQuoted(ps));
+    std::vector<CRenderedPage> pages;
+    if (rendered.status != 0)
+        return pages;
+    for (int n = 1;; ++n) {
+        CRenderedPage page;
+        if (!PgmSize(folder + "/page" + std::to_string(n) + ".pgm", &page.size))
+            break;
+        page.text = testsupport::ReadFile(folder + "/page" + std::to_string(n) + ".txt");
+        pages.push_back(page);
+    }
+    return pages;
+}
+
+// The values of a DSC comment ("%%PageBoundingBox:"), each line's rest, in order.
+std::vector<std::string> DscValues(const std::string& ps, const std::string& comment) {
+    std::vector<std::string> values;
+    std::istringstream in(ps);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(comment, 0) == 0)
+            values.push_back(line.substr(comment.size()));
+    return values;
+}
+
+// "0 0 W H" of a sheet as the comments give it, in whole points.
+std::string DscBox(const CSheetSize& size) {
+    return " 0 0 " + std::to_string(int(std::ceil(size.width - 0.005))) + " " +
+           std::to_string(int(std::ceil(size.height - 0.005)));
+}
+
 class CommandLineRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -113,6 +206,110 @@ TEST_F(CommandLineRun, OutputPutsEveryFileAfterItIntoOneDocumentEachOnItsOwnShee
     EXPECT_FALSE(FileExists(File("Documents/Quorvel")));
     for (const std::string& name : ListDir(home.Path()))
         EXPECT_EQ(name.find(".both.pdf"), std::string::npos) << name;
+}
+
+// Every file of one document keeps the paper and orientation of its own setup, in a PDF
+// file, in a PDF through a pipe and in PostScript.
+TEST_F(CommandLineRun, EachFileOfOneDocumentIsOnThePaperOfItsOwnSetup) {
+    WriteFile(File("c.txt"), Lines("gamma", 10));
+    WriteSetups(home, {{"A4Upright", "Printer.PaperSize=9\nPrinter.Landscape=no\n"},
+                       {"LetterWide", "Printer.PaperSize=1\nPrinter.Landscape=yes\n"},
+                       {"A3Upright", "Printer.PaperSize=8\nPrinter.Landscape=no\n"},
+                       // Two metres long: the driver lowers the resolution for it.
+                       {"Banner", "Printer.PaperSize=256\nPrinter.PaperWidth=2100\n"
+                                  "Printer.PaperLength=20000\nPrinter.Landscape=no\n"}});
+    const CSheetSize a4{595.276, 841.89}, a4Wide{841.89, 595.276}, letterWide{792, 612},
+        a3{841.89, 1190.551}, banner{595.276, 5669.291}, bannerWide{5669.291, 595.276};
+    struct CSheet {
+        CSheetSize size;
+        std::string holds;
+        std::string lacks;
+    };
+    struct CCase {
+        std::vector<std::string> arguments;
+        std::vector<CSheet> sheets;
+    };
+    const CCase cases[] = {
+        // The default paper (A4 here), upright for a.txt, turned for b.txt.
+        {{"-R", File("a.txt"), "-r", File("b.txt")},
+         {{a4, "alpha-line-1", "beta"},
+          {a4, "alpha-line-150", "beta"},
+          {a4Wide, "beta-line-1", "alpha"}}},
+        // Back on the first file's paper after another.
+        {{"-s", "A4Upright", File("a.txt"), "-s", "LetterWide", File("b.txt"), "-s", "A4Upright",
+          File("c.txt")},
+         {{a4, "alpha-line-1", "beta"},
+          {a4, "alpha-line-150", "beta"},
+          {letterWide, "beta-line-1", "alpha"},
+          {a4, "gamma-line-1", "beta"}}},
+        // A sheet of another resolution, upright and then turned by -r.
+        {{"-s", "A3Upright", File("c.txt"), "-s", "Banner", File("b.txt"), "-r", File("a.txt")},
+         {{a3, "gamma-line-1", "beta"},
+          {banner, "beta-line-70", "gamma"},
+          {bannerWide, "alpha-line-1", "beta"},
+          {bannerWide, "alpha-line-150", "beta"}}},
+    };
+    const std::vector<std::string> settings = {"HOME=" + home.Path(), "PAPERSIZE=a4"};
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const std::string pdf = File("mixed.pdf"), piped = File("piped.pdf"), ps = File("mixed.ps");
+        for (const std::string& output : {pdf, ps}) {
+            std::vector<std::string> arguments = {"-q", "-o", output};
+            arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+            CRun run = programrun::RunLine(programrun::ProgramCommand(settings, arguments));
+            ASSERT_EQ(run.status, 0) << run.err;
+        }
+        std::vector<std::string> arguments = {"-o", "-"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        // The program's own status, said after it ends, since the pipe's is cat's.
+        std::string err;
+        testsupport::RunShell("{ " + programrun::ProgramCommand(settings, arguments) +
+                                  " </dev/null; echo \"status $?\" >&2; } | cat >" +
+                                  ShellQuoted(piped),
+                              &err);
+        ASSERT_NE(err.find("status 0"), std::string::npos) << err;
+
+        for (const std::string& document : {pdf, piped}) {
+            SCOPED_TRACE(document);
+            const auto sheets = PdfSheets(document);
+            ASSERT_EQ(sheets.size(), c.sheets.size());
+            for (size_t i = 0; i < sheets.size(); ++i) {
+                SCOPED_TRACE("sheet " + std::to_string(i + 1));
+                EXPECT_NEAR(sheets[i].first.width, c.sheets[i].size.width, 0.01);
+                EXPECT_NEAR(sheets[i].first.height, c.sheets[i].size.height, 0.01);
+                EXPECT_EQ(sheets[i].second, 0); // a wide sheet is wide paper, not turned
+                const std::string text = SheetText(document, int(i + 1));
+                EXPECT_NE(text.find(c.sheets[i].holds), std::string::npos) << text;
+                EXPECT_EQ(text.find(c.sheets[i].lacks), std::string::npos) << text;
+            }
+        }
+
+        // PostScript: what ghostscript renders, page by page, and what a spooler reads.
+        std::string messages;
+        const auto pages = RenderedPages(ps, home.Path(), &messages);
+        EXPECT_EQ(messages, "");
+        ASSERT_EQ(pages.size(), c.sheets.size());
+        const std::string program = testsupport::ReadFile(ps);
+        const auto boxes = DscValues(program, "%%PageBoundingBox:");
+        ASSERT_EQ(boxes.size(), c.sheets.size());
+        std::set<std::string> media;
+        for (size_t i = 0; i < pages.size(); ++i) {
+            SCOPED_TRACE("page " + std::to_string(i + 1));
+            EXPECT_NEAR(pages[i].size.width, c.sheets[i].size.width, 1.0);
+            EXPECT_NEAR(pages[i].size.height, c.sheets[i].size.height, 1.0);
+            EXPECT_NE(pages[i].text.find(c.sheets[i].holds), std::string::npos) << pages[i].text;
+            EXPECT_EQ(pages[i].text.find(c.sheets[i].lacks), std::string::npos) << pages[i].text;
+            EXPECT_EQ(boxes[i], DscBox(c.sheets[i].size));
+            media.insert(DscBox(c.sheets[i].size));
+        }
+        // One medium listed for each size, and each page's own named for the pages of
+        // every medium but the first.
+        const auto listed = DscValues(program, "%%DocumentMedia:"),
+                   more = DscValues(program, "%%+ ");
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed.size() + more.size(), media.size());
+        EXPECT_EQ(DscValues(program, "%%PageOrientation: Portrait").size(), c.sheets.size());
+    }
 }
 
 TEST_F(CommandLineRun, LayoutOrientationHeadingAndFontOptionsReachTheSheets) {

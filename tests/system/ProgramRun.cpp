@@ -53,6 +53,17 @@ std::string Sample() {
     return std::string(QUORVEL_SOURCE) + "/samples/hello.txt";
 }
 
+void WriteSetups(const testsupport::TempWindowsDir& home,
+                 const std::vector<std::pair<std::string, std::string>>& setups) {
+    std::string ini = "[Settings]\n";
+    for (const auto& [name, keys] : setups)
+        ini += name + "=\n";
+    for (const auto& [name, keys] : setups)
+        ini += "[_" + name + "]\n" + keys;
+    testsupport::RunCommand({"mkdir", "-p", home.File(".config/quorvel")});
+    testsupport::WriteFile(home.File(".config/quorvel/quorvel.ini"), ini);
+}
+
 CBackgroundRun::CBackgroundRun(const std::vector<std::string>& settings,
                                const std::vector<std::string>& arguments,
                                const std::string& outFile, const std::string& errFile,

@@ -6,6 +6,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace programrun {
@@ -31,6 +32,11 @@ CRun RunQuorvel(const testsupport::TempWindowsDir& home, const std::vector<std::
 
 // samples/hello.txt of the source tree.
 std::string Sample();
+
+// A setup file written by hand into home, with the given setups ("NAME",
+// "KEY=VALUE\n...").
+void WriteSetups(const testsupport::TempWindowsDir& home,
+                 const std::vector<std::pair<std::string, std::string>>& setups);
 
 // The program started in the background with exec, so that its process id is the one
 // signals go to; its standard output and standard error go to the files given.

@@ -22,6 +22,7 @@ using programrun::ProgramCommand;
 using programrun::RunLine;
 using programrun::RunQuorvel;
 using programrun::Sample;
+using programrun::WriteSetups;
 using testsupport::FileExists;
 using testsupport::ListDir;
 using testsupport::PdfText;
@@ -314,18 +315,6 @@ TEST(Reliability, MemoryRunningOutEndsThatJobWithItsErrorAndLeavesNothing) {
     EXPECT_EQ(run.err, "long.txt: error: Out of memory\n");
     EXPECT_EQ(run.out, "hello.txt: Completed (1 pages) -> ~/Documents/Quorvel/hello.txt.pdf\n");
     EXPECT_EQ(Output(home), std::vector<std::string>{"hello.txt.pdf"});
-}
-
-// A setup file written by hand, with the given setups ("NAME", "KEY=VALUE\n...").
-void WriteSetups(const testsupport::TempWindowsDir& home,
-                 const std::vector<std::pair<std::string, std::string>>& setups) {
-    std::string ini = "[Settings]\n";
-    for (const auto& [name, keys] : setups)
-        ini += name + "=\n";
-    for (const auto& [name, keys] : setups)
-        ini += "[_" + name + "]\n" + keys;
-    ASSERT_EQ(testsupport::RunCommand({"mkdir", "-p", home.File(".config/quorvel")}).status, 0);
-    WriteFile(home.File(".config/quorvel/quorvel.ini"), ini);
 }
 
 TEST(Reliability, ALongSetupNameSelectsItsOwnSetup) {

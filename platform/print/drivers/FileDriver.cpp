@@ -48,7 +48,7 @@ std::unique_ptr<CDeviceContext> CFileDriver::CreateContext(const char* device, c
     return CreateContextOn(device, init, std::move(sink));
 }
 
-std::unique_ptr<CDeviceContext> CFileDriver::CreateContextOn(const char* device,
+std::unique_ptr<CPrinterDevice> CFileDriver::CreateContextOn(const char* device,
                                                              const DEVMODE* init,
                                                              std::unique_ptr<COutputSink> sink) {
     CPageGeometry page = PageOf(device, init);

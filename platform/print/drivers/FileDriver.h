@@ -8,7 +8,10 @@
 #include "platform/print/internal/OutputSink.h"
 
 #include <map>
+#include <memory>
 #include <string>
+
+class CPrinterDevice;
 
 struct CFileDriverKind {
     const char* name;      // "PDF"
@@ -27,12 +30,13 @@ public:
     std::unique_ptr<CDeviceContext> CreateContext(const char* device, const char* port,
                                                   const DEVMODE* init, CContextKind kind) override;
     // A printer context whose documents go into sink, in this driver's format.
-    std::unique_ptr<CDeviceContext> CreateContextOn(const char* device, const DEVMODE* init,
+    std::unique_ptr<CPrinterDevice> CreateContextOn(const char* device, const DEVMODE* init,
                                                     std::unique_ptr<COutputSink> sink);
+    // The sheet a context of the device made with init prints on.
+    CPageGeometry PageOf(const char* device, const DEVMODE* init) const;
 
 private:
     CDriverSettings CurrentSettings(const char* device) const;
-    CPageGeometry PageOf(const char* device, const DEVMODE* init) const;
 
     CFileDriverKind m_kind;
     // What DM_UPDATE made the current settings of a device, for the life of the process.

@@ -7,6 +7,7 @@
 #include <string>
 
 class CSheet;
+struct CPageGeometry;
 
 enum class CDocumentFormat { Pdf, PostScript };
 
@@ -17,6 +18,10 @@ public:
     // A new document of that title in the sink, which is open for it; anything held of an
     // earlier document is dropped.
     virtual void Begin(const std::string& title) = 0;
+    // The sheets written from now on are of that size: the jobs that share one document
+    // (-o) each bring their own paper and orientation. A writer starts with the page it
+    // was made for.
+    virtual void SetPage(const CPageGeometry& page) = 0;
     // Writes one sheet. 1 on success, else a printing error code; the document is then
     // unusable.
     virtual int16_t WriteSheet(const CSheet& sheet) = 0;

@@ -62,6 +62,8 @@ struct CPageGeometry {
     int16_t heightMm = 0;
     double widthPoints = 0; // the sheet for the output surface, 1/72 inch
     double heightPoints = 0;
+
+    bool operator==(const CPageGeometry&) const = default;
 };
 
 CPageGeometry ComputePageGeometry(const CDriverSettings& settings);

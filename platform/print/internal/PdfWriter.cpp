@@ -30,12 +30,28 @@ std::string PdfDate(std::time_t now) {
     return text;
 }
 
-} // namespace
-
 // The sheet's top edge in device units from its bottom: the sheet in points need not be
 // a whole number of device units high.
+double SheetTop(const CPageGeometry& page) {
+    return page.heightPoints * page.resolution / 72.0;
+}
+
+bool SameSize(const CPageGeometry& a, const CPageGeometry& b) {
+    return a.widthPoints == b.widthPoints && a.heightPoints == b.heightPoints;
+}
+
+void AppendMediaBox(std::string& text, const CPageGeometry& page) {
+    text += "/MediaBox[0 0 ";
+    pdf::AppendReal(text, page.widthPoints, 4);
+    text += ' ';
+    pdf::AppendReal(text, page.heightPoints, 4);
+    text += ']';
+}
+
+} // namespace
+
 CPdfWriter::CPdfWriter(const CPageGeometry& page, COutputSink* sink)
-    : m_page(page), m_out(sink), m_sheetContent(page.heightPoints * page.resolution / 72.0, this),
+    : m_page(page), m_documentPage(page), m_out(sink), m_sheetContent(SheetTop(page), this),
       m_deflate(std::make_unique<pdf::CDeflateQueue>(0)) {}
 
 void CPdfWriter::Begin(const std::string& title) {
@@ -46,23 +62,47 @@ void CPdfWriter::Begin(const std::string& title) {
     // 1.6: OpenType fonts with CFF outlines may be embedded as they are.
     m_out.Append("%PDF-1.6\n%\xE2\xE3\xCF\xD3\n");
     m_pagesObject = m_out.Reserve();
-    // What every sheet's content starts with, once for the document: device units, from
-    // the sheet's bottom left, in which a reader places everything.
-    m_prologueObject = m_out.Reserve();
-    const double scale = 72.0 / m_page.resolution;
-    std::string prologue;
-    pdf::AppendReal(prologue, scale, 6);
-    prologue += " 0 0 ";
-    pdf::AppendReal(prologue, scale, 6);
-    prologue += " 0 0 cm\n";
-    m_out.WriteStream(m_prologueObject, "", prologue);
+    m_prologues.clear();
+    m_queuedSheets.clear();
+    PrologueFor(m_page.resolution);
+    m_documentPage = m_page;
     m_pageObjects.clear();
     m_fonts.clear();
     m_formNames.clear();
     m_formObjects.clear();
 }
 
+// What every sheet's content starts with, once for the document (or once for each
+// resolution its jobs print at): device units, from the sheet's bottom left, in which a
+// reader places everything.
+int CPdfWriter::PrologueFor(int16_t resolution) {
+    for (const auto& [known, object] : m_prologues)
+        if (known == resolution)
+            return object;
+    const int object = m_out.Reserve();
+    const double scale = 72.0 / resolution;
+    std::string prologue;
+    pdf::AppendReal(prologue, scale, 6);
+    prologue += " 0 0 ";
+    pdf::AppendReal(prologue, scale, 6);
+    prologue += " 0 0 cm\n";
+    m_out.WriteStream(object, "", prologue);
+    m_prologues.emplace_back(resolution, object);
+    return object;
+}
+
+void CPdfWriter::SetPage(const CPageGeometry& page) {
+    if (SheetTop(page) != SheetTop(m_page))
+        m_sheetContent = pdf::CContent(SheetTop(page), this);
+    m_page = page;
+}
+
 int16_t CPdfWriter::WriteSheet(const CSheet& sheet) {
+    // The page tree gives every page the first sheet's size; a page of another size says
+    // its own.
+    if (m_pageObjects.empty() && m_queuedSheets.empty())
+        m_documentPage = m_page;
+    const CQueuedSheet queued{m_page, PrologueFor(m_page.resolution)};
     m_sheetContent.Write(sheet, &m_content);
     if (!m_workersStarted && !m_pageObjects.empty() && m_deflate->Empty()) {
         m_workersStarted = true;
@@ -72,6 +112,7 @@ int16_t CPdfWriter::WriteSheet(const CSheet& sheet) {
     while (m_deflate->Full())
         if (int16_t written = WriteOldest(); written < 0)
             return written;
+    m_queuedSheets.push_back(queued);
     m_deflate->Push(m_content);
     while (m_deflate->OldestReady())
         if (int16_t written = WriteOldest(); written < 0)
@@ -82,13 +123,18 @@ int16_t CPdfWriter::WriteSheet(const CSheet& sheet) {
 int16_t CPdfWriter::WriteOldest() {
     if (!m_deflate->TakeOldest(&m_compressed))
         return SP_OUTOFMEMORY;
+    const CQueuedSheet sheet = m_queuedSheets.front();
+    m_queuedSheets.pop_front();
     const int contents = m_out.Reserve();
     m_out.WriteStream(contents, "/Filter/FlateDecode", m_compressed);
     const int page = m_out.Reserve();
     std::string object = "<</Type/Page/Parent ";
     pdf::AppendInt(object, m_pagesObject);
-    object += " 0 R/Contents[";
-    pdf::AppendInt(object, m_prologueObject);
+    object += " 0 R";
+    if (!SameSize(sheet.page, m_documentPage))
+        AppendMediaBox(object, sheet.page);
+    object += "/Contents[";
+    pdf::AppendInt(object, sheet.prologue);
     object += " 0 R ";
     pdf::AppendInt(object, contents);
     object += " 0 R]>>";
@@ -106,11 +152,9 @@ int16_t CPdfWriter::Finish() {
     while (!m_deflate->Empty())
         if (int16_t written = WriteOldest(); written < 0)
             return written;
-    std::string text = "<</Type/Pages/MediaBox[0 0 ";
-    pdf::AppendReal(text, m_page.widthPoints, 4);
-    text += ' ';
-    pdf::AppendReal(text, m_page.heightPoints, 4);
-    text += "]/Resources<</Font<<";
+    std::string text = "<</Type/Pages";
+    AppendMediaBox(text, m_documentPage);
+    text += "/Resources<</Font<<";
     std::vector<int> fontObjects;
     for (const auto& font : m_fonts) {
         fontObjects.push_back(m_out.Reserve());
@@ -170,6 +214,7 @@ int16_t CPdfWriter::Finish() {
 
 void CPdfWriter::Drop() {
     m_deflate->Clear();
+    m_queuedSheets.clear();
     m_out.Reset();
     m_content.clear();
     m_fonts.clear();

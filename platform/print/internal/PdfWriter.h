@@ -13,9 +13,11 @@
 #include "platform/print/internal/PdfFont.h"
 #include "platform/print/internal/PdfOutput.h"
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CPdfWriter : public CDocumentWriter, private pdf::CFontSource {
@@ -23,6 +25,7 @@ public:
     CPdfWriter(const CPageGeometry& page, COutputSink* sink);
 
     void Begin(const std::string& title) override;
+    void SetPage(const CPageGeometry& page) override;
     int16_t WriteSheet(const CSheet& sheet) override;
     int16_t Finish() override;
     void Drop() override;
@@ -34,13 +37,23 @@ private:
     // Writes the oldest sheet of the queue once it is compressed: its content stream and
     // its page object. 1, or a printing error code.
     int16_t WriteOldest();
+    // The content every sheet of that resolution starts with, written on first use.
+    int PrologueFor(int16_t resolution);
 
-    CPageGeometry m_page;
+    // A sheet on its way to its page object: its size and its prologue.
+    struct CQueuedSheet {
+        CPageGeometry page;
+        int prologue = 0;
+    };
+
+    CPageGeometry m_page;         // of the sheets from now on
+    CPageGeometry m_documentPage; // the page tree's: the first sheet's
     pdf::COutput m_out;
     pdf::CContent m_sheetContent;
     std::string m_title;
     int m_pagesObject = 0;
-    int m_prologueObject = 0; // the content every sheet starts with
+    std::vector<std::pair<int16_t, int>> m_prologues; // by resolution
+    std::deque<CQueuedSheet> m_queuedSheets;
     std::vector<int> m_pageObjects;
     std::vector<std::unique_ptr<pdf::CFont>> m_fonts;
     // The document's forms, one per distinct outline path: their names by path, and

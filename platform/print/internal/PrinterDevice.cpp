@@ -72,6 +72,18 @@ int16_t CPrinterDevice::GetDeviceCaps(int16_t index) const {
     return PrinterDeviceCaps(m_page, index);
 }
 
+void CPrinterDevice::SetPage(const CPageGeometry& page) {
+    if (m_pageOpen || page == m_page)
+        return;
+    if (page.resolution != m_page.resolution) {
+        m_initialFont.logFont = InitialPrinterFont(page.resolution);
+        m_initialFont.realization.reset();
+    }
+    m_page = page;
+    if (m_writer)
+        m_writer->SetPage(page);
+}
+
 // --- documents and pages -----------------------------------------------------------
 
 int16_t CPrinterDevice::StartDoc(const DOCINFO& info) {

@@ -36,6 +36,9 @@ public:
     CPrinterDevice& operator=(const CPrinterDevice&) = delete;
 
     int16_t GetDeviceCaps(int16_t index) const override;
+    // The sheet from the next page on, for a document that goes on with the pages of
+    // another job (-o); ignored while a page is open.
+    void SetPage(const CPageGeometry& page);
 
     int16_t StartDoc(const DOCINFO& info) override;
     int16_t StartPage() override;

@@ -5,6 +5,7 @@
 #include "platform/print/internal/PdfOutput.h"
 #include "platform/print/internal/PrinterFonts.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <ctime>
@@ -72,6 +73,29 @@ int16_t WriteFailure() {
     return errno == ENOSPC || errno == EFBIG || errno == EDQUOT ? SP_OUTOFDISK : SP_ERROR;
 }
 
+// The name of the document's medium number index (from 0) in the DSC comments.
+std::string MediumName(size_t index) {
+    return index == 0 ? "Plain" : "Plain" + std::to_string(index + 1);
+}
+
+// "W H": a medium's size in whole points, as the comments give it.
+std::string MediumSize(const std::pair<double, double>& medium) {
+    std::string size;
+    pdf::AppendInt(size, int(std::ceil(medium.first)));
+    size += ' ';
+    pdf::AppendInt(size, int(std::ceil(medium.second)));
+    return size;
+}
+
+// Asks for paper of the size where the device can change it, and goes on where it cannot.
+void AppendPageSize(std::string& text, const std::pair<double, double>& medium) {
+    text += "mark{<</PageSize[";
+    pdf::AppendReal(text, medium.first, 4);
+    text += ' ';
+    pdf::AppendReal(text, medium.second, 4);
+    text += "]>>setpagedevice}stopped cleartomark\n";
+}
+
 } // namespace
 
 CPsWriter::CPsWriter(const CPageGeometry& page, COutputSink* sink)
@@ -90,12 +114,19 @@ void CPsWriter::Begin(const std::string& title) {
         m_error = WriteFailure();
 }
 
+void CPsWriter::SetPage(const CPageGeometry& page) {
+    m_page = page;
+    m_top = page.heightPoints * page.resolution / 72.0;
+}
+
 void CPsWriter::Drop() {
     if (m_sheets)
         std::fclose(m_sheets);
     m_sheets = nullptr;
     m_fonts.clear();
     m_pages = 0;
+    m_media.clear();
+    m_lastMedium = 0;
     m_body.clear();
 }
 
@@ -118,24 +149,7 @@ int16_t CPsWriter::WriteSheet(const CSheet& sheet) {
     if (m_error)
         return m_error;
     ++m_pages;
-    const int width = int(std::ceil(m_page.widthPoints)),
-              height = int(std::ceil(m_page.heightPoints));
-    m_body = "%%Page: ";
-    pdf::AppendInt(m_body, m_pages);
-    m_body += ' ';
-    pdf::AppendInt(m_body, m_pages);
-    m_body += "\n%%PageBoundingBox: 0 0 ";
-    pdf::AppendInt(m_body, width);
-    m_body += ' ';
-    pdf::AppendInt(m_body, height);
-    // Portrait: the sheet is drawn upright on media of its own shape (landscape media for
-    // a landscape sheet), so nothing must turn it to be read; ghostscript's PDF writer,
-    // for one, turns a page it is told is landscape.
-    m_body += "\n%%PageOrientation: Portrait\n";
-    // Device units from the sheet's bottom left, as the PDF writer's pages.
-    m_body += "%%BeginPageSetup\n/QS save def 72 ";
-    pdf::AppendInt(m_body, m_page.resolution);
-    m_body += " div dup scale\n%%EndPageSetup\n";
+    WritePageSetup();
     m_graphics = CGraphics{};
     m_clipOpen = false;
     m_lineSet = false;
@@ -158,6 +172,39 @@ int16_t CPsWriter::WriteSheet(const CSheet& sheet) {
     if (std::fwrite(m_body.data(), 1, m_body.size(), m_sheets) != m_body.size())
         m_error = WriteFailure();
     return m_error ? m_error : 1;
+}
+
+// The page's comments and its setup: its size, and device units from its bottom left, as
+// the PDF writer's pages.
+void CPsWriter::WritePageSetup() {
+    const std::pair<double, double> size{m_page.widthPoints, m_page.heightPoints};
+    size_t medium = 0;
+    while (medium < m_media.size() && m_media[medium] != size)
+        ++medium;
+    if (medium == m_media.size())
+        m_media.push_back(size);
+    // A sheet of the document's medium after one of another is set up again, so that each
+    // page prints alike on its own or after the one before.
+    const bool ownMedium = medium != 0 || m_lastMedium != 0;
+    m_lastMedium = medium;
+    m_body = "%%Page: ";
+    pdf::AppendInt(m_body, m_pages);
+    m_body += ' ';
+    pdf::AppendInt(m_body, m_pages);
+    m_body += "\n%%PageBoundingBox: 0 0 " + MediumSize(size);
+    // Portrait: the sheet is drawn upright on media of its own shape (landscape media for
+    // a landscape sheet), so nothing must turn it to be read; ghostscript's PDF writer,
+    // for one, turns a page it is told is landscape.
+    m_body += "\n%%PageOrientation: Portrait\n";
+    if (ownMedium)
+        m_body += "%%PageMedia: " + MediumName(medium) + '\n';
+    m_body += "%%BeginPageSetup\n";
+    // Before the page's save, so that its restore leaves the paper as the page set it.
+    if (ownMedium)
+        AppendPageSize(m_body, size);
+    m_body += "/QS save def 72 ";
+    pdf::AppendInt(m_body, m_page.resolution);
+    m_body += " div dup scale\n%%EndPageSetup\n";
 }
 
 void CPsWriter::AppendY(double y) {
@@ -385,12 +432,12 @@ void CPsWriter::DrawMissingGlyphs(const CSheet& sheet, const CSheetItem& item) {
 }
 
 std::string CPsWriter::Header() const {
-    const int width = int(std::ceil(m_page.widthPoints)),
-              height = int(std::ceil(m_page.heightPoints));
-    std::string size;
-    pdf::AppendInt(size, width);
-    size += ' ';
-    pdf::AppendInt(size, height);
+    std::vector<std::pair<double, double>> media = m_media;
+    if (media.empty())
+        media.emplace_back(m_page.widthPoints, m_page.heightPoints);
+    std::pair<double, double> bounds = media.front();
+    for (const auto& [width, height] : media)
+        bounds = {std::max(bounds.first, width), std::max(bounds.second, height)};
     char date[64] = "";
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -403,16 +450,18 @@ std::string CPsWriter::Header() const {
     text += date;
     text += "\n%%Pages: ";
     pdf::AppendInt(text, m_pages);
-    text += "\n%%BoundingBox: 0 0 " + size;
-    text += "\n%%DocumentMedia: Plain " + size + " 0 () ()";
+    text += "\n%%BoundingBox: 0 0 " + MediumSize(bounds);
+    for (size_t i = 0; i < media.size(); ++i) {
+        text += i == 0 ? "\n%%DocumentMedia: " : "\n%%+ ";
+        text += MediumName(i) + ' ' + MediumSize(media[i]) + " 0 () ()";
+    }
     text += "\n%%Orientation: Portrait";
     text += "\n%%LanguageLevel: 2\n%%DocumentData: Clean7Bit\n%%EndComments\n";
+    if (media.size() > 1)
+        text += "%%BeginDefaults\n%%PageMedia: " + MediumName(0) + "\n%%EndDefaults\n";
     text += PROLOGUE;
-    text += "%%BeginSetup\nmark{<</PageSize[";
-    pdf::AppendReal(text, m_page.widthPoints, 4);
-    text += ' ';
-    pdf::AppendReal(text, m_page.heightPoints, 4);
-    text += "]>>setpagedevice}stopped cleartomark\n";
+    text += "%%BeginSetup\n";
+    AppendPageSize(text, media.front());
     return text;
 }
 

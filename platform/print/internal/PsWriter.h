@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CPsWriter : public CDocumentWriter {
@@ -25,6 +26,7 @@ public:
     CPsWriter& operator=(const CPsWriter&) = delete;
 
     void Begin(const std::string& title) override;
+    void SetPage(const CPageGeometry& page) override;
     int16_t WriteSheet(const CSheet& sheet) override;
     int16_t Finish() override;
     void Drop() override;
@@ -50,9 +52,15 @@ private:
     void AppendY(double y);
     int16_t Pass(const std::string& bytes);
     std::string Header() const;
+    void WritePageSetup();
 
-    CPageGeometry m_page;
-    double m_top; // the sheet's top edge in device units from its bottom
+    CPageGeometry m_page; // of the sheets from now on
+    double m_top;         // the sheet's top edge in device units from its bottom
+    // The sizes of the document's sheets in points, in the order of first use: the first
+    // sheet's is the document's, set up once for all; a sheet of another size sets up its
+    // own, and so does the next one after it.
+    std::vector<std::pair<double, double>> m_media;
+    size_t m_lastMedium = 0;
     COutputSink* m_sink;
     std::string m_title;
     std::FILE* m_sheets = nullptr; // the sheets written so far

@@ -1,6 +1,7 @@
 // The printer contexts of the output printer (drivers/OutputDriver.cpp): each job's
-// context draws into the run's one document for its file, made on the first job's
-// settings by the PDF driver, or the PostScript one for a file ending in ".ps".
+// context draws into the run's one document for its file, on the sheet the job's own
+// settings make (its paper and orientation). The document is made by the PDF driver, or
+// the PostScript one for a file ending in ".ps".
 #pragma once
 
 #include "platform/print/DevMode.h"
