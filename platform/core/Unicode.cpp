@@ -131,24 +131,28 @@ int CharColumns(char32_t c) {
 }
 
 void Utf8ToWide(std::string_view text, std::wstring& out) {
-    out.clear();
+    // No more characters than bytes: written in place, then cut to what was written.
+    out.resize(text.size());
+    wchar_t* wide = out.data();
+    size_t n = 0;
     for (size_t i = 0; i < text.size();) {
         const BYTE c = BYTE(text[i]);
         if (c < 0x80) {
-            out.push_back(wchar_t(c));
+            wide[n++] = wchar_t(c);
             ++i;
             continue;
         }
         const size_t length = WellFormedLength(text, i);
         if (length == 0) {
-            out.push_back(wchar_t(AnsiCharToUnicode(c)));
+            wide[n++] = wchar_t(AnsiCharToUnicode(c));
             ++i;
             continue;
         }
-        out.push_back(wchar_t(
-            DecodeUtf8Sequence(reinterpret_cast<const BYTE*>(text.data() + i), int(length))));
+        wide[n++] = wchar_t(
+            DecodeUtf8Sequence(reinterpret_cast<const BYTE*>(text.data() + i), int(length)));
         i += length;
     }
+    out.resize(n);
 }
 
 std::wstring Utf8ToWide(std::string_view text) {

@@ -17,12 +17,6 @@ int16_t OpenPrinterDocument(COutputSink& sink, const DOCINFO& info, std::string*
     return sink.OpenDocument(*name);
 }
 
-char32_t CopiedCharacter(char32_t c) {
-    const bool control =
-        c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000);
-    return control ? U' ' : c;
-}
-
 int16_t PrinterDeviceCaps(const CPageGeometry& page, int16_t index) {
     switch (index) {
     case HORZSIZE:

@@ -23,7 +23,11 @@ int16_t OpenPrinterDocument(COutputSink& sink, const DOCINFO& info, std::string*
 
 // The character a reader copies for one drawn: control characters (and values that are
 // no character) are drawn as spaces and copy out as spaces.
-char32_t CopiedCharacter(char32_t c);
+inline char32_t CopiedCharacter(char32_t c) {
+    const bool control =
+        c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000);
+    return control ? U' ' : c;
+}
 
 // GetDeviceCaps of a printer context on that sheet.
 int16_t PrinterDeviceCaps(const CPageGeometry& page, int16_t index);

@@ -40,6 +40,30 @@ bool CanEmbed(const CScaledFace& face) {
     return face.embeddable == 1;
 }
 
+// The sheet's index of each face a line draws in, looked up once for the line: a line
+// draws in a few faces, glyph after glyph.
+class CLineFaces {
+public:
+    explicit CLineFaces(CSheet& sheet) : m_sheet(sheet) {}
+    uint32_t IndexOf(const CScaledFace& face) {
+        for (size_t k = 0; k < m_count; ++k) {
+            if (m_faces[k] == &face)
+                return m_indices[k];
+        }
+        const uint32_t index = m_sheet.FaceIndex(face);
+        const size_t slot = m_count < m_faces.size() ? m_count++ : m_faces.size() - 1;
+        m_faces[slot] = &face;
+        m_indices[slot] = index;
+        return index;
+    }
+
+private:
+    CSheet& m_sheet;
+    std::array<const CScaledFace*, 4> m_faces{};
+    std::array<uint32_t, 4> m_indices{};
+    size_t m_count = 0;
+};
+
 std::unique_ptr<CDocumentWriter> MakeWriter(CDocumentFormat format, const CPageGeometry& page,
                                             COutputSink* sink) {
     if (format == CDocumentFormat::PostScript)
@@ -320,16 +344,22 @@ int16_t CPrinterDevice::DrawTextW(const wchar_t* text, size_t length, const RECT
     item.firstOutlined = uint32_t(m_sheet.outlined.size());
     m_sheet.items.push_back(item);
     const std::u32string& copied = m_shaper.Text();
-    for (const CShapedGlyph& glyph : m_shaper.Glyphs()) {
+    CLineFaces faces(m_sheet);
+    // At most a sheet glyph per shaped glyph, written in place.
+    const std::vector<CShapedGlyph>& shaped = m_shaper.Glyphs();
+    const size_t first = m_sheet.glyphs.size();
+    m_sheet.glyphs.resize(first + shaped.size());
+    CSheetGlyph* out = m_sheet.glyphs.data() + first;
+    for (const CShapedGlyph& glyph : shaped) {
         const double at = place.x + glyph.x;
         // A fallback face no writer can embed: the character is shown as the missing
         // glyph, and still copies out as itself.
         const bool embedded = glyph.face == &font->OwnFace() || CanEmbed(*glyph.face);
         const char32_t character = glyph.textLength > 0 ? copied[glyph.textStart] : U' ';
         if (glyph.textOnly) {
-            const uint32_t face = m_sheet.FaceIndex(embedded ? *glyph.face : font->OwnFace());
-            m_sheet.glyphs.push_back({face, embedded ? glyph.glyph : uint32_t(font->Glyph(' ')), at,
-                                      character, glyph.advance});
+            const uint32_t face = faces.IndexOf(embedded ? *glyph.face : font->OwnFace());
+            *out++ = {face, embedded ? glyph.glyph : uint32_t(font->Glyph(' ')), at, character,
+                      glyph.advance};
             continue;
         }
         if (glyph.missing || (!embedded && glyph.textLength > 0)) {
@@ -340,11 +370,11 @@ int16_t CPrinterDevice::DrawTextW(const wchar_t* text, size_t length, const RECT
                 m_sheet.outlined.push_back({at, glyph.y, m_sheet.OutlineIndex(outline)});
         }
         if (glyph.textLength > 0) {
-            const uint32_t face = m_sheet.FaceIndex(embedded ? *glyph.face : font->OwnFace());
-            m_sheet.glyphs.push_back(
-                {face, embedded ? glyph.glyph : 0u, at, character, glyph.advance});
+            const uint32_t face = faces.IndexOf(embedded ? *glyph.face : font->OwnFace());
+            *out++ = {face, embedded ? glyph.glyph : 0u, at, character, glyph.advance};
         }
     }
+    m_sheet.glyphs.resize(size_t(out - m_sheet.glyphs.data()));
     m_sheet.items.back().outlinedCount =
         uint32_t(m_sheet.outlined.size()) - m_sheet.items.back().firstOutlined;
     return RecordRun(*font, rect, format, width, inked, ink, place);

@@ -1,6 +1,7 @@
 #include "platform/print/internal/PrinterFonts.h"
 
 #include "platform/core/Unicode.h"
+#include "platform/print/internal/TextShaping.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -222,11 +223,20 @@ CPrinterFont::~CPrinterFont() {
         FT_Done_Face(m_ftFace);
 }
 
-const CGlyphChoice& CPrinterFont::GlyphFor(char32_t c) {
+const CGlyphChoice& CPrinterFont::ChooseOnce(char32_t c) {
     auto found = m_choices.find(c);
-    if (found != m_choices.end())
-        return found->second;
-    return m_choices.emplace(c, Choose(c)).first->second;
+    if (found == m_choices.end()) {
+        CGlyphChoice choice = Choose(c);
+        choice.alone = StandsAlone(c);
+        found = m_choices.emplace(c, choice).first;
+    }
+    if (c < 0x10000) {
+        std::unique_ptr<CChoicePage>& page = m_pages[c >> 8];
+        if (!page)
+            page = std::make_unique<CChoicePage>(); // value-initialized: all null
+        (*page)[c & 0xFF] = &found->second;
+    }
+    return found->second;
 }
 
 CGlyphChoice CPrinterFont::ChoiceIn(FT_Face face, const CScaledFace& scaled, double unitsPerColumn,

@@ -59,6 +59,9 @@ struct CGlyphChoice {
     // The missing-glyph box: document readers commonly leave glyph 0 out, so the output
     // draws its outline (CPrinterFont::MissingGlyphOutline) as well.
     bool missing = false;
+    // The character stands alone (StandsAlone in TextShaping.h): a line of such
+    // characters is laid out glyph by glyph, left to right.
+    bool alone = true;
 };
 
 class CPrinterFont : public CFontRealization {
@@ -96,8 +99,17 @@ public:
     // The face and glyph that draw a Unicode character: the font's own face where it has
     // the glyph, else the face fontconfig chooses for the character among those that
     // come closest to the font's request, scaled to the same cell (a wide character to
-    // two columns). Chosen once per character.
-    const CGlyphChoice& GlyphFor(char32_t c);
+    // two columns). Chosen once per character; a character of the Basic Multilingual
+    // Plane is found again through a table of its page, any other by hash.
+    const CGlyphChoice& GlyphFor(char32_t c) {
+        if (c < 0x10000) {
+            if (const CChoicePage* page = m_pages[c >> 8].get()) {
+                if (const CGlyphChoice* choice = (*page)[c & 0xFF])
+                    return *choice;
+            }
+        }
+        return ChooseOnce(c);
+    }
     const CScaledFace& OwnFace() const { return m_own; }
     // The outline of the own face's missing glyph, as drawn in this font.
     const std::vector<COutlineStep>& MissingGlyphOutline();
@@ -108,8 +120,10 @@ public:
 
 private:
     struct CFallback;
+    using CChoicePage = std::array<const CGlyphChoice*, 256>;
 
     CPrinterFont() = default;
+    const CGlyphChoice& ChooseOnce(char32_t c);
     CGlyphChoice Choose(char32_t c);
     CFallback* FallbackFor(char32_t c);
     // Opens a face for the characters the font's own face lacks; opening is the character
@@ -122,7 +136,8 @@ private:
     LOGFONT m_logFont{};
     FT_Face m_ftFace = nullptr;
     CScaledFace m_own;
-    std::unordered_map<char32_t, CGlyphChoice> m_choices;
+    std::unordered_map<char32_t, CGlyphChoice> m_choices;  // every choice made, kept in place
+    std::array<std::unique_ptr<CChoicePage>, 256> m_pages; // of the BMP, made on need
     FcFontSet* m_fallbackSet = nullptr; // faces near the request, best first; made on need
     bool m_fallbackSorted = false;
     std::vector<std::unique_ptr<CFallback>> m_fallbacks;

@@ -45,6 +45,10 @@ struct CHbBufferFree {
 
 } // namespace
 
+bool StandsAlone(char32_t c) {
+    return c < 0x0300 || (!MayReorder(c) && !NeedsShaping(c) && !Continues(c));
+}
+
 struct CLineShaper::CCluster {
     size_t first; // its characters in m_line
     size_t count;
@@ -69,17 +73,18 @@ CLineShaper::~CLineShaper() = default;
 
 double CLineShaper::Shape(CPrinterFont& font, const wchar_t* text, size_t length) {
     m_line.assign(text, text + length);
-    m_choices.clear();
+    m_choices.resize(length);
     m_glyphs.clear();
     m_order.clear();
     m_text.clear();
     double width = 0;
     bool plain = true; // every character a glyph of its own, left to right
-    for (char32_t c : m_line) {
-        const CGlyphChoice& choice = font.GlyphFor(c);
-        m_choices.push_back(&choice);
+    const CGlyphChoice** choices = m_choices.data();
+    for (size_t i = 0; i < length; ++i) {
+        const CGlyphChoice& choice = font.GlyphFor(m_line[i]);
+        choices[i] = &choice;
         width += choice.advance;
-        plain = plain && (c < 0x0300 || (!MayReorder(c) && !NeedsShaping(c) && !Continues(c)));
+        plain = plain && choice.alone;
     }
     if (plain) {
         PlacePlain();
@@ -226,19 +231,16 @@ void CLineShaper::OrderClusters() {
 // A line of characters that each stand alone, left to right: a glyph per character, each
 // on its own cells.
 void CLineShaper::PlacePlain() {
+    const size_t n = m_line.size();
+    m_glyphs.reserve(n);
+    m_text.reserve(n);
     double pen = 0;
-    for (size_t i = 0; i < m_line.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         const CGlyphChoice& choice = *m_choices[i];
         if (choice.face) {
-            CShapedGlyph glyph;
-            glyph.face = choice.face;
-            glyph.glyph = uint32_t(choice.glyph);
-            glyph.x = pen + choice.offset;
-            glyph.advance = choice.advance;
-            glyph.missing = choice.missing;
-            glyph.textStart = AddText(i, 1);
-            glyph.textLength = 1;
-            m_glyphs.push_back(glyph);
+            m_glyphs.push_back({choice.face, uint32_t(choice.glyph), pen + choice.offset, 0,
+                                choice.advance, uint32_t(m_text.size()), 1, choice.missing});
+            m_text.push_back(CopiedCharacter(m_line[i]));
         }
         pen += choice.advance;
     }

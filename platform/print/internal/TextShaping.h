@@ -24,6 +24,12 @@ class CPrinterFont;
 struct CGlyphChoice;
 struct CScaledFace;
 
+// Whether the character is drawn as a glyph of its own, left to right, as the font
+// chooses it: not one whose display order the bidirectional algorithm may change, nor one
+// that is shaped with its neighbours or belongs to the character before it (a combining
+// mark). A line of such characters needs neither FriBidi nor HarfBuzz.
+bool StandsAlone(char32_t c);
+
 struct CShapedGlyph {
     const CScaledFace* face = nullptr;
     uint32_t glyph = 0;
