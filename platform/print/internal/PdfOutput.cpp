@@ -100,6 +100,12 @@ void AppendReal(std::string& out, double value, int decimals) {
     out.append(buffer, size_t(digits));
 }
 
+void AppendSheetSize(std::string& out, double width, double height) {
+    AppendReal(out, width, 4);
+    out += ' ';
+    AppendReal(out, height, 4);
+}
+
 void AppendLiteral(std::string& out, const char* bytes, size_t length) {
     out.push_back('(');
     for (size_t i = 0; i < length; ++i) {

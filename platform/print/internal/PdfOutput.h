@@ -21,6 +21,8 @@ namespace pdf {
 // the point, without trailing zeros or exponents.
 void AppendInt(std::string& out, long long value);
 void AppendReal(std::string& out, double value, int decimals);
+// "W H": a sheet's width and height in points, as both writers give a page's size.
+void AppendSheetSize(std::string& out, double width, double height);
 // A literal string of bytes, (...), with the characters that would end or change it
 // escaped.
 void AppendLiteral(std::string& out, const char* bytes, size_t length);

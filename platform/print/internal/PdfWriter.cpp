@@ -42,9 +42,7 @@ bool SameSize(const CPageGeometry& a, const CPageGeometry& b) {
 
 void AppendMediaBox(std::string& text, const CPageGeometry& page) {
     text += "/MediaBox[0 0 ";
-    pdf::AppendReal(text, page.widthPoints, 4);
-    text += ' ';
-    pdf::AppendReal(text, page.heightPoints, 4);
+    pdf::AppendSheetSize(text, page.widthPoints, page.heightPoints);
     text += ']';
 }
 

@@ -90,9 +90,7 @@ std::string MediumSize(const std::pair<double, double>& medium) {
 // Asks for paper of the size where the device can change it, and goes on where it cannot.
 void AppendPageSize(std::string& text, const std::pair<double, double>& medium) {
     text += "mark{<</PageSize[";
-    pdf::AppendReal(text, medium.first, 4);
-    text += ' ';
-    pdf::AppendReal(text, medium.second, 4);
+    pdf::AppendSheetSize(text, medium.first, medium.second);
     text += "]>>setpagedevice}stopped cleartomark\n";
 }
 
