@@ -2,6 +2,7 @@
 
 #include "platform/highlight/SyntaxHighlighter.h"
 #include "platform/print/DevMode.h"
+#include "platform/print/Gdi.h"
 #include "settings/PrintSetup.h"
 
 #include <cctype>
@@ -66,6 +67,13 @@ std::string Layout(CRunOptions& options, int16_t wide, int16_t high, bool landsc
     return {};
 }
 
+// A file after both -o and -P would have to go into the document and to the queue: the
+// run does not guess which the user meant.
+std::string BothOutputAndPrinter(const std::string& value, const std::string& other) {
+    return Quoted(value) + " and " + other +
+           " would both take the files after them; give either the document or the queue";
+}
+
 std::string Output(CRunOptions& options, const std::string& value) {
     if (!options.output.empty())
         return "given twice: a run writes one document, every file after -o goes into it";
@@ -82,6 +90,8 @@ std::string Output(CRunOptions& options, const std::string& value) {
             return Quoted(value) + ": the folder " + Quoted(folder) + " does not exist";
     }
     options.output = value;
+    if (!options.printer.empty())
+        return BothOutputAndPrinter(value, "the queue " + Quoted(options.printer) + " of -P");
     return {};
 }
 
@@ -89,13 +99,22 @@ std::string Printer(CRunOptions& options, const std::string& value) {
     if (value.empty())
         return "names no queue";
     options.printer = value;
+    if (!options.output.empty())
+        return BothOutputAndPrinter(value, "the document " + Quoted(options.output) + " of -o");
     return {};
 }
 
+// The family as the Settings dialog's Font... button would take it typed: one of the
+// fixed-pitch families with the ANSI characters that it lists, in any case.
 std::string Font(CRunOptions& options, const std::string& value) {
     if (value.empty())
         return "names no font family";
-    options.family = value;
+    static const std::vector<std::string> faces = ChoosableFaceNames(nullptr, true, true);
+    std::string face = FindFaceName(faces, value);
+    if (face.empty())
+        return "There is no font with the name " + Quoted(value) +
+               ". Choose a fixed-pitch family, as fc-list :spacing=mono family lists them";
+    options.family = face;
     return {};
 }
 

@@ -183,6 +183,33 @@ int EnumFontFamilies(HDC, const char* family, FONTENUMPROC proc, LPARAM data) {
     return result;
 }
 
+std::vector<std::string> ChoosableFaceNames(HDC dc, bool fixedPitchOnly, bool ansiOnly) {
+    struct CFilter {
+        bool fixedPitchOnly;
+        bool ansiOnly;
+        std::vector<std::string> faces;
+    } filter{fixedPitchOnly, ansiOnly, {}};
+    auto collect = [](const LOGFONT* font, int16_t, LPARAM data) {
+        auto* filter = reinterpret_cast<CFilter*>(data);
+        if (filter->fixedPitchOnly && (font->lfPitchAndFamily & 3) != FIXED_PITCH)
+            return 1;
+        if (filter->ansiOnly && font->lfCharSet != ANSI_CHARSET)
+            return 1;
+        filter->faces.emplace_back(font->lfFaceName);
+        return 1;
+    };
+    EnumFontFamilies(dc, nullptr, collect, LPARAM(&filter));
+    return filter.faces;
+}
+
+std::string FindFaceName(const std::vector<std::string>& faces, const std::string& typed) {
+    for (const std::string& face : faces) {
+        if (strcasecmp(face.c_str(), typed.c_str()) == 0)
+            return face;
+    }
+    return {};
+}
+
 int16_t GetTextFace(HDC dc, int16_t size, char* face) {
     if (!dc || !face || size <= 0)
         return 0;

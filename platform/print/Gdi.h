@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CDeviceContext; // platform/print/DeviceContext.h
 struct CGdiObject;
@@ -159,6 +160,13 @@ void SetFaceName(LOGFONT& font, std::string_view name);
 // The scalable fonts the context draws with (fontconfig's, for a printer and for the
 // screen alike); returns the last value proc returned, 1 when it was never called.
 int EnumFontFamilies(HDC dc, const char* family, FONTENUMPROC proc, LPARAM data);
+// Not of the original platform: the families a font dialog offers for the context, as
+// EnumFontFamilies names them, only the fixed-pitch ones with fixedPitchOnly and only
+// those with the ANSI characters with ansiOnly; and the one of them a typed name stands
+// for, as the dialog takes a typed name: the whole name, letter case ignored (empty when
+// none is). The font dialog and the command line's font option both match with these.
+std::vector<std::string> ChoosableFaceNames(HDC dc, bool fixedPitchOnly, bool ansiOnly);
+std::string FindFaceName(const std::vector<std::string>& faces, const std::string& typed);
 // The face the selected font is drawn with (the face a name such as "Courier New" is
 // matched to), cut to size - 1 bytes; returns the bytes copied, 0 without a context.
 int16_t GetTextFace(HDC dc, int16_t size, char* face);

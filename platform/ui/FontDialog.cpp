@@ -52,21 +52,6 @@ UINT TemplateFor(const CHOOSEFONT& choose) {
     return kBuiltInFontTemplate;
 }
 
-struct CFaceFilter {
-    DWORD flags;
-    std::vector<std::string>* faces;
-};
-
-int CollectFace(const LOGFONT* font, int16_t, LPARAM data) {
-    auto* filter = reinterpret_cast<CFaceFilter*>(data);
-    if ((filter->flags & CF_FIXEDPITCHONLY) && (font->lfPitchAndFamily & 3) != FIXED_PITCH)
-        return 1;
-    if ((filter->flags & CF_ANSIONLY) && font->lfCharSet != ANSI_CHARSET)
-        return 1;
-    filter->faces->emplace_back(font->lfFaceName);
-    return 1;
-}
-
 class CFontDialog : public CDialog {
 public:
     CFontDialog(CHOOSEFONT* choose, std::vector<std::string> faces)
@@ -95,7 +80,10 @@ protected:
         HWND list = GetDlgItem(FONT_FACE_LIST);
         char typed[LF_FACESIZE * 4];
         ::GetWindowText(list, typed, sizeof typed);
-        auto index = WPARAM(::SendMessage(list, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(typed)));
+        const std::string named = FindFaceName(m_faces, typed);
+        auto index = named.empty() ? WPARAM(CB_ERR)
+                                   : WPARAM(::SendMessage(list, CB_FINDSTRINGEXACT, WPARAM(-1),
+                                                          LPARAM(named.c_str())));
         if (LRESULT(index) == CB_ERR) {
             MessageBox("There is no font with that name.\nChoose a font from the list of fonts.",
                        "Font", MB_OK | MB_ICONEXCLAMATION);
@@ -188,9 +176,8 @@ BOOL ChooseFont(CHOOSEFONT* choose) {
     }
     // The printer's fonts are fontconfig's, as the screen's are: a printer whose context
     // could not be opened still offers what it would draw with.
-    std::vector<std::string> faces;
-    CFaceFilter filter{choose->Flags, &faces};
-    EnumFontFamilies(choose->hDC, nullptr, &CollectFace, LPARAM(&filter));
+    std::vector<std::string> faces = ChoosableFaceNames(
+        choose->hDC, (choose->Flags & CF_FIXEDPITCHONLY) != 0, (choose->Flags & CF_ANSIONLY) != 0);
     if (faces.empty()) {
         SetCommDlgError(CFERR_NOFONTS);
         return FALSE;

@@ -339,15 +339,21 @@ TEST_F(CommandLineRun, LayoutOrientationHeadingAndFontOptionsReachTheSheets) {
         EXPECT_EQ(text.find("Page 1") != std::string::npos, c.heading) << text;
         EXPECT_NE(text.find("alpha-line-150"), std::string::npos);
     }
+    // A family is taken as the font dialog takes a typed name: whole, in any case.
     const std::string out = File("font.pdf");
-    for (const char* family : {"DejaVu Sans Mono", "Liberation Mono"}) {
-        CRun run = Run({"-f", family, "-o", out, File("b.txt")});
+    const std::pair<const char*, const char*> families[] = {
+        {"DejaVu Sans Mono", "DejaVuSansMono"},
+        {"liberation MONO", "LiberationMono"},
+        {"--font=dejavu sans mono", "DejaVuSansMono"},
+    };
+    for (const auto& [family, face] : families) {
+        std::vector<std::string> arguments = {"-f", family};
+        if (std::string(family).rfind("--", 0) == 0)
+            arguments = {family};
+        arguments.insert(arguments.end(), {"-o", out, File("b.txt")});
+        CRun run = Run(arguments);
         ASSERT_EQ(run.status, 0) << run.err;
         std::string fonts = Shell("pdffonts " + ShellQuoted(out));
-        std::string face;
-        for (char c : std::string(family))
-            if (c != ' ')
-                face += c;
         EXPECT_NE(fonts.find(face), std::string::npos) << family << "\n" << fonts;
     }
 }
@@ -511,6 +517,16 @@ TEST_F(CommandLineRun, UsageErrorsNameOptionAndValueAndPrintNothing) {
         {{File("a.txt"), "-o", File("x.pdf")}, "comes after the last file"},
         {{File("a.txt"), "--rows"}, "--rows needs a value"},
         {{"-P", "nosuchqueue", File("a.txt")}, "nosuchqueue"},
+        // Families the font dialog would not take typed: unknown, a part of a name, and
+        // one that is not fixed-pitch.
+        {{"-f", "No Such Family", File("a.txt")}, "-f: There is no font with the name \"No Such"},
+        {{"--font=DejaVu Sans", File("a.txt")}, "There is no font with the name \"DejaVu Sans\""},
+        {{"-f", "Liberation", File("a.txt")}, "There is no font with the name \"Liberation\""},
+        // A file would go both into a document and to a queue.
+        {{"-P", "lab", "-o", File("x.pdf"), File("a.txt")},
+         "-o: \"" + File("x.pdf") + "\" and the queue \"lab\" of -P"},
+        {{"-o", File("x.pdf"), File("a.txt"), "-d", "lab", File("b.txt")},
+         "-d: \"lab\" and the document \"" + File("x.pdf") + "\" of -o"},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
