@@ -32,6 +32,27 @@ int Refuse(const std::string& why) {
     return 2;
 }
 
+bool SameName(const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+// Why -P's name is none of the printers: a server that did not answer has not said the
+// queue is unknown, and an instance is unknown to lpoptions, not to the server.
+std::string UnknownPrinter(const std::string& name, const std::vector<CPrinterEntry>& printers) {
+    const std::string reason = GetPrintFailureReason();
+    if (!reason.empty())
+        return "-P: cannot look up the queue \"" + name + "\": " + reason;
+    const size_t slash = name.find('/');
+    const std::string queue = name.substr(0, slash);
+    const bool queueKnown =
+        std::any_of(printers.begin(), printers.end(),
+                    [&](const CPrinterEntry& p) { return SameName(p.name, queue); });
+    if (slash != std::string::npos && queueKnown)
+        return "-P: \"" + name + "\" is no instance of the queue \"" + queue +
+               "\" that lpoptions keeps (lpoptions -p " + name + " -o OPTION=VALUE makes one)";
+    return "-P: \"" + name + "\" is no print queue the print server knows (lpstat -p lists them)";
+}
+
 // Every queue -P names must exist before anything prints.
 bool CheckPrinters(const CCommandLineScan& scan, std::string& error) {
     if (scan.m_printers.empty())
@@ -40,16 +61,10 @@ bool CheckPrinters(const CCommandLineScan& scan, std::string& error) {
     const std::vector<CPrinterEntry> printers = EnumPrinters();
     std::vector<CNamedPrinter> known;
     for (const std::string& name : scan.m_printers) {
-        auto found = std::find_if(printers.begin(), printers.end(), [&](const CPrinterEntry& p) {
-            return strcasecmp(p.name.c_str(), name.c_str()) == 0;
-        });
+        auto found = std::find_if(printers.begin(), printers.end(),
+                                  [&](const CPrinterEntry& p) { return SameName(p.name, name); });
         if (found == printers.end()) {
-            // A server that did not answer has not said the queue is unknown.
-            const std::string reason = GetPrintFailureReason();
-            error = reason.empty() ? "-P: \"" + name +
-                                         "\" is no print queue the print server knows (lpstat -p "
-                                         "lists them)"
-                                   : "-P: cannot look up the queue \"" + name + "\": " + reason;
+            error = UnknownPrinter(name, printers);
             return false;
         }
         known.push_back({found->name, found->driver, found->port});

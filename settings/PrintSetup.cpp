@@ -1,6 +1,7 @@
 #include "settings/PrintSetup.h"
 
 #include "platform/print/PrinterDriver.h"
+#include "platform/ui/App.h"
 
 #include "settings/NamedSetups.h"
 #include "settings/Profile.h"
@@ -65,8 +66,13 @@ CPrinterInfo& CPrinterInfo::operator=(const CPrinterInfo& source) {
 
 BOOL CPrinterInfo::LoadDefaultPrinter() {
     // The system's default printer as lp finds it, looked up each time; WIN.INI's device
-    // line stands for it when the system names none.
-    std::string device = SystemDefaultDevice();
+    // line stands for it when the system names none. A print server that must be asked
+    // is asked without freezing the windows.
+    std::string device;
+    if (IsSystemDefaultDeviceAtHand())
+        device = SystemDefaultDevice();
+    else
+        RunWithoutFreezing([&device] { device = SystemDefaultDevice(); });
     if (device.empty())
         device = g_systemProfile.GetString("windows", "device", "");
     if (device.empty())

@@ -108,6 +108,14 @@ std::string SystemDefaultDevice() {
     return {};
 }
 
+bool IsSystemDefaultDeviceAtHand() {
+    for (const auto& driver : RegisteredDrivers()) {
+        if (!driver->IsDefaultDeviceAtHand())
+            return false;
+    }
+    return true;
+}
+
 std::string FirstRunDefaultDevice() {
     if (std::string device = SystemDefaultDevice(); !device.empty())
         return device;

@@ -55,6 +55,9 @@ public:
     virtual std::vector<CPrinterEntry> EnumDevices() { return {}; }
     // The device the system names as its default printer, if it names one.
     virtual std::optional<CPrinterEntry> DefaultDevice() { return std::nullopt; }
+    // Whether DefaultDevice answers without waiting on a print server (the answer is known
+    // already, or needs none). DefaultDevice may be called on any one thread at a time.
+    virtual bool IsDefaultDeviceAtHand() { return true; }
 
     // The papers and resolutions (dots per inch) the device offers, as the driver's
     // DeviceCapabilities answers DC_PAPERS and DC_ENUMRESOLUTIONS; a resolution is asked
@@ -94,6 +97,9 @@ std::vector<CPrinterEntry> EnumPrinters();
 // looked up as lp does (LPDEST, PRINTER, lpoptions' Default, the print server's default);
 // empty when it names none.
 std::string SystemDefaultDevice();
+// Whether SystemDefaultDevice answers without waiting on a print server; when it would
+// wait, a caller with windows to keep answering asks on another thread.
+bool IsSystemDefaultDeviceAtHand();
 
 // The "device" value (name,driver,port) a newly created WIN.INI names: the system's
 // default printer when the drivers know one, else the built-in PDF printer. The print

@@ -36,6 +36,10 @@ TEST(CupsDestinations, LpOptionsTextGivesTheDefaultAndEachDestinationsOptions) {
     EXPECT_EQ(Sorted(OptionsOfLpOptions(text, "third")),
               (CJobOptions{{"copies", "4"}, {"job-name", "two words"}}));
     EXPECT_TRUE(OptionsOfLpOptions(text, "nosuch").empty());
+    // The instances of a queue, each once in any case; none of another queue.
+    EXPECT_EQ(InstancesOfLpOptions(text + "Default OFFICE/Duplex\nDest office/a/b\n", "Office"),
+              std::vector<std::string>{"office/duplex"});
+    EXPECT_TRUE(InstancesOfLpOptions(text, "draft").empty());
 }
 
 TEST(CupsDestinations, TheEnvironmentComesBeforeTheUsersFileAndThatBeforeTheSystems) {
@@ -53,7 +57,7 @@ TEST(CupsDestinations, TheEnvironmentComesBeforeTheUsersFileAndThatBeforeTheSyst
     testsupport::WriteFile(home.File("cups/lpoptions"), "Default systems copies=2\n");
     expect("systems");
     testsupport::WriteFile(home.File(".cups/lpoptions"), "Default users/duplex\n");
-    expect("users"); // an instance names its queue
+    expect("users/duplex"); // an instance, as lp -d takes it
     setenv("PRINTER", "printer", 1);
     expect("printer");
     setenv("LPDEST", "lpdest", 1);
@@ -67,6 +71,20 @@ TEST(CupsDestinations, TheEnvironmentComesBeforeTheUsersFileAndThatBeforeTheSyst
     testsupport::WriteFile(home.File(".cups/lpoptions"), "Dest office copies=3\n");
     EXPECT_EQ(Sorted(StoredJobOptions("office")),
               (CJobOptions{{"copies", "3"}, {"job-priority", "40"}}));
+    // An instance: its queue's options, then its own over them, each file's in turn.
+    testsupport::WriteFile(home.File("cups/lpoptions"),
+                           "Dest office copies=2 job-priority=40\n"
+                           "Dest office/duplex sides=two-sided-long-edge"
+                           " job-priority=50\n");
+    testsupport::WriteFile(home.File(".cups/lpoptions"), "Dest office copies=3 media=a4\n"
+                                                         "Dest office/duplex copies=4\n");
+    EXPECT_EQ(Sorted(StoredJobOptions("office/duplex")),
+              (CJobOptions{{"copies", "4"},
+                           {"job-priority", "50"},
+                           {"media", "a4"},
+                           {"sides", "two-sided-long-edge"}}));
+    EXPECT_EQ(StoredInstances("office"), std::vector<std::string>{"office/duplex"});
+    EXPECT_TRUE(StoredInstances("draft").empty());
 }
 
 } // namespace

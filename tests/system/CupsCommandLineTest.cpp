@@ -184,4 +184,90 @@ TEST_F(CupsCommandLineTest, LpOptionsOfTheQueueGoWithItsJobsUnlessTheRunSaysOthe
     EXPECT_TRUE(printed.attributes["copies"].empty() || printed.attributes["copies"] == "1");
 }
 
+// An instance of lpoptions ("office/duplex") prints on its queue with the queue's options
+// and its own over them, the user's file over the system's, however it is named: -P, -d,
+// LPDEST, PRINTER or a Default line; the report names the instance.
+TEST_F(CupsCommandLineTest, AnInstanceOfLpOptionsPrintsOnItsQueueWithItsOwnOptions) {
+    std::filesystem::create_directories(m_home.File("cups"));
+    WriteFile(m_home.File("cups/lpoptions"), "Dest office copies=2 job-priority=40\n"
+                                             "Dest office/duplex sides=two-sided-long-edge\n");
+    WriteUserLpOptions("Dest office/duplex copies=3\n");
+    struct CCase {
+        std::vector<std::string> settings;
+        std::vector<std::string> options;
+        std::string lpoptions; // added to the user's file for this run
+        std::string copies;
+        std::string sides;
+        std::string shown; // the destination the report names
+    };
+    const CCase cases[] = {
+        {{}, {"-P", "office/duplex"}, "", "3", "two-sided-long-edge", "office/duplex"},
+        {{}, {"-d", "Office/DUPLEX"}, "", "3", "two-sided-long-edge", "office/duplex"},
+        {{"LPDEST=office/duplex", "PRINTER=draft"},
+         {},
+         "",
+         "3",
+         "two-sided-long-edge",
+         "office/duplex"},
+        {{"PRINTER=office/duplex"}, {}, "", "3", "two-sided-long-edge", "office/duplex"},
+        {{}, {}, "Default office/duplex\n", "3", "two-sided-long-edge", "office/duplex"},
+        // The run's own options over the instance's.
+        {{}, {"-n", "5", "-P", "office/duplex"}, "", "5", "two-sided-long-edge", "office/duplex"},
+        // The queue alone has its base options only.
+        {{"LPDEST=office"}, {}, "", "2", "", "office"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.settings) + ::testing::PrintToString(c.options));
+        WriteUserLpOptions("Dest office/duplex copies=3\n" + c.lpoptions);
+        CRun run = Print(c.settings, c.options);
+        ASSERT_EQ(run.status, 0) << run.err;
+        CPrinted printed = NewJob();
+        EXPECT_EQ(printed.queue, "office");
+        EXPECT_EQ(printed.attributes["copies"], c.copies);
+        EXPECT_EQ(printed.attributes["job-priority"], "40");
+        if (c.sides.empty())
+            EXPECT_NE(printed.attributes["sides"], "two-sided-long-edge");
+        else
+            EXPECT_EQ(printed.attributes["sides"], c.sides);
+        EXPECT_EQ(run.out, "notes.txt: Completed (1 pages) -> " + c.shown + " (job " +
+                               printed.attributes["job-id"] + ")\n");
+    }
+
+    // An instance that no lpoptions file keeps: refused before printing when -P names it,
+    // the job's failure names it when the default does.
+    CRun refused = Print({}, {"-P", "office/nosuch"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("\"office/nosuch\" is no instance of the queue \"office\""),
+              std::string::npos)
+        << refused.err;
+    CRun failed = Print({"LPDEST=office/nosuch"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("notes.txt: Printer open failed: office/nosuch: no lpoptions file "
+                              "keeps that instance"),
+              std::string::npos)
+        << failed.err;
+    EXPECT_EQ(NewJob().queue, "");
+}
+
+// A default the server has no queue for fails with the server's own reason, not a bare
+// "Printer open failed".
+TEST_F(CupsCommandLineTest, ADefaultQueueTheServerDoesNotHaveFailsWithTheServersReason) {
+    for (const std::vector<std::string>& settings :
+         {std::vector<std::string>{"LPDEST=nosuch"}, std::vector<std::string>{"PRINTER=gone"}}) {
+        SCOPED_TRACE(settings[0]);
+        const std::string queue = settings[0].substr(settings[0].find('=') + 1);
+        CRun run = Print(settings);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "notes.txt: Printer open failed: " + queue +
+                               ": The printer or class does not exist.\n");
+    }
+    WriteUserLpOptions("Default retired\n");
+    CRun run = Print({});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "notes.txt: Printer open failed: retired: The printer or class does not "
+                       "exist.\n");
+    EXPECT_EQ(NewJob().queue, "");
+}
+
 } // namespace

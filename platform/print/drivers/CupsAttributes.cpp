@@ -34,6 +34,19 @@ bool IsQueueName(const char* name) {
     return true;
 }
 
+bool IsDestinationName(const char* name) {
+    if (!name)
+        return false;
+    const char* slash = std::strchr(name, '/');
+    if (!slash)
+        return IsQueueName(name);
+    return IsQueueName(std::string(name, slash).c_str()) && IsQueueName(slash + 1);
+}
+
+std::string QueueOfDestination(const std::string& destination) {
+    return destination.substr(0, destination.find('/'));
+}
+
 std::string PrinterUri(const char* name) {
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
@@ -261,14 +274,14 @@ CDriverSettings SettingsOf(const char* device, ipp_t* printer) {
 }
 
 CIpp QueryPrinterAttributes(const char* device, const char* const* names, int count) {
-    if (!IsQueueName(device))
+    if (!IsDestinationName(device))
         return nullptr;
     std::unique_ptr<CCupsConnection> connection = CCupsConnection::Open();
     if (!connection)
         return nullptr;
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                 PrinterUri(device).c_str());
+                 PrinterUri(QueueOfDestination(device).c_str()).c_str());
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", count,
                   nullptr, names);
     return connection->Request(request);

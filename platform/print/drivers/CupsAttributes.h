@@ -19,6 +19,12 @@ constexpr const char* CUPS_DRIVER_NAME = "CUPS";
 // characters, none of / \ ? ' " #. Anything else could change the request's URI.
 bool IsQueueName(const char* name);
 
+// A destination as lp names one: a queue, or an instance of it kept in lpoptions
+// ("office/duplex"), whose queue and instance are both names as above.
+bool IsDestinationName(const char* name);
+// The queue of a destination: "office" of "office/duplex".
+std::string QueueOfDestination(const std::string& destination);
+
 // The printer URI of a queue on the configured server.
 std::string PrinterUri(const char* name);
 

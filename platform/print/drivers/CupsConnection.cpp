@@ -74,6 +74,16 @@ CSigPipeGuard::~CSigPipeGuard() {
     pthread_sigmask(SIG_SETMASK, &m_saved, nullptr);
 }
 
+namespace {
+
+thread_local CCupsFailure t_lastFailure;
+
+} // namespace
+
+CCupsFailure LastCupsFailure() {
+    return t_lastFailure;
+}
+
 bool IsSuccess(ipp_status_t status) {
     return status < IPP_STATUS_REDIRECTION_OTHER_SITE;
 }
@@ -90,9 +100,11 @@ std::unique_ptr<CCupsConnection> CCupsConnection::Open() {
     if (!http) {
         // Why, for the report: "Printer open failed" alone leaves the user guessing. The
         // system's error is not given: libcups leaves errno at its own clean-up's.
-        NotePrintFailure(std::string("the print server ") + cupsServer() + " cannot be reached");
+        t_lastFailure = {std::string("the print server ") + cupsServer() + " cannot be reached"};
+        NotePrintFailure(t_lastFailure.text);
         return nullptr;
     }
+    t_lastFailure = {};
     return std::unique_ptr<CCupsConnection>(new CCupsConnection(http));
 }
 
@@ -173,7 +185,17 @@ CIpp CCupsConnection::Request(ipp_t* request) {
     Arm(CupsDeadlines().answer);
     CIpp response(cupsDoRequest(m_http, request, "/"));
     Disarm();
-    if (!response || !IsSuccess(ippGetStatusCode(response.get())))
-        return nullptr;
-    return response;
+    if (response && IsSuccess(ippGetStatusCode(response.get()))) {
+        t_lastFailure = {};
+        return response;
+    }
+    // libcups keeps the answer's status-message, else the status's name, for this thread.
+    if (response)
+        t_lastFailure = {cupsLastErrorString(), true};
+    else if (m_expired)
+        t_lastFailure = {std::string("the print server ") + cupsServer() +
+                         " did not answer in time"};
+    else
+        t_lastFailure = {cupsLastErrorString()};
+    return nullptr;
 }

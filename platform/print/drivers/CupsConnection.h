@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include <signal.h>
@@ -51,6 +52,15 @@ struct CIppDelete {
 using CIpp = std::unique_ptr<ipp_t, CIppDelete>;
 
 bool IsSuccess(ipp_status_t status);
+
+// Why the last connection or request made on this thread failed, in words for a report:
+// the server's own status message ("The printer or class does not exist."), or that the
+// server cannot be reached or did not answer in time. Empty after a success.
+struct CCupsFailure {
+    std::string text;
+    bool answered = false; // the text is the server's answer to the request
+};
+CCupsFailure LastCupsFailure();
 
 class CCupsConnection {
 public:

@@ -21,11 +21,6 @@ std::string ReadText(const std::string& path) {
     return text.str();
 }
 
-// The queue of a destination as lpoptions and the environment write it.
-std::string QueueOf(const std::string& destination) {
-    return destination.substr(0, destination.find('/'));
-}
-
 // "Dest office/duplex sides=..." -> keyword "Dest", name "office/duplex", the options.
 struct CLpLine {
     std::string keyword;
@@ -70,6 +65,14 @@ void AddOptions(CJobOptions& options, const std::string& text) {
     cupsFreeOptions(count, parsed);
 }
 
+// Destination names are matched in any case; the first spelling stays.
+void AddOnce(std::vector<std::string>& names, const std::string& name) {
+    for (const std::string& known : names)
+        if (strcasecmp(known.c_str(), name.c_str()) == 0)
+            return;
+    names.push_back(name);
+}
+
 } // namespace
 
 std::vector<std::string> LpOptionsFiles() {
@@ -95,6 +98,17 @@ CJobOptions OptionsOfLpOptions(const std::string& text, const std::string& desti
     return options;
 }
 
+std::vector<std::string> InstancesOfLpOptions(const std::string& text, const std::string& queue) {
+    std::vector<std::string> instances;
+    for (const CLpLine& line : LinesOf(text)) {
+        if (line.name.find('/') == std::string::npos || !IsDestinationName(line.name.c_str()) ||
+            strcasecmp(QueueOfDestination(line.name).c_str(), queue.c_str()) != 0)
+            continue;
+        AddOnce(instances, line.name);
+    }
+    return instances;
+}
+
 std::optional<std::string> ConfiguredDefaultDestination() {
     std::vector<std::string> named = {EnvValue("LPDEST"), EnvValue("PRINTER")};
     std::vector<std::string> files = LpOptionsFiles();
@@ -102,19 +116,36 @@ std::optional<std::string> ConfiguredDefaultDestination() {
     for (auto file = files.rbegin(); file != files.rend(); ++file)
         named.push_back(DefaultOfLpOptions(ReadText(*file)));
     for (const std::string& destination : named) {
-        std::string queue = QueueOf(destination);
-        if (!queue.empty() && IsQueueName(queue.c_str()))
-            return queue;
+        if (IsDestinationName(destination.c_str()))
+            return destination;
     }
     return std::nullopt;
 }
 
 CJobOptions StoredJobOptions(const std::string& destination) {
+    const std::string queue = QueueOfDestination(destination);
+    std::vector<std::string> names = {queue};
+    // An instance starts from its queue's options and changes them with its own.
+    if (queue != destination)
+        names.push_back(destination);
+    std::vector<std::string> texts;
+    for (const std::string& file : LpOptionsFiles())
+        texts.push_back(ReadText(file));
     CJobOptions options;
-    for (const std::string& file : LpOptionsFiles()) {
-        CJobOptions stored = OptionsOfLpOptions(ReadText(file), QueueOf(destination));
-        for (const auto& [name, value] : stored)
-            SetOption(options, name, value);
+    for (const std::string& name : names) {
+        for (const std::string& text : texts) {
+            for (const auto& [option, value] : OptionsOfLpOptions(text, name))
+                SetOption(options, option, value);
+        }
     }
     return options;
+}
+
+std::vector<std::string> StoredInstances(const std::string& queue) {
+    std::vector<std::string> instances;
+    for (const std::string& file : LpOptionsFiles()) {
+        for (const std::string& instance : InstancesOfLpOptions(ReadText(file), queue))
+            AddOnce(instances, instance);
+    }
+    return instances;
 }

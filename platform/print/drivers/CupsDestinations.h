@@ -14,15 +14,20 @@ using CJobOptions = std::vector<std::pair<std::string, std::string>>;
 std::vector<std::string> LpOptionsFiles();
 
 // The destination LPDEST names, else PRINTER, else the Default line of the user's
-// lpoptions, else that of the system's; none when none of them names a queue. An
-// instance ("office/duplex") names its queue.
+// lpoptions, else that of the system's; none when none of them names a destination. It
+// may be an instance ("office/duplex").
 std::optional<std::string> ConfiguredDefaultDestination();
 
 // The options lpoptions stores for the destination, the user's over the system's, as
-// lp would send them with a job.
+// lp would send them with a job; for an instance, its own over its queue's.
 CJobOptions StoredJobOptions(const std::string& destination);
+
+// The instances of the queue that the lpoptions files keep, as they write them
+// ("office/duplex"), each once, the system's first.
+std::vector<std::string> StoredInstances(const std::string& queue);
 
 // Reads one lpoptions text: its Default destination (empty when it names none) and the
 // options of the destination's lines ("Dest NAME ..." and "Default NAME ...").
 std::string DefaultOfLpOptions(const std::string& text);
 CJobOptions OptionsOfLpOptions(const std::string& text, const std::string& destination);
+std::vector<std::string> InstancesOfLpOptions(const std::string& text, const std::string& queue);

@@ -4,6 +4,7 @@
 #include "platform/print/drivers/CupsDriver.h"
 
 #include "platform/core/Environment.h"
+#include "platform/print/Gdi.h"
 #include "platform/print/drivers/CupsAttributes.h"
 #include "platform/print/drivers/CupsConnection.h"
 #include "platform/print/drivers/CupsDestinations.h"
@@ -87,6 +88,33 @@ CJobOptions JobOptionsFor(const char* device, const DEVMODE* init) {
     return options;
 }
 
+// The destination's defaults as the server gives them, or why there are none. An
+// instance must be one lpoptions keeps, as for lp.
+std::optional<CDriverSettings> AskDefaults(const std::string& device, std::string& whyNot) {
+    const std::string queue = QueueOfDestination(device);
+    if (queue != device) {
+        bool stored = false;
+        for (const std::string& instance : StoredInstances(queue))
+            stored = stored || strcasecmp(instance.c_str(), device.c_str()) == 0;
+        if (!stored) {
+            whyNot = device + ": no lpoptions file keeps that instance of the queue " + queue;
+            return std::nullopt;
+        }
+    }
+    std::optional<CDriverSettings> defaults = QueryDefaults(device.c_str());
+    if (!defaults) {
+        const CCupsFailure failure = LastCupsFailure();
+        whyNot = failure.answered ? device + ": " + failure.text : failure.text;
+    }
+    return defaults;
+}
+
+// A printer that cannot be opened says why, in place of an earlier job's reason.
+void NoteOpenFailure(const std::string& whyNot) {
+    ClearPrintFailure();
+    NotePrintFailure(whyNot);
+}
+
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -102,6 +130,7 @@ struct CCupsDriver::CDefaultsQuery {
     std::condition_variable changed;
     bool finished = false;
     std::optional<CDriverSettings> defaults;
+    std::string whyNot;
     Clock::time_point answered;
 
     // Whether the answer is in, after waiting a moment for it.
@@ -138,7 +167,7 @@ void CCupsDriver::ReapQueries() {
 }
 
 bool CCupsDriver::IsDeviceReady(const char* device) {
-    if (!IsQueueName(device))
+    if (!IsDestinationName(device))
         return true; // refused at once
     std::shared_ptr<CDefaultsQuery>& query = m_queries[device];
     if (query) {
@@ -150,9 +179,11 @@ bool CCupsDriver::IsDeviceReady(const char* device) {
     ReapQueries();
     query = std::make_shared<CDefaultsQuery>();
     std::thread asker([query, name = std::string(device)] {
-        std::optional<CDriverSettings> defaults = QueryDefaults(name.c_str());
+        std::string whyNot;
+        std::optional<CDriverSettings> defaults = AskDefaults(name, whyNot);
         std::lock_guard<std::mutex> lock(query->mutex);
         query->defaults = defaults;
+        query->whyNot = whyNot;
         query->answered = Clock::now();
         query->finished = true;
         query->changed.notify_all();
@@ -163,14 +194,22 @@ bool CCupsDriver::IsDeviceReady(const char* device) {
 
 std::optional<CDriverSettings> CCupsDriver::Defaults(const char* device) {
     // A background answer serves once: the destination must exist each time it is set up.
-    auto found = m_queries.find(device ? device : "");
+    const std::string name = device ? device : "";
+    std::string whyNot;
+    std::optional<CDriverSettings> defaults;
+    auto found = m_queries.find(name);
     if (found != m_queries.end() && found->second->IsFresh()) {
         std::shared_ptr<CDefaultsQuery> query = found->second;
         m_queries.erase(found);
         std::lock_guard<std::mutex> lock(query->mutex);
-        return query->defaults;
+        defaults = query->defaults;
+        whyNot = query->whyNot;
+    } else {
+        defaults = AskDefaults(name, whyNot);
     }
-    return QueryDefaults(device);
+    if (!defaults)
+        NoteOpenFailure(whyNot);
+    return defaults;
 }
 
 const char* CCupsDriver::Name() const {
@@ -202,7 +241,7 @@ int16_t CCupsDriver::ExtDeviceMode(HWND, DEVMODE* output, const char* device, co
 
 std::unique_ptr<CDeviceContext> CCupsDriver::CreateContext(const char* device, const char*,
                                                            const DEVMODE* init, CContextKind kind) {
-    if (!IsQueueName(device))
+    if (!IsDestinationName(device))
         return nullptr;
     CDriverSettings settings = DefaultDriverSettings(device);
     // A whole block of ours says everything; otherwise the destination is asked.
@@ -231,21 +270,44 @@ std::unique_ptr<CDeviceContext> CCupsDriver::CreateContext(const char* device, c
 
 std::vector<CPrinterEntry> CCupsDriver::EnumDevices() {
     CIpp response = AskServer(IPP_OP_CUPS_GET_PRINTERS);
-    return response ? EntriesOf(response.get()) : std::vector<CPrinterEntry>();
+    if (!response)
+        return {};
+    // Each queue, then the instances of it that lpoptions keeps, as lp -d takes them.
+    std::vector<CPrinterEntry> devices;
+    for (CPrinterEntry& queue : EntriesOf(response.get())) {
+        std::vector<std::string> instances = StoredInstances(queue.name);
+        devices.push_back(queue);
+        for (std::string& instance : instances)
+            devices.push_back({std::move(instance), queue.driver, queue.port});
+    }
+    return devices;
 }
 
 std::optional<CPrinterEntry> CCupsDriver::DefaultDevice() {
     // As lp finds it: the environment and lpoptions first, then the server's default.
-    if (std::optional<std::string> queue = ConfiguredDefaultDestination())
-        return CPrinterEntry{*queue, CUPS_DRIVER_NAME, PrinterUri(queue->c_str())};
+    if (std::optional<std::string> destination = ConfiguredDefaultDestination())
+        return CPrinterEntry{*destination, CUPS_DRIVER_NAME,
+                             PrinterUri(QueueOfDestination(*destination).c_str())};
     const std::string server = EnvValue("CUPS_SERVER");
-    auto asked = m_serverDefaults.find(server);
-    if (asked != m_serverDefaults.end())
-        return asked->second;
+    {
+        std::lock_guard<std::mutex> lock(m_serverDefaultsMutex);
+        auto asked = m_serverDefaults.find(server);
+        if (asked != m_serverDefaults.end())
+            return asked->second;
+    }
+    // Not under the lock: the window's thread may look for an answer meanwhile.
     CIpp response = AskServer(IPP_OP_CUPS_GET_DEFAULT);
     std::optional<CPrinterEntry> entry = response ? EntryOf(response.get()) : std::nullopt;
+    std::lock_guard<std::mutex> lock(m_serverDefaultsMutex);
     m_serverDefaults[server] = entry;
     return entry;
+}
+
+bool CCupsDriver::IsDefaultDeviceAtHand() {
+    if (ConfiguredDefaultDestination())
+        return true;
+    std::lock_guard<std::mutex> lock(m_serverDefaultsMutex);
+    return m_serverDefaults.count(EnvValue("CUPS_SERVER")) != 0;
 }
 
 std::unique_ptr<CPrinterDriver> CreateCupsDriver() {

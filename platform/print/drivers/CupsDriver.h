@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -21,6 +22,7 @@ public:
                                                   const DEVMODE* init, CContextKind kind) override;
     std::vector<CPrinterEntry> EnumDevices() override;
     std::optional<CPrinterEntry> DefaultDevice() override;
+    bool IsDefaultDeviceAtHand() override;
     // The queue's media-supported and printer-resolution-supported (CupsCapabilities.cpp).
     std::vector<CPaperChoice> Papers(const char* device, const char* port) override;
     std::vector<int16_t> Resolutions(const char* device, const char* port) override;
@@ -46,7 +48,8 @@ private:
     // process; the server's own defaults are left alone.
     std::map<std::string, CDriverSettings> m_devices;
     // The default destination each print server (by CUPS_SERVER) named when asked, for
-    // the life of the process.
+    // the life of the process; DefaultDevice may run on a thread of its own.
+    std::mutex m_serverDefaultsMutex;
     std::map<std::string, std::optional<CPrinterEntry>> m_serverDefaults;
 };
 

@@ -326,11 +326,12 @@ void CCupsSink::SetJobOptions(std::vector<std::pair<std::string, std::string>> o
 }
 
 int16_t CCupsSink::OpenDocument(const std::string& name) {
-    if (m_delivery || !IsQueueName(m_destination.c_str()))
+    if (m_delivery || !IsDestinationName(m_destination.c_str()))
         return SP_ERROR;
     m_delivered.clear();
     m_delivery = std::make_shared<CCupsDelivery>();
-    m_delivery->destination = m_destination;
+    // An instance is its queue with options of its own, which the caller has set.
+    m_delivery->destination = QueueOfDestination(m_destination);
     m_delivery->media = m_media;
     m_delivery->options = m_jobOptions;
     m_delivery->title = IppName(name);

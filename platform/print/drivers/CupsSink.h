@@ -18,7 +18,8 @@ struct CCupsDelivery;
 
 class CCupsSink : public COutputSink {
 public:
-    // media: the PWG name of the paper the document is laid out on, or empty.
+    // destination: a queue, or an instance of one ("office/duplex"), whose options the
+    // caller sets; media: the PWG name of the paper the document is laid out on, or empty.
     CCupsSink(std::string destination, std::string media);
     ~CCupsSink() override;
     CCupsSink(const CCupsSink&) = delete;
