@@ -181,4 +181,41 @@ TEST_F(CupsStallTest, ThePrintSetupDialogAsksAStalledServerWithoutFreezingTheWin
     RecordProperty("longest_gap_ms", int(gap.count()));
 }
 
+// A setup that follows the default printer asks the server for its default when the
+// system's printer settings change; while the server stalls, the window goes on answering,
+// and once the deadline has passed the setup falls back on win.ini's device line.
+TEST_F(CupsStallTest, TheWindowAnswersWhileAStalledServerIsAskedForTheDefaultPrinter) {
+    setenv("QUORVEL_CUPS_DEADLINES", "1,1,1", 1);
+    Start();
+    // Only now: the window's start asked the test's server that is not there.
+    CMisbehavingServer server(CMisbehaviour::Stall, CStage::DefaultQuery);
+    ASSERT_TRUE(server.IsRunning());
+    cupstest::CCupsClient client(server.Address());
+    CPrinterInfo& printer = Window()->m_setup.Printer;
+    printer.SetDevice("Chosen", "PDF", m_home.File("chosen"));
+    printer.Default = TRUE;
+    bool asked = false;
+    Clock::duration took{};
+    RunLater(10, [&] {
+        // The ticks go on while the server is asked, and end at the first one after it.
+        Every([&] {
+            if (!asked)
+                return true;
+            PostQuitMessage(0);
+            return false;
+        });
+        const Clock::time_point started = Clock::now();
+        SendMessage(Handle(), WM_WININICHANGE, 0, LPARAM("windows"));
+        took = Clock::now() - started;
+        asked = true;
+    });
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_GT(server.Misbehaved(), 0);
+    EXPECT_GE(took, std::chrono::seconds(1)) << "the server's deadline passed";
+    EXPECT_EQ(printer.Name, ipptest::MISFIT); // win.ini's device line
+    const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(m_longestGap);
+    EXPECT_LT(gap.count(), 400) << "the window did not answer for " << gap.count() << " ms";
+    RecordProperty("longest_gap_ms", int(gap.count()));
+}
+
 } // namespace
