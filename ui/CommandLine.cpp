@@ -163,9 +163,12 @@ std::string Highlight(CRunOptions& options, const std::string& language) {
 const std::vector<CRunOptionSpec> g_runOptions = {
     {'o', "output", "FILE",
      "every file after it into this one document: PDF, PostScript when FILE ends in .ps; "
-     "- for PDF on standard output",
+     "- for PDF on standard output; not with -P",
      Output},
-    {'P', "printer", "QUEUE", "print on that CUPS queue (as lpstat -p names it)", Printer},
+    {'P', "printer", "QUEUE",
+     "print on that CUPS queue (as lpstat -p names it), or an instance lpoptions keeps "
+     "(office/duplex); not with -o",
+     Printer},
     {'d', nullptr, "QUEUE", "the same as -P", Printer},
     {'2', nullptr, nullptr, "two pages side by side on a landscape sheet (the \"2 up\" preset)",
      [](CRunOptions& o, const std::string&) { return Layout(o, 2, 1, true); }},
@@ -179,7 +182,9 @@ const std::vector<CRunOptionSpec> g_runOptions = {
      [](CRunOptions& o, const std::string&) { return Flag(o.landscape, true); }},
     {'R', "portrait", nullptr, "portrait sheets",
      [](CRunOptions& o, const std::string&) { return Flag(o.landscape, false); }},
-    {'f', "font", "FAMILY", "the printing font's family", Font},
+    {'f', "font", "FAMILY",
+     "the printing font's family, a fixed-pitch one as the font dialog lists it, in any case",
+     Font},
     {'C', "line-numbers", nullptr, "number the lines",
      [](CRunOptions& o, const std::string&) { return Flag(o.lineNumbers, true); }},
     {'B', "no-header", nullptr, "no heading on the pages",
@@ -549,8 +554,9 @@ std::string UsageText(const std::string& helpFile) {
            "Each finished file is reported on a line of its own, failures on standard\n"
            "error. Setups live in ~/.config/quorvel/quorvel.ini ($QUORVEL_HOME, or\n"
            "$XDG_CONFIG_HOME/quorvel). The default printer is the system's: $LPDEST,\n"
-           "$PRINTER, the Default of ~/.cups/lpoptions or of the system's lpoptions, the\n"
-           "print server's default, else the device line of win.ini beside quorvel.ini.\n"
+           "$PRINTER, the Default of ~/.cups/lpoptions or of the system's lpoptions (a\n"
+           "queue or an instance such as office/duplex), the print server's default, else\n"
+           "the device line of win.ini beside quorvel.ini.\n"
            "The built-in PDF printer writes ~/Documents/Quorvel/FILE.pdf.\n"
            "Help file: " +
            helpFile +

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,47 @@ void ExpectProgramRunsFrom(const std::string& prefix) {
     EXPECT_NE(testsupport::PdfText(pdf).find("installed and printing"), std::string::npos);
 }
 
+// gio and xdg-mime with these data folders only, the staged program on PATH (a desktop
+// counts an entry only when its program is there) and no user's choices.
+std::string DesktopQuery(const std::string& prefix, const testsupport::TempWindowsDir& stage,
+                         const std::string& dataDirs, const std::string& query) {
+    return "env PATH=" + ShellQuoted(prefix + "/bin") + ":\"$PATH\" XDG_CURRENT_DESKTOP=GNOME" +
+           " XDG_DATA_HOME=" + ShellQuoted(stage.File("nohome")) +
+           " XDG_CONFIG_HOME=" + ShellQuoted(stage.File("noconfig")) +
+           " XDG_CONFIG_DIRS=" + ShellQuoted(stage.File("noconfig")) +
+           " XDG_DATA_DIRS=" + ShellQuoted(dataDirs) + " " + query + " 2>&1";
+}
+
+// The entry offers the program for text files ("Open with"), but a text editor the desktop
+// names stays the default, even where the program's folder is searched first.
+void ExpectOfferedForTextButNotTheDefault(const std::string& prefix,
+                                          const testsupport::TempWindowsDir& stage) {
+    const std::string applications = prefix + "/share/applications";
+    // What a package's trigger does after installing an entry.
+    ASSERT_EQ(RunCommand({"update-desktop-database", applications}).status, 0);
+    const std::string editor = stage.File("editor/share");
+    std::filesystem::create_directories(editor + "/applications");
+    testsupport::WriteFile(editor + "/applications/texteditor.desktop",
+                           "[Desktop Entry]\nType=Application\nName=Text Editor\n"
+                           "Exec=sh -c true %F\nMimeType=text/plain;\n");
+    // As the desktop's own list of defaults names its editor (GNOME's gnome-mimeapps.list).
+    testsupport::WriteFile(editor + "/applications/gnome-mimeapps.list",
+                           "[Default Applications]\ntext/plain=texteditor.desktop\n");
+    ASSERT_EQ(RunCommand({"update-desktop-database", editor + "/applications"}).status, 0);
+    const std::string dataDirs = prefix + "/share:" + editor;
+
+    CommandResult gio = RunShell(DesktopQuery(prefix, stage, dataDirs, "gio mime text/plain"));
+    EXPECT_NE(gio.out.find("Default application for “text/plain”: texteditor.desktop\n"),
+              std::string::npos)
+        << gio.out;
+    const size_t recommended = gio.out.find("Recommended applications:");
+    ASSERT_NE(recommended, std::string::npos) << gio.out;
+    EXPECT_NE(gio.out.find("quorvel.desktop", recommended), std::string::npos) << gio.out;
+    CommandResult xdg =
+        RunShell(DesktopQuery(prefix, stage, dataDirs, "xdg-mime query default text/plain"));
+    EXPECT_EQ(xdg.out, "texteditor.desktop\n");
+}
+
 TEST(Install, IntoAStagingFolderGivesANormalPrefixThatDesktopToolsAccept) {
     testsupport::TempWindowsDir stage;
     std::string err;
@@ -80,17 +122,10 @@ TEST(Install, IntoAStagingFolderGivesANormalPrefixThatDesktopToolsAccept) {
     EXPECT_EQ(validate.status, 0) << validate.out;
     EXPECT_EQ(validate.out, "");
     std::string entry = ReadFile(desktop);
-    for (const char* line : {"\nExec=quorvel %F\n", "\nIcon=quorvel\n", "\nName=Quorvel\n"})
+    for (const char* line : {"\nExec=quorvel %F\n", "\nIcon=quorvel\n", "\nName=Quorvel\n",
+                             "\nMimeType=text/plain;\n", "\nInitialPreference=0\n"})
         EXPECT_NE(entry.find(line), std::string::npos) << line;
-    // The default application for no file type: a double-clicked text file is opened, not
-    // printed. (The desktop's mime database is the system's; the program must be on PATH
-    // for the desktop to count its entry at all.)
-    EXPECT_EQ(entry.find("MimeType="), std::string::npos);
-    CommandResult mime = RunShell("PATH=" + ShellQuoted(prefix + "/bin") +
-                                  ":\"$PATH\" XDG_DATA_HOME=" + ShellQuoted(stage.File("nohome")) +
-                                  " XDG_DATA_DIRS=" + ShellQuoted(prefix + "/share") +
-                                  ":/usr/share gio mime text/plain 2>&1");
-    EXPECT_EQ(mime.out.find("quorvel.desktop"), std::string::npos) << mime.out;
+    ExpectOfferedForTextButNotTheDefault(prefix, stage);
 
     // Rendered with groff's warnings on: none may appear.
     CommandResult man = RunShell("MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l " +
