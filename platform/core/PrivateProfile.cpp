@@ -151,10 +151,15 @@ ReadResult ReadFileBytes(const std::string& path, std::string& bytes, CFileState
     }
     if (state)
         *state = StateOf(info);
-    bytes.reserve(size_t(info.st_size));
+    // Read straight into place, as far as the size said; whatever a file that grew
+    // meanwhile holds beyond it comes after in chunks.
+    bytes.resize(size_t(info.st_size));
+    size_t length = 0;
     char chunk[65536];
     for (;;) {
-        ssize_t n = read(fd, chunk, sizeof chunk);
+        const bool inPlace = length < bytes.size();
+        ssize_t n = inPlace ? read(fd, bytes.data() + length, bytes.size() - length)
+                            : read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -164,9 +169,13 @@ ReadResult ReadFileBytes(const std::string& path, std::string& bytes, CFileState
         }
         if (n == 0)
             break;
-        bytes.append(chunk, size_t(n));
+        if (!inPlace)
+            bytes.append(chunk, size_t(n));
+        length += size_t(n);
     }
     close(fd);
+    // A file that shrank meanwhile ends where the reading did.
+    bytes.resize(length);
     return ReadResult::Read;
 }
 
@@ -461,22 +470,6 @@ std::string NameList(const std::vector<std::string>& names) {
     return list;
 }
 
-// The key names of a section, joined, as the profile holds them now: callers read a long
-// list again and again into a growing buffer, and it is made once for them all.
-std::string KeyNameList(const std::shared_ptr<const CIniFile>& profile, const char* section) {
-    struct CMade {
-        std::weak_ptr<const CIniFile> profile;
-        std::string section;
-        std::string list;
-    };
-    static std::mutex mutex;
-    static CMade made;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (made.profile.lock() != profile || made.section != section)
-        made = CMade{profile, section, NameList(profile->KeyNames(section))};
-    return made.list;
-}
-
 // NUL-terminated names followed by one more NUL; cut to fit with a result of size - 2.
 int CopyNameList(const std::string& list, char* buffer, int size) {
     if (list.size() + 1 <= size_t(size)) {
@@ -497,6 +490,24 @@ int CopyNameList(const std::string& list, char* buffer, int size) {
     return int(length);
 }
 
+// The key names of a section as the profile holds them now, copied as CopyNameList does:
+// callers read a long list again and again into a growing buffer, and it is made once
+// for them all.
+int CopyKeyNameList(const std::shared_ptr<const CIniFile>& profile, const char* section,
+                    char* buffer, int size) {
+    struct CMade {
+        std::weak_ptr<const CIniFile> profile;
+        std::string section;
+        std::string list;
+    };
+    static std::mutex mutex;
+    static CMade made;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (made.profile.lock() != profile || made.section != section)
+        made = CMade{profile, section, profile->KeyNameList(section)};
+    return CopyNameList(made.list, buffer, size);
+}
+
 int ReadString(const std::optional<CProfileLocation>& location, const char* section,
                const char* key, const char* defaultValue, char* buffer, int size) {
     if (!buffer || size <= 0)
@@ -505,7 +516,7 @@ int ReadString(const std::optional<CProfileLocation>& location, const char* sect
     if (!section)
         return CopyNameList(NameList(profile->SectionNames()), buffer, size);
     if (!key)
-        return CopyNameList(KeyNameList(profile, section), buffer, size);
+        return CopyKeyNameList(profile, section, buffer, size);
     std::optional<std::string> value = profile->FindValue(section, key);
     return CopyValue(value ? *value : std::string(defaultValue ? defaultValue : ""), buffer, size);
 }

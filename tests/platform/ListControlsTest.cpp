@@ -5,7 +5,9 @@
 #include "tests/support/TestSupport.h"
 
 #include "platform/testing/WindowTesting.h"
+#include "platform/ui/ListStrings.h"
 #include "platform/ui/internal/PlatformWindow.h"
+#include "platform/ui/internal/TextConversion.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -91,6 +93,101 @@ TEST_F(ListControlsTest, ManyEntriesInAnyOrderComeOutSortedWithEqualOnesInTheOrd
                                                                   Qt::CaseInsensitive) < 0;
                      });
     EXPECT_EQ(Entries(kSortedList), expected);
+}
+
+// Names the toolkit's case-insensitive order treats in its own ways: letters beyond
+// ASCII in both cases, a sharp s, final and plain sigma, characters beyond the basic plane
+// (written as surrogate pairs) in both cases, bytes that are no UTF-8, blanks, digits, an
+// underscore (before every letter, the capitals too), names equal but for case.
+const Strings kTrickyNames = {
+    "pear",
+    "Apple",
+    "apple",
+    "banana",
+    "\u00C9dith",
+    "edith",
+    "\u00E9DITH",
+    "Zo\u00EB",
+    "zoe",
+    "stra\u00DFe",
+    "STRASSE",
+    "\u03A3\u03BF\u03C2",
+    "\u03C3\u03BF\u03C2",
+    "\U00010400x",
+    "\U00010428x",
+    "\xE9t\xE9",
+    "_under",
+    "Zebra",
+    "10",
+    "9",
+    "",
+    " spaced",
+    "APPLE",
+    "\uFF21wide",
+};
+
+Strings SortedLikeTheToolkit(Strings names) {
+    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return FromUtf8(a.c_str()).compare(FromUtf8(b.c_str()), Qt::CaseInsensitive) < 0;
+    });
+    return names;
+}
+
+TEST_F(ListControlsTest, AddingManyAtOncePutsEachWhereAddingItAloneWould) {
+    Strings reversed(kTrickyNames.rbegin(), kTrickyNames.rend());
+    Strings inOrder = SortedLikeTheToolkit(kTrickyNames);
+    struct CCase {
+        int id;
+        bool combo;
+    } controls[] = {{kSortedList, false},
+                    {kPlainList, false},
+                    {kDropList, true},
+                    {kDropDown, true},
+                    {kSimpleCombo, true}};
+    for (const CCase& control : controls) {
+        for (const Strings* names :
+             std::vector<const Strings*>{&kTrickyNames, &reversed, &inOrder}) {
+            SCOPED_TRACE("control " + std::to_string(control.id));
+            const UINT reset = control.combo ? CB_RESETCONTENT : LB_RESETCONTENT;
+            Send(control.id, reset);
+            for (const std::string& name : *names)
+                Add(control.id, name.c_str());
+            const Strings oneByOne = Entries(control.id);
+            Send(control.id, reset);
+
+            EXPECT_EQ(AddListStrings(Item(control.id), *names), LRESULT(names->size()));
+            EXPECT_EQ(Entries(control.id), oneByOne);
+            if (control.id != kPlainList) {
+                EXPECT_EQ(oneByOne, SortedLikeTheToolkit(*names));
+            }
+            EXPECT_EQ(Send(control.id, control.combo ? CB_GETCURSEL : LB_GETCURSEL), LB_ERR);
+            EXPECT_EQ(Send(control.id, control.combo ? CB_GETITEMDATA : LB_GETITEMDATA, 3), 0);
+        }
+    }
+    EXPECT_EQ(m_dialog->CountCommands(kDropList, CBN_SELCHANGE), 0);
+    EXPECT_EQ(m_dialog->CountCommands(kSimpleCombo, CBN_SELCHANGE), 0);
+    EXPECT_EQ(m_dialog->CountCommands(kSortedList, LBN_SELCHANGE), 0);
+    EXPECT_EQ(AddListStrings(Item(kGoButton), kTrickyNames), LB_ERR);
+}
+
+TEST_F(ListControlsTest, AddingManyToAListThatHasEntriesKeepsTheSelectionAndTheTypedText) {
+    for (int id : {kDropList, kDropDown, kSortedList}) {
+        SCOPED_TRACE("control " + std::to_string(id));
+        bool combo = id != kSortedList;
+        for (const char* name : {"m", "B", "b"})
+            Add(id, name);
+        Send(id, combo ? CB_SETCURSEL : LB_SETCURSEL, 2); // "m"
+        const Strings more = {"a", "M", "z", "b"};
+        EXPECT_EQ(AddListStrings(Item(id), more), 7);
+        EXPECT_EQ(Entries(id), (Strings{"a", "B", "b", "b", "m", "M", "z"}));
+        EXPECT_EQ(Send(id, combo ? CB_GETCURSEL : LB_GETCURSEL), 4);
+    }
+    // Into an empty drop-down, the text typed in its field stays, and nothing is chosen.
+    Send(kDropDown, CB_RESETCONTENT);
+    SetDlgItemText(Dialog(), kDropDown, "typed");
+    EXPECT_EQ(AddListStrings(Item(kDropDown), {"typed too", "other"}), 2);
+    EXPECT_EQ(Text(kDropDown), "typed");
+    EXPECT_EQ(Send(kDropDown, CB_GETCURSEL), CB_ERR);
 }
 
 TEST_F(ListControlsTest, UnsortedListBoxKeepsTheOrderGiven) {

@@ -249,6 +249,71 @@ TEST_F(MainDialogTest, SettingsButtonRefillsTheSetupListAndKeepsTheSetupSelected
     EXPECT_EQ(Title(), "Quorvel [Office]");
 }
 
+// Thousands of stored setups, listed in no order and starting with several letters: the
+// list shows them sorted, the start-up setup chosen, typed letters choose the first name
+// after it that begins with them, and a setup saved or deleted in the Settings dialog
+// comes and goes in its place.
+TEST_F(MainDialogTest, ThousandsOfSetupsAreListedSortedAndChosenByTypedLetters) {
+    const char* const words[] = {"archive", "Draft", "letters", "Memo", "memos", "Office"};
+    std::vector<std::string> names;
+    std::string profile = "[Settings]\n";
+    for (int i = 0; i < 16000; ++i) {
+        const int n = (i * 7919) % 16000;
+        names.push_back(std::string(words[n % 6]) + " " + std::to_string(n));
+        profile += names.back() + "=\n";
+    }
+    testsupport::WriteFile(g_appProfile.Path(), profile);
+    StoreSetup("Office 8003", m_home.File("office"));
+    SetStartupSetupName(g_appProfile, "Office 8003");
+    // Names of ASCII only, compared as their small letters.
+    auto sorted = [](std::vector<std::string> list) {
+        std::stable_sort(list.begin(), list.end(), [](const std::string& a, const std::string& b) {
+            return strcasecmp(a.c_str(), b.c_str()) < 0;
+        });
+        return list;
+    };
+    const std::vector<std::string> expected = sorted(names);
+    auto indexOf = [](const std::vector<std::string>& list, const std::string& name) {
+        return int(std::find(list.begin(), list.end(), name) - list.begin());
+    };
+
+    Start();
+    HWND combo = GetDlgItem(Handle(), IDC_SETUP);
+    EXPECT_EQ(ComboEntries(Handle(), IDC_SETUP), expected);
+    EXPECT_EQ(SendMessage(combo, CB_GETCURSEL), indexOf(expected, "Office 8003"));
+    EXPECT_EQ(Title(), "Quorvel [Office 8003]");
+    EXPECT_EQ(Window()->m_setup.Printer.Port, m_home.File("office"));
+
+    // No name after the Office ones begins with "m": the search wraps round to the first
+    // Memo, which is loaded.
+    SetFocus(combo);
+    SimulateTyping(combo, "m");
+    auto memo = std::find_if(expected.begin(), expected.end(),
+                             [](const std::string& name) { return name.rfind("Memo", 0) == 0; });
+    ASSERT_NE(memo, expected.end());
+    EXPECT_EQ(SendMessage(combo, CB_GETCURSEL), memo - expected.begin());
+    EXPECT_EQ(Title(), "Quorvel [" + *memo + "]");
+
+    WhenOpen([](HWND settings) {
+        HWND name = GetDlgItem(settings, IDC_SETUP);
+        SetWindowText(name, "Added");
+        SimulateClick(GetDlgItem(settings, IDC_SAVE));
+        SetWindowText(name, "archive 6");
+        SimulateClick(GetDlgItem(settings, IDC_DELETE));
+        SimulateClick(GetDlgItem(settings, IDC_CANCEL));
+    });
+    Click(IDC_SETTINGS);
+    std::vector<std::string> changed = names;
+    changed.erase(std::find(changed.begin(), changed.end(), "archive 6"));
+    changed.push_back("Added");
+    const std::vector<std::string> listed = sorted(changed);
+    EXPECT_EQ(ComboEntries(Handle(), IDC_SETUP), listed);
+    // The setup shown stays chosen, wherever the changes moved it.
+    EXPECT_EQ(ItemText(IDC_SETUP), *memo);
+    EXPECT_EQ(SendMessage(combo, CB_GETCURSEL), indexOf(listed, *memo));
+    EXPECT_EQ(g_appProfile.GetKeys("Settings")->size(), 16000u);
+}
+
 // --- the queue --------------------------------------------------------------------------
 
 // Standard input waits in the queue under its name, not under the private file that holds

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -36,8 +37,37 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Only a line whose first character after blanks is "[" can be a section header, and
+// most lines are told by that alone.
+inline bool MayBeSection(const char* line, const char* limit) {
+    while (line < limit && IsBlank(*line))
+        ++line;
+    return line < limit && *line == '[';
+}
+
 bool HasLineBreakOrNul(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// The line feeds in [begin, end), eight bytes at a time: a byte of the word that equals
+// a line feed becomes zero, and the zero bytes are counted.
+size_t CountLineFeeds(const char* begin, const char* end) {
+    constexpr uint64_t kLineFeeds = 0x0A0A0A0A0A0A0A0Aull;
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    size_t count = 0;
+    for (; end - begin >= 8; begin += 8) {
+        uint64_t word;
+        std::memcpy(&word, begin, sizeof word);
+        const uint64_t x = word ^ kLineFeeds;
+        // A byte's high bit is set here exactly when the byte is not zero.
+        const uint64_t nonZero = ((x & kLow7) + kLow7) | x;
+        // One in the low bit of each zero byte, summed into the top byte.
+        const uint64_t zeros = (~nonZero & ~kLow7) >> 7;
+        count += size_t((zeros * 0x0101010101010101ull) >> 56);
+    }
+    for (; begin < end; ++begin)
+        count += *begin == '\n';
+    return count;
 }
 
 std::string_view EndingText(uint8_t ending) {
@@ -55,34 +85,29 @@ CIniFile::CIniFile(std::string bytes) {
         return;
     m_text = std::move(bytes);
     m_readSize = m_text.size();
-    std::string_view rest(m_text);
-    if (rest.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    const char* const text = m_text.data();
+    const char* at = text;
+    const char* const end = text + m_text.size();
+    if (std::string_view(m_text).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
         m_byteOrderMark = true;
-        rest.remove_prefix(kByteOrderMark.size());
+        at += kByteOrderMark.size();
     }
     // Counted first so that the lines take no more room than they need, even for a moment.
-    m_lines.reserve(size_t(std::count(rest.begin(), rest.end(), '\n')) + 1);
-    bool styleKnown = false;
-    while (!rest.empty()) {
-        const Line line = Line(rest.data() - m_text.data());
+    m_lines.reserve(CountLineFeeds(at, end) + 1);
+    // One pass: each line is where it starts, and the section headers go into the index.
+    while (at < end) {
+        const Line line = Line(at - text);
         m_lines.push_back(line);
-        // Only a section header goes into the index, and only a line that starts with "["
-        // can be one.
-        size_t first = 0;
-        while (first < rest.size() && IsBlank(rest[first]))
-            ++first;
-        if (first < rest.size() && rest[first] == '[') {
+        if (MayBeSection(at, end)) {
             if (Meaning meaning = MeaningOf(line); meaning.kind == Kind::Section)
                 m_sections.emplace_back(NameHash(meaning.name), uint32_t(m_lines.size() - 1));
         }
-        size_t newline = rest.find('\n');
-        if (newline == std::string_view::npos)
+        const auto* newline = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
+        if (!newline)
             break;
-        if (!styleKnown) {
+        if (m_lines.size() == 1)
             Text(line, &m_newline);
-            styleKnown = true;
-        }
-        rest.remove_prefix(newline + 1);
+        at = newline + 1;
     }
     // Sorted by hash, and by place among equal hashes, so the first header comes first.
     std::sort(m_sections.begin(), m_sections.end());
@@ -195,9 +220,15 @@ size_t CIniFile::FindSection(std::string_view section) const {
     return std::string::npos;
 }
 
+bool CIniFile::IsSection(Line line) const {
+    const char* text = m_text.data();
+    return MayBeSection(text + line, text + (line < m_readSize ? m_readSize : m_text.size())) &&
+           KindOf(line) == Kind::Section;
+}
+
 size_t CIniFile::SectionEnd(size_t header) const {
     size_t i = header + 1;
-    while (i < m_lines.size() && KindOf(m_lines[i]) != Kind::Section)
+    while (i < m_lines.size() && !IsSection(m_lines[i]))
         ++i;
     return i;
 }
@@ -217,18 +248,32 @@ std::optional<std::string> CIniFile::FindValue(std::string_view section,
     return std::nullopt;
 }
 
-std::vector<std::string> CIniFile::KeyNames(std::string_view section) const {
-    std::vector<std::string> names;
+template <typename Visit>
+void CIniFile::VisitKeyNames(std::string_view section, Visit visit) const {
     size_t header = FindSection(section);
     if (header == std::string::npos)
-        return names;
+        return;
     size_t end = SectionEnd(header);
     for (size_t i = header + 1; i < end; ++i) {
         Meaning meaning = MeaningOf(m_lines[i]);
         if (meaning.kind == Kind::Key && !meaning.name.empty())
-            names.emplace_back(meaning.name);
+            visit(meaning.name);
     }
+}
+
+std::vector<std::string> CIniFile::KeyNames(std::string_view section) const {
+    std::vector<std::string> names;
+    VisitKeyNames(section, [&](std::string_view name) { names.emplace_back(name); });
     return names;
+}
+
+std::string CIniFile::KeyNameList(std::string_view section) const {
+    std::string list;
+    VisitKeyNames(section, [&](std::string_view name) {
+        list += name;
+        list += '\0';
+    });
+    return list;
 }
 
 std::vector<std::string> CIniFile::SectionNames() const {

@@ -35,6 +35,8 @@ public:
     // Key names of the first matching section in file order; empty names are left out,
     // since a NUL-separated list cannot carry them.
     std::vector<std::string> KeyNames(std::string_view section) const;
+    // The same names, each followed by a NUL.
+    std::string KeyNameList(std::string_view section) const;
     std::vector<std::string> SectionNames() const;
 
     // Replaces the key's value in place, or appends the key at the end of its section,
@@ -70,10 +72,13 @@ private:
     std::string_view Text(Line line, Ending* ending = nullptr) const;
     Meaning MeaningOf(Line line) const { return ParseText(Text(line)); }
     Kind KindOf(Line line) const { return MeaningOf(line).kind; }
+    bool IsSection(Line line) const;
     // The hash of a section name, letter case ignored.
     static uint64_t NameHash(std::string_view name);
     // A line of the given text, stored at the end of m_text.
     Line MakeLine(std::string_view text, Ending ending);
+    // Calls visit with each key name of KeyNames, in order.
+    template <typename Visit> void VisitKeyNames(std::string_view section, Visit visit) const;
     // Index of the first header of the section, or npos.
     size_t FindSection(std::string_view section) const;
     // One past the last line of the section whose header is at index header.

@@ -4,11 +4,16 @@
 #include "platform/ui/internal/ControlWidgets.h"
 #include "platform/ui/internal/TextConversion.h"
 
+#include <QAbstractListModel>
 #include <QComboBox>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -35,6 +40,10 @@ public:
         auto* item = new QListWidgetItem(text);
         item->setData(Qt::UserRole, qlonglong(0));
         m_list->insertItem(index, item);
+    }
+    // An entry without item data reads as 0, as one inserted alone does.
+    void InsertMany(int index, const QList<QString>& texts) override {
+        m_list->insertItems(index, texts);
     }
     void Remove(int index) override {
         bool selected = SelectedListRow(m_list) == index;
@@ -79,15 +88,72 @@ private:
     CSimpleCombo* m_combo;
 };
 
+// The entries of a drop-down combo box: their texts and item data side by side. The
+// toolkit's own model keeps an object with a table of values for every entry, which a
+// list of thousands of setup names pays for in time to fill it and to free it, and in
+// memory.
+class CComboModel : public QAbstractListModel {
+public:
+    explicit CComboModel(QObject* parent) : QAbstractListModel(parent) {}
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : int(m_texts.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= int(m_texts.size()))
+            return QVariant();
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return m_texts[size_t(index.row())];
+        if (role == Qt::UserRole)
+            return qlonglong(m_data[size_t(index.row())]);
+        return QVariant();
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+    const QString& Text(int row) const { return m_texts[size_t(row)]; }
+    LPARAM Data(int row) const { return m_data[size_t(row)]; }
+    void SetData(int row, LPARAM data) { m_data[size_t(row)] = data; }
+    void Insert(int row, const QList<QString>& texts) {
+        if (texts.isEmpty())
+            return;
+        beginInsertRows(QModelIndex(), row, row + int(texts.size()) - 1);
+        m_texts.insert(m_texts.begin() + row, texts.begin(), texts.end());
+        m_data.insert(m_data.begin() + row, size_t(texts.size()), LPARAM(0));
+        endInsertRows();
+    }
+    void Remove(int row) {
+        beginRemoveRows(QModelIndex(), row, row);
+        m_texts.erase(m_texts.begin() + row);
+        m_data.erase(m_data.begin() + row);
+        endRemoveRows();
+    }
+    void Clear() {
+        beginResetModel();
+        // Swapped out so that the memory goes too.
+        std::vector<QString>().swap(m_texts);
+        std::vector<LPARAM>().swap(m_data);
+        endResetModel();
+    }
+
+private:
+    std::vector<QString> m_texts;
+    std::vector<LPARAM> m_data;
+};
+
 class CComboOps : public CStringListOps {
 public:
-    explicit CComboOps(QComboBox* combo) : m_combo(combo) {}
-    int Count() const override { return m_combo->count(); }
-    QString Text(int index) const override { return m_combo->itemText(index); }
-    void Insert(int index, const QString& text) override {
+    explicit CComboOps(QComboBox* combo) : m_combo(combo), m_model(new CComboModel(combo)) {
+        combo->setModel(m_model);
+    }
+    int Count() const override { return m_model->rowCount(); }
+    QString Text(int index) const override { return m_model->Text(index); }
+    void Insert(int index, const QString& text) override { InsertMany(index, {text}); }
+    void InsertMany(int index, const QList<QString>& texts) override {
         int before = m_combo->currentIndex();
         QString edit = EditText();
-        m_combo->insertItem(index, text, qlonglong(0));
+        m_model->Insert(index, texts);
         // The toolkit selects the first item put into an empty combo box; the platform
         // selects nothing until told to.
         if (before < 0)
@@ -96,17 +162,13 @@ public:
     void Remove(int index) override {
         bool selected = m_combo->currentIndex() == index;
         QString edit = EditText();
-        m_combo->removeItem(index);
+        m_model->Remove(index);
         if (selected)
             Unselect(edit);
     }
-    void Clear() override { m_combo->clear(); }
-    LPARAM Data(int index) const override {
-        return LPARAM(m_combo->itemData(index, Qt::UserRole).toLongLong());
-    }
-    void SetData(int index, LPARAM data) override {
-        m_combo->setItemData(index, qlonglong(data), Qt::UserRole);
-    }
+    void Clear() override { m_model->Clear(); }
+    LPARAM Data(int index) const override { return m_model->Data(index); }
+    void SetData(int index, LPARAM data) override { m_model->SetData(index, data); }
     int Selection() const override { return m_combo->currentIndex(); }
     void Select(int index) override {
         m_combo->setCurrentIndex(index);
@@ -124,6 +186,7 @@ private:
             m_combo->lineEdit()->setText(edit);
     }
     QComboBox* m_combo;
+    CComboModel* m_model; // owned by the combo box
 };
 
 // Changes made through messages send no selection notifications.
@@ -225,19 +288,76 @@ int FindEntry(const CStringListOps& list, int start, const QString& text, bool e
     return -1;
 }
 
+// A sorted list's order: letter case ignored, character by character, the order of the
+// toolkit's case-insensitive comparison. Each UTF-16 unit is folded to one value: a
+// unit of the basic plane as its character, the second half of a surrogate pair as the
+// whole character, so that keys compare as plain arrays of numbers. Working the key out
+// once per text is what lets thousands of entries sort in a moment. Writes text.size()
+// values at key.
+void WriteSortKey(const QString& text, char32_t* key) {
+    const qsizetype count = text.size();
+    const QChar* units = text.constData();
+    for (qsizetype i = 0; i < count; ++i) {
+        char32_t c = units[i].unicode();
+        if (c < 0x80) { // ASCII folds to its small letters
+            key[i] = c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+            continue;
+        }
+        if (QChar::isLowSurrogate(c) && i > 0 && units[i - 1].isHighSurrogate())
+            c = QChar::surrogateToUcs4(units[i - 1], units[i]);
+        key[i] = QChar::toCaseFolded(c);
+    }
+}
+
+std::u32string SortKey(const QString& text) {
+    std::u32string key(size_t(text.size()), U'\0');
+    WriteSortKey(text, key.data());
+    return key;
+}
+
 // Where a sorted list takes text: after every entry that does not sort after it. Found by
 // halving, so that filling a sorted list of thousands of names is not quadratic.
 int SortedIndex(const CStringListOps& list, const QString& text) {
+    const std::u32string key = SortKey(text);
     int low = 0;
     int high = list.Count();
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (list.Text(middle).compare(text, Qt::CaseInsensitive) > 0)
+        if (SortKey(list.Text(middle)) > key)
             high = middle;
         else
             low = middle + 1;
     }
     return low;
+}
+
+// The texts in a sorted list's order, equal ones in the order given: where adding them
+// one by one to an empty list would put them.
+QList<QString> SortedTexts(const QList<QString>& texts) {
+    // Every key in one array; text i's key starts at starts[i] and ends at starts[i + 1].
+    std::vector<size_t> starts(size_t(texts.size()) + 1, 0);
+    for (size_t i = 0; i < size_t(texts.size()); ++i)
+        starts[i + 1] = starts[i] + size_t(texts[qsizetype(i)].size());
+    std::vector<char32_t> keys(starts.back());
+    for (size_t i = 0; i < size_t(texts.size()); ++i)
+        WriteSortKey(texts[qsizetype(i)], keys.data() + starts[i]);
+    auto before = [&](uint32_t a, uint32_t b) {
+        return std::lexicographical_compare(
+            keys.begin() + std::ptrdiff_t(starts[a]), keys.begin() + std::ptrdiff_t(starts[a + 1]),
+            keys.begin() + std::ptrdiff_t(starts[b]), keys.begin() + std::ptrdiff_t(starts[b + 1]));
+    };
+    std::vector<uint32_t> order(size_t(texts.size()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = uint32_t(i);
+    // Names are often stored in their order already, which is cheaper to see than to sort.
+    if (std::is_sorted(order.begin(), order.end(), before))
+        return texts;
+    std::stable_sort(order.begin(), order.end(), before);
+    QList<QString> sorted;
+    sorted.reserve(texts.size());
+    for (uint32_t i : order)
+        sorted.append(texts[qsizetype(i)]);
+    return sorted;
 }
 
 LRESULT ListMessage(HWND window, CListOp op, bool sorted, WPARAM wParam, LPARAM lParam) {
@@ -312,6 +432,25 @@ LRESULT ListMessage(HWND window, CListOp op, bool sorted, WPARAM wParam, LPARAM 
 }
 
 } // namespace
+
+LRESULT AddListEntries(HWND window, const QList<QString>& texts) {
+    const bool listBox = window->m_kind == CWindowKind::ListBox;
+    if (!window->m_list || (!listBox && window->m_kind != CWindowKind::ComboBox))
+        return LB_ERR;
+    CStringListOps& list = *window->m_list;
+    CSilent silent(window);
+    const bool sorted = window->m_style & (listBox ? DWORD(LBS_SORT) : DWORD(CBS_SORT));
+    if (!sorted) {
+        list.InsertMany(list.Count(), texts);
+    } else if (list.Count() == 0) {
+        list.InsertMany(0, SortedTexts(texts));
+    } else {
+        // Among entries already there, each goes where adding it alone would put it.
+        for (const QString& text : texts)
+            list.Insert(SortedIndex(list, text), text);
+    }
+    return list.Count();
+}
 
 void SelectListRow(QListWidget* list, int index) {
     if (index < 0) {

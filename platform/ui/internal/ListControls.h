@@ -19,5 +19,10 @@ std::unique_ptr<CStringListOps> MakeListOps(QListWidget* list);
 std::unique_ptr<CStringListOps> MakeListOps(CSimpleCombo* combo);
 std::unique_ptr<CStringListOps> MakeListOps(QComboBox* combo);
 
+// The texts added to a list box or combo box as its add message would add them one after
+// another, without notifications; the number of entries then, or LB_ERR when the window
+// is neither.
+LRESULT AddListEntries(HWND window, const QList<QString>& texts);
+
 LRESULT ListBoxMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT ComboBoxMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -83,6 +83,8 @@ public:
     virtual int Count() const = 0;
     virtual QString Text(int index) const = 0;
     virtual void Insert(int index, const QString& text) = 0;
+    // The texts at index, in their order, in one step.
+    virtual void InsertMany(int index, const QList<QString>& texts) = 0;
     virtual void Remove(int index) = 0;
     virtual void Clear() = 0;
     virtual LPARAM Data(int index) const = 0;

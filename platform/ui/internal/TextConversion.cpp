@@ -76,6 +76,9 @@ QString FromUtf8(const char* text) {
     if (!text)
         return QString();
     const std::string_view bytes(text);
+    // ASCII, by far the most common, is its own characters.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char byte) { return BYTE(byte) < 0x80; }))
+        return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
     if (IsPlainUtf8(bytes)) {
         const std::wstring wide = Utf8ToWide(bytes);
         return FromCharacters(reinterpret_cast<const char32_t*>(wide.data()), wide.size());
