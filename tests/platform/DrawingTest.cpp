@@ -255,3 +255,84 @@ TEST_F(CDrawingTest, TheContextsOwnFontDrawsWhenNoneIsSelected) {
     EXPECT_GT(DrawText(Dc(), "initial", -1, &rect, LINE), 0);
     EXPECT_NE(testsupport::PdfText(Finish()).find("initial"), std::string::npos);
 }
+
+// Every character on its own column, whatever drew the run: consecutive lines of one font,
+// a line drawn in stretches of two faces, a proportional face set to columns (whose glyphs
+// a reader would otherwise advance by their own widths), and the line after that.
+TEST_F(CDrawingTest, EveryCharacterKeepsItsColumnAcrossLinesFacesAndWidths) {
+    CFont plain = MakeFont("Courier New", 100, 50);
+    CFont bold = MakeFont("Courier New", 100, 50, FW_BOLD);
+    CFont serif = MakeFont("Times New Roman", 100, 50, FW_NORMAL, VARIABLE_PITCH);
+    const struct {
+        const CFont* font;
+        int column; // where the stretch starts
+        int line;
+        const char* text;
+    } stretches[] = {
+        {&plain, 0, 0, "iiii W mm"}, {&plain, 0, 1, "mmmm W ii"}, {&plain, 0, 2, "ab "},
+        {&bold, 3, 2, "cd "},        {&plain, 6, 2, "ef"},        {&serif, 0, 3, "iiii W mm"},
+        {&serif, 0, 4, "WWWW i ll"}, {&plain, 0, 5, "iiii W mm"},
+    };
+    for (const auto& stretch : stretches) {
+        SelectObject(Dc(), stretch.font->Get());
+        RECT rect{int16_t(600 + 50 * stretch.column), int16_t(600 + 100 * stretch.line), 4000,
+                  int16_t(700 + 100 * stretch.line)};
+        DrawText(Dc(), stretch.text, -1, &rect, LINE);
+    }
+    std::vector<CWord> words = PdfWords(Finish());
+    const struct {
+        const char* text;
+        int column;
+        int line;
+    } expected[] = {{"iiii", 0, 0},
+                    {"W", 5, 0},
+                    {"mm", 7, 0},
+                    {"mmmm", 0, 1},
+                    {"W", 5, 1},
+                    {"ii", 7, 1},
+                    {"ab", 0, 2},
+                    {"cd", 3, 2},
+                    {"ef", 6, 2},
+                    // A reader parts the narrow letters of a serif face set to columns.
+                    {"i", 0, 3},
+                    {"i", 1, 3},
+                    {"i", 2, 3},
+                    {"i", 3, 3},
+                    {"W", 5, 3},
+                    {"mm", 7, 3},
+                    {"WWWW", 0, 4},
+                    {"i", 5, 4},
+                    {"l", 7, 4},
+                    {"l", 8, 4},
+                    {"iiii", 0, 5},
+                    {"W", 5, 5},
+                    {"mm", 7, 5}};
+    ASSERT_EQ(words.size(), std::size(expected));
+    for (size_t i = 0; i < words.size(); ++i) {
+        EXPECT_EQ(words[i].text, expected[i].text) << i;
+        EXPECT_NEAR(ToUnits(words[i].xMin, RESOLUTION), 600 + 50 * expected[i].column, 1.0) << i;
+        EXPECT_NEAR(ToUnits(words[i].yMin, RESOLUTION), 600 + 100 * expected[i].line, 1.0) << i;
+    }
+}
+
+// A proportional face set to columns draws a W wider than its column, over the next one
+// and past the full stop there: its run's ink reaches beyond the last glyph's, and text
+// drawn opaque beside it paints its cell over that ink, as it would over any.
+TEST_F(CDrawingTest, OpaqueTextCoversInkThatAWideGlyphPutsBeyondItsColumn) {
+    CFont serif = MakeFont("Times New Roman", 200, 60, FW_NORMAL, VARIABLE_PITCH);
+    SelectObject(Dc(), serif.Get());
+    RECT first{600, 600, 4000, 800};
+    DrawText(Dc(), "W.", -1, &first, LINE);
+    SetBkMode(Dc(), TRANSPARENT);
+    RECT seen{600, 900, 4000, 1100};
+    DrawText(Dc(), "W.", -1, &seen, LINE);
+    SetBkMode(Dc(), OPAQUE);
+    // Right of the full stop, where the W's right arm ends; an underscore leaves the top
+    // of its cell blank.
+    RECT beside{690, 600, 4000, 800};
+    DrawText(Dc(), "_", -1, &beside, LINE);
+    CGreyImage image = Render(600, 600, 400, 500);
+    auto armInk = [&](int top) { return image.DarkPixels(90, top, 100, top + 100); };
+    EXPECT_GT(armInk(300), 10); // the W's arm, where nothing covers it
+    EXPECT_EQ(armInk(0), 0);    // under the opaque cell
+}

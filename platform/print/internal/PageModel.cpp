@@ -27,6 +27,7 @@ bool IsSameOutline(const std::vector<COutlineStep>& a, const std::vector<COutlin
 void CSheet::Clear() {
     items.clear();
     glyphs.clear();
+    codes.clear();
     missing.clear();
     outlined.clear();
     faces.clear();

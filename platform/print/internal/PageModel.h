@@ -37,6 +37,18 @@ struct CSheetGlyph {
     double width = -1;
 };
 
+// A glyph of a run that is placed as a whole (CSheetItem::advance): only what it draws and
+// the character a reader copies, since its place follows from its order in the run.
+struct CSheetCode {
+    // Left unset: a run's codes are written as soon as room is made for them, and setting
+    // them twice cost as much as writing them.
+    CSheetCode() {}
+    CSheetCode(uint32_t glyphNumber, char32_t copied) : glyph(glyphNumber), character(copied) {}
+
+    uint32_t glyph; // the run's face's glyph number
+    char32_t character;
+};
+
 // A glyph drawn as its outline, with no text: a part of a cluster whose characters copy
 // out on glyphs of their own (CLineShaper).
 struct CSheetOutlined {
@@ -59,6 +71,13 @@ struct CSheetItem {
     bool paper = false;
     CInkBox paperBox;
     double baseline = 0; // device units from the sheet's top
+    // Text: a run whose glyphs are all in one face and all advance alike (a monospaced
+    // font's text) is placed once: its first glyph at x, each next one advance further
+    // on, and its glyphs are codes[firstGlyph...]. Any other run has an advance of 0 and
+    // places each of its glyphs[firstGlyph...] on its own.
+    double advance = 0;
+    double x = 0;
+    uint32_t face = 0; // in CSheet::faces, of a run placed as a whole
     uint32_t firstGlyph = 0;
     uint32_t glyphCount = 0;
     // Missing-glyph boxes of the run: their pen positions on the baseline, and the outline
@@ -78,8 +97,19 @@ public:
     // The outline's index in outlines, added on first use in the sheet.
     int OutlineIndex(const std::vector<COutlineStep>& outline);
 
+    // The glyph of the text run, wherever the run keeps it: placed on its own, or by its
+    // order in a run placed as a whole (whose readers' pens go on by each glyph's own
+    // advance).
+    CSheetGlyph GlyphOf(const CSheetItem& item, uint32_t i) const {
+        if (item.advance <= 0)
+            return glyphs[item.firstGlyph + i];
+        const CSheetCode& code = codes[item.firstGlyph + i];
+        return {item.face, code.glyph, item.x + i * item.advance, code.character};
+    }
+
     std::vector<CSheetItem> items;
     std::vector<CSheetGlyph> glyphs;
+    std::vector<CSheetCode> codes;
     std::vector<double> missing;
     std::vector<CSheetOutlined> outlined;
     std::vector<CSheetFace> faces;

@@ -4,7 +4,9 @@
 #include "platform/print/internal/PdfOutput.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 namespace pdf {
@@ -21,9 +23,38 @@ constexpr double DRIFT_LIMIT = 0.0005;
 // stroke of that width along the outline does the same.
 constexpr double EMBOLDEN_PER_EM = 1.0 / 24;
 
-// Glyph codes of a run gathered a block at a time, two bytes each, escaped for a literal
-// string, before they join the run: a run is mostly codes, and adding them one byte at
-// a time cost more than everything else done for a glyph.
+// Each byte as a literal string holds it, itself or a backslash and the byte or letter
+// that stands for it: the two bytes in the low half, how many of them count above.
+constexpr std::array<uint32_t, 256> ESCAPED = [] {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t b = 0; b < 256; ++b) {
+        if (b == '(' || b == ')' || b == '\\')
+            table[b] = 2u << 16 | b << 8 | '\\';
+        else if (b == '\r')
+            table[b] = 2u << 16 | uint32_t('r') << 8 | '\\';
+        else
+            table[b] = 1u << 16 | b;
+    }
+    return table;
+}();
+
+// At most four bytes for a code: two, each escaped.
+constexpr size_t CODE_LIMIT = 4;
+
+// Writes a glyph's two-byte code, escaped, at out, which has room for CODE_LIMIT bytes;
+// returns where the next goes.
+inline char* PutCode(uint32_t glyph, char* out) {
+    for (const uint32_t escaped : {ESCAPED[(glyph >> 8) & 0xFF], ESCAPED[glyph & 0xFF]}) {
+        out[0] = char(escaped & 0xFF);
+        out[1] = char((escaped >> 8) & 0xFF);
+        out += escaped >> 16;
+    }
+    return out;
+}
+
+// Glyph codes of a run gathered a block at a time before they join the run: a run is
+// mostly codes, and adding them one byte at a time cost more than everything else done
+// for a glyph.
 struct CCodeBlock {
     static constexpr size_t SIZE = 512;
     char bytes[SIZE];
@@ -35,24 +66,18 @@ struct CCodeBlock {
 };
 
 void AppendCode(uint32_t glyph, CCodeBlock* block, std::string& run) {
-    // At most four bytes for a code: two, each escaped.
-    if (block->used + 4 > CCodeBlock::SIZE)
+    if (block->used + CODE_LIMIT > CCodeBlock::SIZE)
         block->FlushInto(run);
-    for (const char byte : {char(glyph >> 8), char(glyph & 0xFF)}) {
-        if (byte == '(' || byte == ')' || byte == '\\') {
-            block->bytes[block->used++] = '\\';
-            block->bytes[block->used++] = byte;
-        } else if (byte == '\r') {
-            block->bytes[block->used++] = '\\';
-            block->bytes[block->used++] = 'r';
-        } else {
-            block->bytes[block->used++] = byte;
-        }
-    }
+    block->used = size_t(PutCode(glyph, block->bytes + block->used) - block->bytes);
 }
 
 long long Millis(double value) {
     return std::llround(value * MILLI);
+}
+
+// The slant of a face's matrix as the text matrix gives it.
+double ShearOf(const CSheetFace& face) {
+    return face.scaleY > 0 ? -face.shearX / face.scaleY : 0;
 }
 
 void AppendMillis(std::string& out, long long value) {
@@ -220,16 +245,55 @@ void CContent::SetFont(const CSheetFace& face, CFont* font, COLORREF colour) {
     }
 }
 
+// Where the line of a run starts, from the line before in the text object: a line that
+// continues the column of the one before (the same left edge, the same step down) needs
+// no operator of its own, and true is returned for it to be shown with one that moves
+// to the next line.
+bool CContent::StartLine(double x, double shear, long long y) {
+    std::string& content = *m_content;
+    const long long px = Millis(x);
+    bool nextLine = false;
+    if (shear != 0 || m_textShear != 0) {
+        content += "1 0 ";
+        AppendReal(content, shear, 6);
+        content += " 1 ";
+        AppendMillis(content, px);
+        content += ' ';
+        AppendMillis(content, y);
+        content += " Tm\n";
+        m_textShear = shear;
+    } else {
+        const long long dx = px - m_lineX, dy = y - m_lineY;
+        if (dx == 0 && dy != 0 && -dy == m_graphics.leading) {
+            nextLine = true;
+        } else if (dx == 0 && dy != 0) {
+            content += "0 ";
+            AppendMillis(content, dy);
+            content += " TD\n";
+            m_graphics.leading = -dy;
+        } else {
+            AppendMillis(content, dx);
+            content += ' ';
+            AppendMillis(content, dy);
+            content += " Td\n";
+        }
+    }
+    m_lineX = px;
+    m_lineY = y;
+    return nextLine;
+}
+
 // The run's glyphs, in the text object with the lines around it: a line that continues
-// the column of the one before (the same left edge, the same step down) is one operator
-// and its glyphs. Where a reader would put a glyph elsewhere than the run says (its
-// advance is not its width, or it sits over the glyph before), the difference is set
-// right before it.
+// the column of the one before is one operator and its glyphs. Where a reader would put a
+// glyph elsewhere than the run says (its advance is not its width, or it sits over the
+// glyph before), the difference is set right before it.
 void CContent::ShowGlyphs(const CSheet& sheet, const CSheetItem& item) {
     if (item.glyphCount == 0)
         return;
-    std::string& content = *m_content;
     BeginText();
+    if (item.advance > 0 && ShowPlacedRun(sheet, item))
+        return;
+    std::string& content = *m_content;
     const long long py = Millis(m_top - item.baseline);
     bool nextLine = false;
     bool positioned = false; // the line's start has been set
@@ -257,40 +321,8 @@ void CContent::ShowGlyphs(const CSheet& sheet, const CSheetItem& item) {
         array = false;
         open = false;
     };
-    auto startLine = [&](double x, double shear) {
-        const long long px = Millis(x);
-        if (shear != 0 || m_textShear != 0) {
-            content += "1 0 ";
-            AppendReal(content, shear, 6);
-            content += " 1 ";
-            AppendMillis(content, px);
-            content += ' ';
-            AppendMillis(content, py);
-            content += " Tm\n";
-            m_textShear = shear;
-        } else {
-            const long long dx = px - m_lineX, dy = py - m_lineY;
-            if (dx == 0 && dy != 0 && -dy == m_graphics.leading) {
-                nextLine = true;
-            } else if (dx == 0 && dy != 0) {
-                content += "0 ";
-                AppendMillis(content, dy);
-                content += " TD\n";
-                m_graphics.leading = -dy;
-            } else {
-                AppendMillis(content, dx);
-                content += ' ';
-                AppendMillis(content, dy);
-                content += " Td\n";
-            }
-        }
-        m_lineX = px;
-        m_lineY = py;
-        pen = double(px) / MILLI;
-    };
-    const CSheetGlyph* glyphs = sheet.glyphs.data() + item.firstGlyph;
     for (uint32_t i = 0; i < item.glyphCount; ++i) {
-        const CSheetGlyph& glyph = glyphs[i];
+        const CSheetGlyph glyph = sheet.GlyphOf(item, i);
         if (glyph.face != faceIndex) {
             const CSheetFace& face = sheet.faces[glyph.face];
             CFont* next = m_fonts->FontFor(face);
@@ -301,9 +333,10 @@ void CContent::ShowGlyphs(const CSheet& sheet, const CSheetItem& item) {
             font = next;
             SetFont(face, font, item.colour);
             toDevice = face.scaleX / MILLI;
-            const double shear = face.scaleY > 0 ? -face.shearX / face.scaleY : 0;
+            const double shear = ShearOf(face);
             if (!positioned || shear != m_textShear) {
-                startLine(positioned ? pen : glyph.x, shear);
+                nextLine = StartLine(positioned ? pen : glyph.x, shear, py);
+                pen = double(m_lineX) / MILLI;
                 positioned = true;
             }
         }
@@ -333,6 +366,90 @@ void CContent::ShowGlyphs(const CSheet& sheet, const CSheetItem& item) {
     }
     codes.FlushInto(m_run);
     finishSegment();
+}
+
+// A run placed as a whole, as one string of its codes: where the reader's pen keeps to
+// the run's columns to the last glyph, which holds for a monospaced face, this is what
+// ShowGlyphs makes of it glyph by glyph, without the work. False, with nothing written,
+// where the run needs more than that (a glyph of another width, a pen that strays).
+bool CContent::ShowPlacedRun(const CSheet& sheet, const CSheetItem& item) {
+    const CSheetFace& face = sheet.faces[item.face];
+    CFont* font = m_fonts->FontFor(face);
+    const double toDevice = face.scaleX / MILLI;
+    if (!font || toDevice <= 0)
+        return false;
+    CKnownCodes& known = KnownCodes(font);
+    const CSheetCode* glyphs = sheet.codes.data() + item.firstGlyph;
+    m_run.resize(2 + size_t(item.glyphCount) * CODE_LIMIT);
+    // Locals, since the bytes written may alias anything the loop would read.
+    char* out = m_run.data();
+    const CKnownCode* codes = known.codes.data();
+    size_t count = known.codes.size();
+    *out++ = '(';
+    for (uint32_t i = 0; i < item.glyphCount; ++i) {
+        const CSheetCode glyph = glyphs[i];
+        if (glyph.glyph >= count || codes[glyph.glyph].character != glyph.character) {
+            Learn(font, glyph, known);
+            codes = known.codes.data();
+            count = known.codes.size();
+        }
+        const CKnownCode& code = codes[glyph.glyph];
+        std::memcpy(out, &code.bytes, CODE_LIMIT);
+        out += code.length;
+    }
+    *out++ = ')';
+    m_run.resize(size_t(out - m_run.data()));
+    const double width = codes[glyphs[0].glyph].width;
+    for (uint32_t i = 1; !known.sameWidth && i < item.glyphCount; ++i) {
+        if (codes[glyphs[i].glyph].width != width)
+            return false;
+    }
+    // The reader's pen starts where the line does and goes on a width a glyph; the run
+    // puts each glyph its advance on. Both drift apart evenly, so the first and the last
+    // glyph show the most, with a hair to spare for the sums a glyph at a time.
+    const double start = item.x - double(Millis(item.x)) / MILLI;
+    const double end = start + double(item.glyphCount - 1) * (item.advance - width * toDevice);
+    constexpr double SPARE = 1e-9;
+    if (std::abs(start) > DRIFT_LIMIT - SPARE || std::abs(end) > DRIFT_LIMIT - SPARE)
+        return false;
+    SetFont(face, font, item.colour);
+    const bool nextLine = StartLine(item.x, ShearOf(face), Millis(m_top - item.baseline));
+    std::string& content = *m_content;
+    content += m_run;
+    content += nextLine ? "'\n" : "Tj\n";
+    return true;
+}
+
+void CContent::ForgetFonts() {
+    m_known.clear();
+}
+
+CContent::CKnownCodes& CContent::KnownCodes(const CFont* font) {
+    for (CKnownCodes& known : m_known) {
+        if (known.font == font)
+            return known;
+    }
+    m_known.push_back({font, {}, 0, true});
+    return m_known.back();
+}
+
+// The code of a glyph for the character, as the font gives it, kept for the glyph.
+void CContent::Learn(CFont* font, const CSheetCode& glyph, CKnownCodes& known) {
+    const CFont::CCode code = font->Use(glyph.glyph, std::u32string_view(&glyph.character, 1));
+    std::vector<CKnownCode>& codes = known.codes;
+    if (glyph.glyph >= codes.size())
+        codes.resize(std::max<size_t>(size_t(glyph.glyph) + 1, codes.size() * 2));
+    CKnownCode& kept = codes[glyph.glyph];
+    kept.character = glyph.character;
+    kept.width = code.width;
+    char bytes[CODE_LIMIT] = {};
+    kept.length = uint8_t(PutCode(code.code, bytes) - bytes);
+    std::memcpy(&kept.bytes, bytes, CODE_LIMIT);
+    if (known.learned == 0)
+        known.width = code.width;
+    else if (code.width != known.width)
+        known.sameWidth = false;
+    ++known.learned;
 }
 
 // The missing-glyph boxes as paths, which every reader shows (readers commonly leave

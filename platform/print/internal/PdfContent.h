@@ -33,6 +33,9 @@ public:
 
     // The stream of the sheet into out (replaced).
     void Write(const CSheet& sheet, std::string* out);
+    // Forgets what it knows of the document's fonts, whose codes a next document gives
+    // anew.
+    void ForgetFonts();
 
 private:
     struct CGraphics {
@@ -47,10 +50,30 @@ private:
         int render = 0;
     };
 
+    // What a glyph of a font is written as, known once the document has used it for a
+    // character: its code's bytes as a literal string holds them, and its width.
+    struct CKnownCode {
+        char32_t character = 0; // 0: not yet used
+        uint8_t length = 0;
+        uint32_t bytes = 0; // the first in the lowest
+        double width = 0;
+    };
+    struct CKnownCodes {
+        const CFont* font;
+        std::vector<CKnownCode> codes; // by glyph
+        double width;                  // of the first learned
+        bool sameWidth;                // every one learned is as wide as the first
+        size_t learned = 0;
+    };
+
     void WriteClip(const CSheetItem& item);
     void WriteFill(const CSheetItem& item);
     void WriteText(const CSheet& sheet, const CSheetItem& item);
     void ShowGlyphs(const CSheet& sheet, const CSheetItem& item);
+    bool ShowPlacedRun(const CSheet& sheet, const CSheetItem& item);
+    bool StartLine(double x, double shear, long long y);
+    CKnownCodes& KnownCodes(const CFont* font);
+    static void Learn(CFont* font, const CSheetCode& glyph, CKnownCodes& known);
     void DrawMissingGlyphs(const CSheet& sheet, const CSheetItem& item);
     // The form that draws the sheet's outline, asked of the document once per sheet.
     const std::string& FormOf(const CSheet& sheet, int outline);
@@ -75,6 +98,7 @@ private:
     std::vector<std::string> m_forms; // by outline of the sheet; unset until first drawn
     std::vector<bool> m_formKnown;
     std::string m_path; // an outline's path, reused
+    std::vector<CKnownCodes> m_known;
 };
 
 } // namespace pdf

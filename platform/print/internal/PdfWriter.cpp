@@ -66,6 +66,7 @@ void CPdfWriter::Begin(const std::string& title) {
     m_documentPage = m_page;
     m_pageObjects.clear();
     m_fonts.clear();
+    m_sheetContent.ForgetFonts();
     m_formNames.clear();
     m_formObjects.clear();
 }
@@ -216,6 +217,7 @@ void CPdfWriter::Drop() {
     m_out.Reset();
     m_content.clear();
     m_fonts.clear();
+    m_sheetContent.ForgetFonts();
     m_pageObjects.clear();
     m_formNames.clear();
     m_formObjects.clear();

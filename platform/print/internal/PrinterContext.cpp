@@ -3,6 +3,7 @@
 #include "platform/print/internal/PrinterFonts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -75,8 +76,52 @@ CRunPlace PlaceRun(const CPrinterFont& font, double width, const RECT& rect, UIN
     return place;
 }
 
+namespace {
+
+// A run whose glyphs each stand a column on from the one before: only its top and bottom
+// need every glyph. Across, its first and last inked glyphs decide, unless one near them
+// reaches further out than they do, which the font's reach bounds.
+bool UniformRunInk(const CPrinterFont& font, const char* text, size_t length, double x,
+                   double baseline, CInkBox* ink) {
+    auto inkOf = [&](size_t i) -> const CGlyphInk& {
+        return font.Ink(static_cast<unsigned char>(text[i]));
+    };
+    size_t first = 0;
+    while (first < length && !inkOf(first).inked)
+        ++first;
+    if (first == length)
+        return false;
+    size_t last = length - 1;
+    while (!inkOf(last).inked)
+        --last;
+    double top = HUGE_VAL, bottom = -HUGE_VAL;
+    for (size_t i = first; i <= last; ++i) {
+        const std::array<double, 2>& rows = font.InkRows(static_cast<unsigned char>(text[i]));
+        top = std::min(top, rows[0]);
+        bottom = std::max(bottom, rows[1]);
+    }
+    const double advance = font.Advance(' ');
+    const CGlyphInk& reach = font.InkReach();
+    double left = x + double(first) * advance + inkOf(first).left;
+    for (size_t i = first + 1; i <= last && x + double(i) * advance + reach.left < left; ++i) {
+        if (inkOf(i).inked)
+            left = std::min(left, x + double(i) * advance + inkOf(i).left);
+    }
+    double right = x + double(last) * advance + inkOf(last).right;
+    for (size_t i = last; i-- > first && x + double(i) * advance + reach.right > right;) {
+        if (inkOf(i).inked)
+            right = std::max(right, x + double(i) * advance + inkOf(i).right);
+    }
+    *ink = {left, baseline + top, right, baseline + bottom};
+    return true;
+}
+
+} // namespace
+
 bool RunInk(const CPrinterFont& font, const char* text, size_t length, double x, double baseline,
             CInkBox* ink) {
+    if (font.HasFixedAdvance())
+        return UniformRunInk(font, text, length, x, baseline, ink);
     bool inked = false;
     double pen = x;
     for (size_t i = 0; i < length; ++i) {

@@ -260,7 +260,8 @@ int16_t CPrinterDevice::RecordRun(CPrinterFont& font, const RECT& rect, UINT for
     item.rect = rect;
     item.colour = m_textColour;
     item.baseline = place.baseline;
-    item.glyphCount = uint32_t(m_sheet.glyphs.size()) - item.firstGlyph;
+    item.glyphCount =
+        uint32_t(item.advance > 0 ? m_sheet.codes.size() : m_sheet.glyphs.size()) - item.firstGlyph;
     item.missingCount = uint32_t(m_sheet.missing.size()) - item.firstMissing;
     if (item.missingCount) {
         const std::vector<COutlineStep>& outline = font.MissingGlyphOutline();
@@ -297,16 +298,31 @@ int16_t CPrinterDevice::DrawText(const char* text, size_t length, const RECT& re
     ApplyClip();
     CSheetItem item;
     item.kind = CSheetItem::Kind::Text;
-    item.firstGlyph = uint32_t(m_sheet.glyphs.size());
     item.firstMissing = uint32_t(m_sheet.missing.size());
-    m_sheet.items.push_back(item);
     // ANSI text is drawn in the font's own face, byte by byte.
     const std::array<char32_t, 256>& characters = AnsiCharacters();
     const uint32_t face = m_sheet.FaceIndex(font->OwnFace());
+    if (font->HasFixedAdvance() && font->Advance(' ') > 0) {
+        // Every glyph a column on from the one before: the run is placed once, and its
+        // glyphs are only their codes.
+        item.advance = font->Advance(' ');
+        item.x = place.x;
+        item.face = face;
+        item.firstGlyph = uint32_t(m_sheet.codes.size());
+        m_sheet.items.push_back(item);
+        m_sheet.codes.resize(item.firstGlyph + length);
+        CSheetCode* code = m_sheet.codes.data() + item.firstGlyph;
+        for (size_t i = 0; i < length; ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            code[i] = {uint32_t(font->Glyph(c)), characters[c]};
+        }
+        return RecordRun(*font, rect, format, width, inked, ink, place);
+    }
+    item.firstGlyph = uint32_t(m_sheet.glyphs.size());
+    m_sheet.items.push_back(item);
     // The run's glyphs in one block: the line is mostly its glyphs.
-    const size_t first = m_sheet.glyphs.size();
-    m_sheet.glyphs.resize(first + length);
-    CSheetGlyph* glyph = m_sheet.glyphs.data() + first;
+    m_sheet.glyphs.resize(item.firstGlyph + length);
+    CSheetGlyph* glyph = m_sheet.glyphs.data() + item.firstGlyph;
     double pen = place.x;
     for (size_t i = 0; i < length; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);

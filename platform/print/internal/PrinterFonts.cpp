@@ -123,6 +123,23 @@ std::array<CGlyphInk, 256> InkOf(FT_Face face, const std::string& file, int inde
     return ink;
 }
 
+CGlyphInk ReachOf(const std::array<CGlyphInk, 256>& ink) {
+    CGlyphInk reach;
+    for (const CGlyphInk& glyph : ink) {
+        if (!glyph.inked)
+            continue;
+        if (!reach.inked) {
+            reach = glyph;
+            continue;
+        }
+        reach.left = std::min(reach.left, glyph.left);
+        reach.top = std::min(reach.top, glyph.top);
+        reach.right = std::max(reach.right, glyph.right);
+        reach.bottom = std::max(reach.bottom, glyph.bottom);
+    }
+    return reach;
+}
+
 } // namespace
 
 std::unique_ptr<CPrinterFont> CPrinterFont::Create(const LOGFONT& font, int16_t unitsPerInch) {
@@ -196,6 +213,12 @@ std::unique_ptr<CPrinterFont> CPrinterFont::Create(const LOGFONT& font, int16_t 
     const double embolden = EmboldenOf(made->m_match.syntheticBold, made->m_scaleX, made->m_scaleY);
     const CFontScale scale{unitsPerEm, made->m_scaleX, made->m_scaleY, made->m_shearX, embolden};
     made->m_ink = InkOf(face.get(), made->m_match.file, made->m_match.index, made->m_glyphs, scale);
+    made->m_inkReach = ReachOf(made->m_ink);
+    for (int c = 0; c < 256; ++c) {
+        const CGlyphInk& ink = made->m_ink[c];
+        made->m_inkRows[c] = ink.inked ? std::array<double, 2>{ink.top, ink.bottom}
+                                       : std::array<double, 2>{HUGE_VAL, -HUGE_VAL};
+    }
 
     made->m_logFont = font;
     made->m_own = {made->m_match, made->m_scaleX, made->m_scaleY, made->m_shearX};

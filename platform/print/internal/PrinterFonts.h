@@ -91,10 +91,18 @@ public:
     int Utf8Length(BYTE c) const { return m_utf8Length[c]; }
 
     double TextWidth(const char* text, size_t length) const;
+    // Whether every byte advances alike (a monospaced face, or a width given).
+    bool HasFixedAdvance() const { return m_fixedAdvance; }
 
     // The ink of each byte's glyph as drawn in this font (synthetic bold and slant
     // included), at least as large as the glyph.
     const CGlyphInk& Ink(BYTE c) const { return m_ink[c]; }
+    // How far any byte's glyph reaches from its pen: the least left and top, the greatest
+    // right and bottom of them all; not inked when none has ink.
+    const CGlyphInk& InkReach() const { return m_inkReach; }
+    // The top and bottom of each byte's ink; a byte without ink reaches neither up nor down
+    // (infinitely low and high), so that the extent of a line needs no test per byte.
+    const std::array<double, 2>& InkRows(BYTE c) const { return m_inkRows[c]; }
 
     // The face and glyph that draw a Unicode character: the font's own face where it has
     // the glyph, else the face fontconfig chooses for the character among those that
@@ -157,4 +165,6 @@ private:
     std::array<std::array<char, 4>, 256> m_utf8{};
     std::array<uint8_t, 256> m_utf8Length{};
     std::array<CGlyphInk, 256> m_ink{};
+    CGlyphInk m_inkReach;
+    std::array<std::array<double, 2>, 256> m_inkRows{};
 };

@@ -324,9 +324,8 @@ void CPsWriter::ShowGlyphs(const CSheet& sheet, const CSheetItem& item) {
         pen = x;
         rise = shift;
     };
-    const CSheetGlyph* glyphs = sheet.glyphs.data() + item.firstGlyph;
     for (uint32_t i = 0; i < item.glyphCount; ++i) {
-        const CSheetGlyph& glyph = glyphs[i];
+        const CSheetGlyph glyph = sheet.GlyphOf(item, i);
         if (glyph.face != faceIndex) {
             int index = -1;
             ps::CFont* next = FontFor(sheet.faces[glyph.face], &index);
