@@ -365,6 +365,46 @@ TEST_F(FontDialogTest, CancelKeepsTheFaceAndATypedNameNotListedIsRefused) {
     EXPECT_STREQ(font.lfFaceName, "DejaVu Sans Mono");
 }
 
+// A typed name is taken whole in any case, with the list's spelling, as -f takes it; a
+// part of a name, or a face the list does not offer, is refused.
+TEST_F(FontDialogTest, ATypedNameIsTakenInAnyCaseWithTheListsSpelling) {
+    SetMessageBoxMode(MessageBoxMode::Modal);
+    const struct {
+        const char* typed;
+        const char* chosen; // null: refused
+    } cases[] = {
+        {"dejavu sans MONO", "DejaVu Sans Mono"},
+        {"LIBERATION MONO", "Liberation Mono"},
+        {"Liberation", nullptr},
+        {"DejaVu Sans", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        LOGFONT font = Face("Courier New");
+        std::string message;
+        BOOL chosen = Choose(&font, [&](HWND d) {
+            SetWindowText(GetDlgItem(d, IDC_FONT_FACE), "");
+            SimulateTyping(d, c.typed);
+            EXPECT_EQ(Text(d, IDC_FONT_FACE), c.typed);
+            if (c.chosen) {
+                SimulateKey(d, VK_RETURN);
+                return;
+            }
+            RunLater(0, [&] {
+                message = GetMessageBoxText();
+                AnswerMessageBox(IDOK);
+            });
+            SimulateKey(d, VK_RETURN);
+            SimulateClick(GetDlgItem(d, IDCANCEL));
+        });
+        EXPECT_EQ(chosen != FALSE, c.chosen != nullptr);
+        EXPECT_STREQ(font.lfFaceName, c.chosen ? c.chosen : "Courier New");
+        EXPECT_EQ(message.find("There is no font with that name.") != std::string::npos,
+                  c.chosen == nullptr)
+            << message;
+    }
+}
+
 TEST_F(FontDialogTest, UpAndDownInTheFaceNameMoveThroughTheListAndTypingReplacesTheName) {
     LOGFONT font = Face("DejaVu Sans Mono");
     std::string last;
