@@ -42,6 +42,9 @@ bool CPrintDevice::IsBusy() const {
 int16_t CPrintDevice::EndDocWithoutWaiting() {
     return ::EndDocWithoutWaiting(m_dc);
 }
+bool CPrintDevice::IsDeliveringAside() const {
+    return ::IsDeliveringAside(m_dc) != FALSE;
+}
 HFONT CPrintDevice::SelectObject(HFONT font) {
     return ::SelectObject(m_dc, font);
 }

@@ -30,6 +30,9 @@ public:
     // wait for it without blocking the window (IsPrinterBusy, EndDocWithoutWaiting).
     bool IsBusy() const;
     int16_t EndDocWithoutWaiting();
+    // While the ended document is on its way in a delivery that needs no more of the
+    // job's steps than asking for the result (IsDeliveringAside).
+    bool IsDeliveringAside() const;
     HFONT SelectObject(HFONT font);
     // The family the font is drawn with on this device; empty when the device has no face
     // for it, nor a face of its own to stand in.

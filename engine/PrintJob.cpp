@@ -119,6 +119,11 @@ int32_t CPrintJob::GetPercent() const {
     return int32_t(std::clamp<int64_t>(percent, 0, 100));
 }
 
+bool CPrintJob::IsDelivering() const {
+    return m_deliverAside && m_step == &CPrintJob::FinishStep && !m_cancel && m_error >= 0 &&
+           m_device.IsDeliveringAside();
+}
+
 void CPrintJob::ReadFileTime() {
     struct stat status;
     if (stat(m_path.c_str(), &status) == 0)
@@ -308,12 +313,17 @@ int16_t CPrintJob::FinishStep() {
     }
     // The printer may still be delivering the document: come back for the result.
     int16_t ended = m_device.EndDocWithoutWaiting();
+    if (ended == 0 && !m_deliverAside && m_device.IsDeliveringAside())
+        ended = m_device.EndDoc();
     if (ended == 0)
         return 1;
     m_error = ended < 0 ? ended : 0;
     if (m_error < 0) {
         m_status = "error: " + ErrorName(m_error);
         m_reason = GetPrintFailureReason();
+        // Delivered aside, the document may fail while the next job runs: its reason is
+        // this job's, not the next one's.
+        ClearPrintFailure();
         return 0;
     }
     // With pages chosen, the count is of those printed; else of the file's pages.

@@ -38,6 +38,11 @@ public:
     void Cancel();
     // How far composition has read the file, 0 to 100.
     int32_t GetPercent() const;
+    // With m_deliverAside, the job has ended its document and waits only for its
+    // delivery, which goes on without its steps (a file being made durable and named):
+    // the next job may run meanwhile. Step gives the result once it is known, and the
+    // final status only then.
+    bool IsDelivering() const;
 
     // Sets the cell geometry from the device and the setup; FALSE when the setup gives
     // no usable layout on this device (nothing may then be drawn).
@@ -73,6 +78,9 @@ public:
     // Copies the job itself prints, one after the other, each starting on a sheet of its
     // own (for printers that make no copies of their own).
     int m_copies = 1;
+    // Set by a runner that lets the next job run while this one's file is made durable
+    // and named (IsDelivering); without it the finish step waits for that.
+    bool m_deliverAside = false;
     // The pages of one copy that went onto sheets.
     uint32_t m_pagesPrinted = 0;
     StepOperation m_step = nullptr;

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include <strings.h>
 
@@ -36,6 +37,9 @@ constexpr int kStatusTabStop = 64;
 // Paths are held whole: a path cut to fit a smaller buffer would queue another file, or
 // none. 4096 is the system's longest path.
 constexpr int kPathBufferSize = 4096;
+// How long the window's thread waits at a time when it has nothing to do but wait for a
+// file to be named.
+constexpr std::chrono::milliseconds kDeliveryPoll{1};
 // More would not be seen, and painting costs more than printing.
 constexpr int kProgressPerSecond = 30;
 
@@ -143,28 +147,23 @@ BOOL CMainDialog::StepQueue() {
         ShowProgress(true);
     if (m_paused)
         return FALSE;
+    StepFinishing();
     BOOL more = FALSE;
     if (m_currentJob) {
-        if (m_currentJob->Step()) {
+        if (!m_currentJob->Step()) {
+            std::unique_ptr<CPrintJob> job = std::move(m_currentJob);
+            ShowNoCurrentJob();
+            if (m_finishing.empty())
+                RetireJob(std::move(job));
+            else
+                m_finishing.push_back({std::move(job), true});
+        } else if (m_currentJob->IsDelivering()) {
+            // Its file is made durable and named meanwhile: the next job starts now.
+            m_finishing.push_back({std::move(m_currentJob), false});
+            ShowNoCurrentJob();
+        } else {
             ShowProgress(false);
             more = TRUE;
-        } else {
-            std::unique_ptr<CPrintJob> job = std::move(m_currentJob);
-            if (m_exitWhenDone)
-                g_runReport.JobFinished(*job);
-            RemoveQueueEntry(job.get());
-            m_progressDue = m_progressHidden = false;
-            SetDlgItemText(IDC_CURRENT_FILE, "[none]");
-            SetDlgItemText(IDC_CURRENT_STATUS, "");
-            m_statusShown.clear();
-            m_meter.ShowText(FALSE);
-            m_meter.SetPos(0);
-            std::string entry = job->m_fileName + "\t" + job->m_status;
-            SendDlgItemMessage(IDC_COMPLETED, LB_ADDSTRING, 0, LPARAM(entry.c_str()));
-            auto count = int(SendDlgItemMessage(IDC_COMPLETED, LB_GETCOUNT));
-            SendDlgItemMessage(IDC_COMPLETED, LB_SETTOPINDEX, WPARAM(count - 1));
-            if (SendDlgItemMessage(IDC_COMPLETED, LB_GETCOUNT) > kMaxCompleted)
-                SendDlgItemMessage(IDC_COMPLETED, LB_DELETESTRING, 0);
         }
     }
     if (!m_currentJob && !more && !m_queue.empty()) {
@@ -183,12 +182,50 @@ BOOL CMainDialog::StepQueue() {
         m_lastProgressShown = {};
         more = TRUE;
     }
+    if (!m_finishing.empty()) {
+        // Nothing to do but wait for a delivery: the window's thread need not spin.
+        if (!more)
+            std::this_thread::sleep_for(kDeliveryPoll);
+        more = TRUE;
+    }
     if (m_exitWhenDone && !more) {
         // Destroying the window deletes this object: nothing of it may be touched after.
         DestroyWindow();
         return FALSE;
     }
     return more;
+}
+
+void CMainDialog::ShowNoCurrentJob() {
+    m_progressDue = m_progressHidden = false;
+    SetDlgItemText(IDC_CURRENT_FILE, "[none]");
+    SetDlgItemText(IDC_CURRENT_STATUS, "");
+    m_statusShown.clear();
+    m_meter.ShowText(FALSE);
+    m_meter.SetPos(0);
+}
+
+void CMainDialog::RetireJob(std::unique_ptr<CPrintJob> job) {
+    if (m_exitWhenDone)
+        g_runReport.JobFinished(*job);
+    RemoveQueueEntry(job.get());
+    std::string entry = job->m_fileName + "\t" + job->m_status;
+    SendDlgItemMessage(IDC_COMPLETED, LB_ADDSTRING, 0, LPARAM(entry.c_str()));
+    auto count = int(SendDlgItemMessage(IDC_COMPLETED, LB_GETCOUNT));
+    SendDlgItemMessage(IDC_COMPLETED, LB_SETTOPINDEX, WPARAM(count - 1));
+    if (SendDlgItemMessage(IDC_COMPLETED, LB_GETCOUNT) > kMaxCompleted)
+        SendDlgItemMessage(IDC_COMPLETED, LB_DELETESTRING, 0);
+}
+
+void CMainDialog::StepFinishing() {
+    while (!m_finishing.empty()) {
+        CFinishing& oldest = m_finishing.front();
+        if (!oldest.done && oldest.job->Step())
+            return;
+        std::unique_ptr<CPrintJob> job = std::move(oldest.job);
+        m_finishing.pop_front();
+        RetireJob(std::move(job));
+    }
 }
 
 // Only a window that can be seen is worth painting: a minimized one, or one never shown
@@ -240,6 +277,8 @@ void CMainDialog::QueueFile(const CRunOptions* options) {
 
 void CMainDialog::QueueJob(std::unique_ptr<CPrintJob> job, const CRunOptions* options) {
     job->SetSetup(m_setup);
+    // The queue goes on while a finished job's file is named (StepQueue).
+    job->m_deliverAside = true;
     if (options) {
         ApplyRunOptions(*options, job->m_setup, job->m_copies);
         job->m_pageRanges = options->pages;
@@ -436,6 +475,16 @@ void CMainDialog::OnClose() {
 }
 
 void CMainDialog::OnDestroy() {
+    // The files of the jobs that have ended their documents are whole: they are named
+    // before the program goes.
+    for (CFinishing& finishing : m_finishing) {
+        if (!finishing.done)
+            while (finishing.job->Step())
+                std::this_thread::sleep_for(kDeliveryPoll);
+        if (m_exitWhenDone)
+            g_runReport.JobFinished(*finishing.job);
+    }
+    m_finishing.clear();
     if (m_exitWhenDone)
         for (const std::unique_ptr<CPrintJob>& job : m_queue)
             g_runReport.JobDiscarded(*job);

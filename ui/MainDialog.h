@@ -78,6 +78,22 @@ private:
     void SelectSetupName(const char* name);
     bool CanShowProgress();
     void ShowProgress(bool now);
+    // The current job has gone: the window shows none.
+    void ShowNoCurrentJob();
+    // A finished job leaves the queue list for the completed list (and the run's report).
+    void RetireJob(std::unique_ptr<CPrintJob> job);
+    // Retires the finishing jobs from the oldest on, as far as their deliveries are done.
+    void StepFinishing();
+
+    // Jobs that have ended their documents and wait for their delivery (a file being
+    // made durable and named) while the next job prints, and the jobs that finished after
+    // them, oldest first: a job is retired only after those before it, so that the report
+    // and the completed list keep the queue's order, and only once its file is named.
+    struct CFinishing {
+        std::unique_ptr<CPrintJob> job;
+        bool done = false; // its last step has run
+    };
+    std::deque<CFinishing> m_finishing;
 
     std::chrono::steady_clock::time_point m_lastProgressShown{};
     std::string m_statusShown;     // what label 114 shows of the current job

@@ -62,12 +62,18 @@ bool RemoveIfUnlocked(int folderFd, const char* name) {
     return removed;
 }
 
-// The signal handler may only read these: a path is written before its slot is marked
-// in use, and a slot is marked free before its path changes.
-constexpr int kWatchSlots = 8;
+// The signal handler may only read these: a slot is claimed, its path written, and only
+// then marked in use; a slot is marked free before its path changes. Slots are claimed
+// atomically, since documents are named on a thread of their own. Enough for the
+// documents a run has finished and not yet named, and the one it is writing.
+constexpr int kWatchSlots = 64;
 constexpr size_t kWatchPathSize = 4352;
+constexpr int kSlotFree = 0;
+constexpr int kSlotInUse = 1;
+constexpr int kSlotClaimed = 2;
 char g_watchedPaths[kWatchSlots][kWatchPathSize];
-volatile std::sig_atomic_t g_watchedInUse[kWatchSlots];
+std::atomic<int> g_watchedState[kWatchSlots];
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
 std::atomic<bool> g_handlersInstalled{false};
 
 void RemoveWatchedAndStop(int signal) {
@@ -169,11 +175,11 @@ int WatchTempFile(const std::string& path) {
         return -1;
     InstallSignalHandlers();
     for (int slot = 0; slot < kWatchSlots; ++slot) {
-        if (g_watchedInUse[slot])
+        int expected = kSlotFree;
+        if (!g_watchedState[slot].compare_exchange_strong(expected, kSlotClaimed))
             continue;
         std::memcpy(g_watchedPaths[slot], path.c_str(), path.size() + 1);
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        g_watchedInUse[slot] = 1;
+        g_watchedState[slot].store(kSlotInUse);
         return slot;
     }
     return -1;
@@ -182,13 +188,12 @@ int WatchTempFile(const std::string& path) {
 // Async-signal-safe: the signal handler calls it.
 void RemoveWatchedTempFiles() {
     for (int slot = 0; slot < kWatchSlots; ++slot)
-        if (g_watchedInUse[slot])
+        if (g_watchedState[slot].load() == kSlotInUse)
             unlink(g_watchedPaths[slot]);
 }
 
 void UnwatchTempFile(int slot) {
     if (slot < 0 || slot >= kWatchSlots)
         return;
-    g_watchedInUse[slot] = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
+    g_watchedState[slot].store(kSlotFree);
 }

@@ -48,6 +48,7 @@ public:
     // For a printer that delivers in the background (Gdi.h); others never wait.
     virtual bool IsBusy() { return false; }
     virtual int16_t EndDocWithoutWaiting() { return EndDoc(); }
+    virtual bool IsDeliveringAside() { return false; }
 
     // One line of 8-bit ANSI text in the selected font, aligned in rect as format says.
     // Returns the line's height.

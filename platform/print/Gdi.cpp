@@ -121,6 +121,9 @@ BOOL IsPrinterBusy(HDC dc) {
 int16_t EndDocWithoutWaiting(HDC dc) {
     return dc ? dc->EndDocWithoutWaiting() : SP_ERROR;
 }
+BOOL IsDeliveringAside(HDC dc) {
+    return dc && dc->IsDeliveringAside() ? TRUE : FALSE;
+}
 
 void SetFaceName(LOGFONT& font, std::string_view name) {
     // Up to a NUL, as a C string would be read.

@@ -144,6 +144,11 @@ std::string GetDocumentFile(HDC dc);
 // returns 0 while the document is still on its way: call it again for the result.
 BOOL IsPrinterBusy(HDC dc);
 int16_t EndDocWithoutWaiting(HDC dc);
+// Not of the original platform: TRUE while the document EndDocWithoutWaiting ended is on
+// its way in a delivery that needs nothing more of the caller (a file being made durable
+// and named), so that the next document may be made on another context meanwhile. The
+// result is still had by calling EndDocWithoutWaiting again.
+BOOL IsDeliveringAside(HDC dc);
 // Not of the original platform: why printing failed since the last CreateDC or CreateIC,
 // as the system or the print server said it ("No space left on device", "/srv/out:
 // Permission denied", the server's status message); empty when nothing said why. The

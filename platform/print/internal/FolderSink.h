@@ -1,14 +1,19 @@
 // Documents as files in a folder: each is written under a hidden temporary name, locked
 // while it is written (what a killed run left is removed by the next) and removed should
-// the program be stopped by a signal, and takes its final name only when it is complete,
-// never replacing an existing file. Writes are gathered into large pieces. A failure
-// gives its reason (GetPrintFailureReason).
+// the program be stopped by a signal, and takes its final name only when it is complete
+// and on the disk, never replacing an existing file. Writes are gathered into large
+// pieces. A finished document is synced and named on a thread of the sinks' own, a batch
+// of documents at a time, while the next one is written (PollClose). A failure gives its
+// reason (GetPrintFailureReason).
 #pragma once
 
 #include "platform/print/internal/OutputSink.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+struct CFinishedDocument;
 
 // The file name a document is saved under, without the extension: the printed file's
 // name from "Quorvel: NAME", or the whole document name, or "document" when that would
@@ -34,11 +39,12 @@ public:
     int16_t CloseDocument() override;
     void DiscardDocument() override;
     std::string DeliveredFile() const override { return m_delivered; }
+    int16_t PollClose() override;
+    bool DeliversAside() const override { return true; }
 
 private:
-    int16_t Publish();
-    int16_t PublishOverReservation(const std::string& name);
     int16_t WriteOut(const unsigned char* data, size_t length);
+    int16_t TakeResult();
 
     std::string m_folder;
     std::string m_extension;
@@ -51,4 +57,5 @@ private:
     int16_t m_writeError = 0;
     std::string m_openedFolder; // the folder of the open document, expanded
     std::string m_delivered;
+    std::shared_ptr<CFinishedDocument> m_finished; // with the namer, until its result is taken
 };

@@ -33,4 +33,7 @@ public:
     // while the delivery is under way; called again, it gives the result once known.
     virtual bool IsBusy() { return false; }
     virtual int16_t PollClose() { return CloseDocument(); }
+    // Whether a document PollClose is still delivering may be left to it while the next
+    // document is made on another context: its delivery needs nothing more of the caller.
+    virtual bool DeliversAside() const { return false; }
 };

@@ -154,10 +154,13 @@ int16_t CPrinterDevice::EndPage() {
 }
 
 int16_t CPrinterDevice::EndDoc() {
-    int16_t ended = 0;
-    while ((ended = EndDocWithoutWaiting()) == 0) {
-    }
-    return ended;
+    const int16_t ended = EndDocWithoutWaiting();
+    if (ended != 0 || !m_closing)
+        return ended;
+    // The sink waits for its delivery itself, without spinning.
+    const int16_t closed = m_sink->CloseDocument();
+    m_closing = false;
+    return closed < 0 ? closed : 1;
 }
 
 bool CPrinterDevice::IsBusy() {
@@ -186,6 +189,10 @@ int16_t CPrinterDevice::EndDocWithoutWaiting() {
     m_docOpen = false;
     m_closing = true;
     return PollClosing();
+}
+
+bool CPrinterDevice::IsDeliveringAside() {
+    return m_closing && m_sink->DeliversAside();
 }
 
 // 0 while the sink still delivers the ended document, else EndDoc's result.

@@ -48,6 +48,7 @@ public:
     std::string DocumentFile() const override;
     bool IsBusy() override;
     int16_t EndDocWithoutWaiting() override;
+    bool IsDeliveringAside() override;
 
     int16_t DrawText(const char* text, size_t length, const RECT& rect, UINT format) override;
     POINT TextExtent(const char* text, size_t length) override;
