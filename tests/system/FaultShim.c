@@ -10,12 +10,18 @@
  *                                    with the library built with FaultAlloc.c
  *   QUORVEL_FAULT_NO_LINKS=1         a file system with neither hard links nor
  *                                    RENAME_NOREPLACE: linkat fails with EPERM, renameat2
- *                                    with EINVAL */
+ *                                    with EINVAL
+ *   QUORVEL_FAULT_FSYNC_FAIL_AT=N    the Nth fsync of a document being written (a
+ *                                    ".quorvel-....part" file) fails with EIO
+ *   QUORVEL_FAULT_FSYNC_DELAY_MS=N   every fsync of such a document takes N ms more
+ *   QUORVEL_FAULT_RENAME_FAIL_AT=N   the Nth renameat2 that refuses to replace fails with
+ *                                    EIO */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <stdatomic.h>
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
@@ -80,11 +86,52 @@ ssize_t read(int fd, void* buffer, size_t count) {
     return real(fd, buffer, count);
 }
 
+/* A document of a folder sink under its temporary name. */
+static int IsDocumentBeingWritten(int fd) {
+    char link[64];
+    char path[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t length = readlink(link, path, sizeof path - 1);
+    if (length < 0)
+        return 0;
+    path[length] = '\0';
+    const char* name = strrchr(path, '/');
+    return name && strncmp(name, "/.quorvel-", 10) == 0 && length > 5 &&
+           strcmp(path + length - 5, ".part") == 0;
+}
+
+/* Calls are counted on whatever thread makes them. */
+static atomic_llong g_fsyncs;
+static atomic_llong g_renames;
+
+int fsync(int fd) {
+    static int (*real)(int);
+    if (!real)
+        real = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+    if (IsDocumentBeingWritten(fd)) {
+        long long delay = Setting("QUORVEL_FAULT_FSYNC_DELAY_MS");
+        if (delay > 0) {
+            const struct timespec pause = {delay / 1000, (delay % 1000) * 1000 * 1000};
+            nanosleep(&pause, NULL);
+        }
+        if (atomic_fetch_add(&g_fsyncs, 1) + 1 == Setting("QUORVEL_FAULT_FSYNC_FAIL_AT")) {
+            errno = EIO;
+            return -1;
+        }
+    }
+    return real(fd);
+}
+
 int renameat2(int oldFolder, const char* oldName, int newFolder, const char* newName,
               unsigned flags) {
     static int (*real)(int, const char*, int, const char*, unsigned);
     if (getenv("QUORVEL_FAULT_NO_LINKS") && (flags & RENAME_NOREPLACE)) {
         errno = EINVAL;
+        return -1;
+    }
+    if ((flags & RENAME_NOREPLACE) &&
+        atomic_fetch_add(&g_renames, 1) + 1 == Setting("QUORVEL_FAULT_RENAME_FAIL_AT")) {
+        errno = EIO;
         return -1;
     }
     if (!real)

@@ -7,12 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <climits>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -386,6 +391,132 @@ TEST(Reliability, ADocumentsFolderThatCannotBeMadeIsNamedAndNotKept) {
 
 // A process id that no process of this namespace has: a run in a namespace of its own
 // is given it, as a container's processes have ids the host does not know.
+bool PassesCheck(const std::string& pdf) {
+    return testsupport::RunCommand({"qpdf", "--check", pdf}).status == 0;
+}
+
+// Copies of the sample under the names given, in home; their paths.
+std::vector<std::string> SampleCopies(const testsupport::TempWindowsDir& home,
+                                      const std::vector<std::string>& names) {
+    std::vector<std::string> paths;
+    for (const std::string& name : names) {
+        WriteFile(home.File(name), ReadFile(Sample()));
+        paths.push_back(home.File(name));
+    }
+    return paths;
+}
+
+TEST(Reliability, ARunKilledAnywhereLeavesNoFinalNameOnAPartialFile) {
+    testsupport::TempWindowsDir inputs;
+    std::vector<std::string> files;
+    for (int f = 1; f <= 24; ++f)
+        files.push_back(LinesFile(inputs, "f" + std::to_string(f) + ".txt", 30000));
+    // Killed at points spread over the run: once a file is being written, once so many are
+    // named, each a little later by a random time.
+    std::mt19937 random(22);
+    std::uniform_int_distribution<int> jitterUs(0, 20000);
+    int checked = 0;
+    int killedBetweenFiles = 0;
+    for (size_t namedBefore : {0, 0, 1, 3, 6, 10, 15, 21}) {
+        testsupport::TempWindowsDir home;
+        const int jitter = jitterUs(random);
+        SCOPED_TRACE("killed " + std::to_string(jitter) + " us after " +
+                     std::to_string(namedBefore) + " files");
+        CBackgroundRun run({"HOME=" + home.Path()}, files, home.File("out"), home.File("err"));
+        testsupport::WaitUntil(
+            [&] {
+                std::vector<std::string> names = Output(home);
+                return names.size() > namedBefore &&
+                       (HoldsTemporaryFile(names) || names.size() >= files.size());
+            },
+            60000);
+        std::this_thread::sleep_for(std::chrono::microseconds(jitter));
+        kill(run.Pid(), SIGKILL);
+        const int status = run.Wait();
+        int named = 0;
+        for (const std::string& name : Output(home)) {
+            if (name[0] == '.')
+                continue;
+            ++named;
+            EXPECT_TRUE(PassesCheck(home.File("Documents/Quorvel/" + name))) << name;
+        }
+        checked += named;
+        if (WIFSIGNALED(status) && named > 0 && named < int(files.size()))
+            ++killedBetweenFiles;
+        // The next run removes what the killed one was writing, and prints whole.
+        if (namedBefore == 3) {
+            CRun again = RunQuorvel(home, {files[0]});
+            ASSERT_EQ(again.status, 0) << again.err;
+            EXPECT_FALSE(HoldsTemporaryFile(Output(home)));
+        }
+    }
+    EXPECT_GT(checked, 0);
+    EXPECT_GT(killedBetweenFiles, 0) << "no kill fell in the middle of the run";
+}
+
+TEST(Reliability, EachReportLineFollowsItsFileAndTheRunEndsWithEveryFileNamed) {
+    testsupport::TempWindowsDir home;
+    const std::vector<std::string> names = {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"};
+    const std::vector<std::string> files = SampleCopies(home, names);
+    const std::string lines = home.File("lines");
+    ASSERT_EQ(testsupport::RunCommand({"mkfifo", lines}).status, 0);
+    // Each sync takes a tenth of a second more: a line told before its file were named
+    // would find no file, and a run that ended before the last one it.
+    CBackgroundRun run(WithFaults({"HOME=" + home.Path(), "QUORVEL_FAULT_FSYNC_DELAY_MS=100"}),
+                       files, lines, home.File("err"));
+    std::FILE* reader = std::fopen(lines.c_str(), "r");
+    ASSERT_NE(reader, nullptr);
+    std::vector<std::string> told;
+    char line[4096];
+    while (std::fgets(line, sizeof line, reader)) {
+        std::string text = line;
+        told.push_back(text);
+        const size_t arrow = text.find(" -> ~/");
+        ASSERT_NE(arrow, std::string::npos) << text;
+        const std::string path = home.Path() + text.substr(arrow + 5, text.size() - arrow - 6);
+        EXPECT_TRUE(FileExists(path)) << text;
+        EXPECT_TRUE(PassesCheck(path)) << text;
+    }
+    std::fclose(reader);
+    const int status = run.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(home.File("err"));
+    std::vector<std::string> expected;
+    for (const std::string& name : names)
+        expected.push_back(name + ": Completed (1 pages) -> ~/Documents/Quorvel/" + name +
+                           ".pdf\n");
+    EXPECT_EQ(told, expected);
+    std::vector<std::string> pdfs;
+    for (const std::string& name : names)
+        pdfs.push_back(name + ".pdf");
+    EXPECT_EQ(Output(home), pdfs);
+}
+
+TEST(Reliability, ASyncOrANameThatFailsIsThatJobsFailure) {
+    struct CCase {
+        std::string fault;
+        std::string reason; // after the folder, when the failure names it
+        bool namesFolder;
+    };
+    const CCase cases[] = {
+        {"QUORVEL_FAULT_FSYNC_FAIL_AT=2", "Input/output error", false},
+        {"QUORVEL_FAULT_RENAME_FAIL_AT=2", "Input/output error", true},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.fault);
+        testsupport::TempWindowsDir home;
+        const std::vector<std::string> files = SampleCopies(home, {"a.txt", "b.txt", "c.txt"});
+        CRun run = RunLine(ProgramCommand(WithFaults({"HOME=" + home.Path(), c.fault}), files));
+        const std::string folder = RealPath(home.File("Documents/Quorvel"));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "a.txt: Completed (1 pages) -> ~/Documents/Quorvel/a.txt.pdf\n"
+                           "c.txt: Completed (1 pages) -> ~/Documents/Quorvel/c.txt.pdf\n");
+        EXPECT_EQ(run.err, "b.txt: error: General error: " +
+                               (c.namesFolder ? folder + ": " : std::string()) + c.reason + "\n");
+        EXPECT_EQ(Output(home), (std::vector<std::string>{"a.txt.pdf", "c.txt.pdf"}));
+    }
+}
+
 int UnusedProcessId() {
     int highest = std::atoi(ReadFile("/proc/sys/kernel/pid_max").c_str());
     for (int id = highest - 100; id > highest - 10000; id -= 97)
