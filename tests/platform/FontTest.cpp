@@ -2,6 +2,7 @@
 // come out in the PDF as the logical font asks, read back with poppler's tools.
 #include "platform/print/DeviceContext.h"
 #include "platform/print/Gdi.h"
+#include "platform/print/internal/PrinterContext.h"
 #include "platform/print/internal/PrinterFonts.h"
 #include "tests/platform/PrintTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -330,6 +331,52 @@ TEST(FontCache, AFontMadeAgainIsTheSameAndADifferentOneIsNotTakenForIt) {
     EXPECT_FALSE(sameInk(slanted, first));
     // And the first again, after the others: still itself.
     EXPECT_TRUE(sameInk(make(plain), first));
+}
+
+// The font objects of a run's jobs that ask for the same font share its realization; a
+// font that differs in anything it is made from has one of its own.
+TEST(FontCache, ObjectsOfOneFontShareARealizationAndOtherFontsDoNot) {
+    auto realize = [](const LOGFONT& logical, int16_t unitsPerInch) {
+        CFontObject object;
+        object.logFont = logical;
+        CPrinterFont* font = RealizePrinterFont(&object, unitsPerInch);
+        // Kept while another object holds it, as the next job's font would.
+        return std::make_pair(font, std::move(object.realization));
+    };
+    const LOGFONT plain = Logical("Courier New");
+    auto [first, held] = realize(plain, 600);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(realize(plain, 600).first, first);
+    // A height of 0 takes its size from the device; any other does not.
+    EXPECT_EQ(realize(plain, 300).first, first);
+    LOGFONT deviceSize = plain;
+    deviceSize.lfHeight = 0;
+    auto [at600, held600] = realize(deviceSize, 600);
+    EXPECT_EQ(realize(deviceSize, 600).first, at600);
+    EXPECT_NE(realize(deviceSize, 300).first, at600);
+
+    struct CCase {
+        const char* what;
+        void (*change)(LOGFONT&);
+    };
+    const CCase cases[] = {
+        {"height", [](LOGFONT& f) { f.lfHeight = 101; }},
+        {"width", [](LOGFONT& f) { f.lfWidth = 40; }},
+        {"weight", [](LOGFONT& f) { f.lfWeight = FW_BOLD; }},
+        {"italic", [](LOGFONT& f) { f.lfItalic = 1; }},
+        {"pitch", [](LOGFONT& f) { f.lfPitchAndFamily = VARIABLE_PITCH; }},
+        {"face", [](LOGFONT& f) { std::strncpy(f.lfFaceName, "DejaVu Sans Mono", LF_FACESIZE); }},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        LOGFONT other = plain;
+        c.change(other);
+        auto [font, holding] = realize(other, 600);
+        ASSERT_NE(font, nullptr);
+        EXPECT_NE(font, first);
+        EXPECT_EQ(realize(other, 600).first, font);
+    }
+    EXPECT_EQ(realize(plain, 600).first, first);
 }
 
 namespace {

@@ -166,6 +166,13 @@ std::string DscBox(const CSheetSize& size) {
            std::to_string(int(std::ceil(size.height - 0.005)));
 }
 
+// The PDF with its objects and streams laid open, without what differs from one run to
+// the next (its dates and its ID).
+std::string ComparablePdf(const std::string& pdf) {
+    return Shell("qpdf --qdf --object-streams=disable --compress-streams=n --decode-level=all " +
+                 ShellQuoted(pdf) + " - | grep -av 'CreationDate\\|ModDate\\|/ID \\['");
+}
+
 class CommandLineRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -355,6 +362,48 @@ TEST_F(CommandLineRun, LayoutOrientationHeadingAndFontOptionsReachTheSheets) {
         ASSERT_EQ(run.status, 0) << run.err;
         std::string fonts = Shell("pdffonts " + ShellQuoted(out));
         EXPECT_NE(fonts.find(face), std::string::npos) << family << "\n" << fonts;
+    }
+}
+
+// The jobs of a run share fonts and font subsets where their setups agree; each file comes
+// out as it does in a run of its own, after files of other sizes, faces and glyphs.
+TEST_F(CommandLineRun, EachFileOfARunPrintsAsInARunOfItsOwn) {
+    WriteFile(File("c.txt"), "Quick zephyrs blow, vexing daft Jim: \xC3\x84\xC3\x96\xC3\x9C "
+                             "\xE6\x97\xA5\xE6\x9C\xAC\n");
+    struct CJob {
+        std::vector<std::string> options; // all the run's options before the file
+        std::string file;
+        std::string pdf; // its name in the run of all of them
+    };
+    const std::string mono = "DejaVu Sans Mono";
+    const CJob jobs[] = {
+        {{}, "a.txt", "a.txt.pdf"},
+        {{"-4"}, "b.txt", "b.txt.pdf"},
+        {{"-4"}, "a.txt", "a.txt (2).pdf"},
+        {{"-4", "-f", mono}, "c.txt", "c.txt.pdf"},
+        {{"-4", "-f", mono}, "a.txt", "a.txt (3).pdf"},
+        {{"-4", "-f", mono, "-2"}, "c.txt", "c.txt (2).pdf"},
+    };
+    std::vector<std::string> all;
+    std::vector<std::string> options;
+    for (const CJob& job : jobs) {
+        for (size_t i = options.size(); i < job.options.size(); ++i)
+            all.push_back(job.options[i]);
+        options = job.options;
+        all.push_back(File(job.file));
+    }
+    CRun run = Run(all);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const CJob& job : jobs) {
+        SCOPED_TRACE(job.pdf);
+        testsupport::TempWindowsDir alone;
+        std::vector<std::string> arguments = job.options;
+        arguments.push_back(File(job.file));
+        CRun single = RunQuorvel(alone, arguments);
+        ASSERT_EQ(single.status, 0) << single.err;
+        const std::string own = ComparablePdf(alone.File("Documents/Quorvel/" + job.file + ".pdf"));
+        ASSERT_GT(own.size(), 1000u);
+        EXPECT_TRUE(ComparablePdf(home.File("Documents/Quorvel/" + job.pdf)) == own);
     }
 }
 

@@ -11,8 +11,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <tuple>
+#include <vector>
 
 namespace pdf {
 
@@ -73,6 +77,134 @@ std::string PostScriptName(FT_Face face) {
 bool HasTable(hb_face_t* face, const char* tag) {
     CBlob table(hb_face_reference_table(face, hb_tag_from_string(tag, 4)));
     return hb_blob_get_length(table.get()) > 0;
+}
+
+// A face's subset for one set of glyphs, deflated as the document embeds it.
+struct CSubsetProgram {
+    std::string compressed;
+    unsigned length = 0; // before deflating
+    bool trueType = false;
+    bool bareCff = false;
+    std::map<uint32_t, uint32_t> newGlyphs; // each glyph's number in the subset
+};
+
+// What a subset is made from: the face, whether its glyphs keep their numbers, the glyphs.
+using CSubsetKey = std::tuple<std::string, int, bool, std::vector<uint32_t>>;
+
+// Subsetting a face and deflating the subset is most of what a short document costs, and
+// the documents of a run mostly use the same glyphs of the same faces: a subset is made
+// once for each set of glyphs and kept for a while.
+class CSubsetCache {
+public:
+    static CSubsetCache& Get() {
+        static CSubsetCache cache;
+        return cache;
+    }
+
+    std::shared_ptr<const CSubsetProgram> Find(const CSubsetKey& key) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_subsets.begin(); it != m_subsets.end(); ++it) {
+            if (it->first != key)
+                continue;
+            m_subsets.splice(m_subsets.end(), m_subsets, it); // the latest used stays longest
+            return m_subsets.back().second;
+        }
+        return nullptr;
+    }
+
+    void Keep(CSubsetKey key, std::shared_ptr<const CSubsetProgram> subset) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_subsets.size() >= MOST_KEPT)
+            m_subsets.pop_front();
+        m_subsets.emplace_back(std::move(key), std::move(subset));
+    }
+
+    // The deflated bytes of data as deflater makes them, from the last few asked for when
+    // the same (a run's documents mostly have the same ToUnicode maps).
+    bool Compress(CDeflater& deflater, const std::string& data, std::string* out) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (const auto& [input, output] : m_streams) {
+                if (input == data) {
+                    *out = output;
+                    return true;
+                }
+            }
+        }
+        if (!deflater.Compress(data, out))
+            return false;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_streams.size() >= MOST_KEPT)
+            m_streams.pop_front();
+        m_streams.emplace_back(data, *out);
+        return true;
+    }
+
+private:
+    static constexpr size_t MOST_KEPT = 16;
+    std::mutex m_mutex;
+    std::list<std::pair<CSubsetKey, std::shared_ptr<const CSubsetProgram>>> m_subsets;
+    std::list<std::pair<std::string, std::string>> m_streams;
+};
+
+// The subset of the glyphs drawn and the missing glyph, without hinting, which a PDF
+// reader does not need, and without the layout tables. The glyphs are numbered anew, so
+// that a face of tens of thousands of glyphs gives a subset of the few used: a TrueType
+// face's codes reach them through the CIDToGIDMap, a CID-keyed face's by the CIDs the
+// subset keeps. Only a CFF face without CIDs keeps its glyph numbers, which are its codes.
+std::shared_ptr<const CSubsetProgram> MakeSubset(const CSubsetKey& key, bool cidKeyed,
+                                                 CDeflater& deflater) {
+    const auto& [file, index, keepNumbers, glyphList] = key;
+    CBlob blob(hb_blob_create_from_file_or_fail(file.c_str()));
+    if (!blob)
+        return nullptr;
+    CHbFace face(hb_face_create(blob.get(), unsigned(index)));
+    CSubsetInput input(hb_subset_input_create_or_fail());
+    if (!face || !input)
+        return nullptr;
+    hb_set_t* glyphs = hb_subset_input_glyph_set(input.get());
+    for (uint32_t glyph : glyphList)
+        hb_set_add(glyphs, hb_codepoint_t(glyph));
+    unsigned flags = HB_SUBSET_FLAGS_NO_HINTING;
+    if (keepNumbers)
+        flags |= HB_SUBSET_FLAGS_RETAIN_GIDS;
+    hb_subset_input_set_flags(input.get(), flags);
+    hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
+    // A reader needs the outlines and metrics; the names, glyph names, rasterizer hints and
+    // layout tables it does not use.
+    for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "kern", "DSIG", "name",
+                            "post", "gasp", "hdmx", "LTSH", "VDMX", "PCLT", "vhea", "vmtx", "VORG"})
+        hb_set_add(dropped, hb_tag_from_string(tag, 4));
+    CSubsetPlan plan(hb_subset_plan_create_or_fail(face.get(), input.get()));
+    if (!plan)
+        return nullptr;
+    CHbFace subset(hb_subset_plan_execute_or_fail(plan.get()));
+    if (!subset)
+        return nullptr;
+    auto made = std::make_shared<CSubsetProgram>();
+    made->trueType = HasTable(subset.get(), "glyf");
+    if (!made->trueType && !HasTable(subset.get(), "CFF "))
+        return nullptr;
+    // A CID-keyed face goes in as its bare CFF, in which readers find a glyph by its CID
+    // (in the OpenType form some take the CID for the glyph's number).
+    made->bareCff = !made->trueType && cidKeyed;
+    CBlob program(made->bareCff
+                      ? hb_face_reference_table(subset.get(), hb_tag_from_string("CFF ", 4))
+                      : hb_face_reference_blob(subset.get()));
+    unsigned programLength = 0;
+    const char* programData = hb_blob_get_data(program.get(), &programLength);
+    if (!programData || programLength == 0)
+        return nullptr;
+    made->length = programLength;
+    if (!deflater.Compress(std::string_view(programData, programLength), &made->compressed))
+        return nullptr;
+    const hb_map_t* newGlyphs = hb_subset_plan_old_to_new_glyph_mapping(plan.get());
+    for (uint32_t glyph : glyphList) {
+        const hb_codepoint_t mapped = hb_map_get(newGlyphs, glyph);
+        if (mapped != HB_MAP_VALUE_INVALID)
+            made->newGlyphs.emplace(glyph, uint32_t(mapped));
+    }
+    return made;
 }
 
 } // namespace
@@ -211,51 +343,22 @@ std::string CFont::ToUnicodeMap() const {
 
 bool CFont::Write(COutput& out, int number) const {
     CDeflater& deflater = out.Deflater();
-    // The subset: the glyphs drawn and the missing glyph, without hinting, which a PDF
-    // reader does not need, and without the layout tables. The glyphs are numbered anew,
-    // so that a face of tens of thousands of glyphs gives a subset of the few used: a
-    // TrueType face's codes reach them through the CIDToGIDMap, a CID-keyed face's by the
-    // CIDs the subset keeps. Only a CFF face without CIDs keeps its glyph numbers, which
-    // are its codes.
-    CBlob blob(hb_blob_create_from_file_or_fail(m_face->File().c_str()));
-    if (!blob)
-        return false;
-    CHbFace face(hb_face_create(blob.get(), unsigned(m_face->Index())));
-    CSubsetInput input(hb_subset_input_create_or_fail());
-    if (!face || !input)
-        return false;
-    hb_set_t* glyphs = hb_subset_input_glyph_set(input.get());
-    hb_set_add(glyphs, 0);
+    std::vector<uint32_t> glyphs{0};
     for (const auto& entry : m_used)
-        hb_set_add(glyphs, hb_codepoint_t(entry.second.glyph));
-    unsigned flags = HB_SUBSET_FLAGS_NO_HINTING;
-    if (m_kind == Kind::Cff)
-        flags |= HB_SUBSET_FLAGS_RETAIN_GIDS;
-    hb_subset_input_set_flags(input.get(), flags);
-    hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
-    // A reader needs the outlines and metrics; the names, glyph names, rasterizer hints and
-    // layout tables it does not use.
-    for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "kern", "DSIG", "name",
-                            "post", "gasp", "hdmx", "LTSH", "VDMX", "PCLT", "vhea", "vmtx", "VORG"})
-        hb_set_add(dropped, hb_tag_from_string(tag, 4));
-    CSubsetPlan plan(hb_subset_plan_create_or_fail(face.get(), input.get()));
-    if (!plan)
-        return false;
-    CHbFace subset(hb_subset_plan_execute_or_fail(plan.get()));
-    if (!subset)
-        return false;
-    const bool trueType = HasTable(subset.get(), "glyf");
-    if (!trueType && !HasTable(subset.get(), "CFF "))
-        return false;
-    // A CID-keyed face goes in as its bare CFF, in which readers find a glyph by its CID
-    // (in the OpenType form some take the CID for the glyph's number).
-    const bool bareCff = !trueType && m_kind == Kind::CidKeyedCff;
-    CBlob program(bareCff ? hb_face_reference_table(subset.get(), hb_tag_from_string("CFF ", 4))
-                          : hb_face_reference_blob(subset.get()));
-    unsigned programLength = 0;
-    const char* programData = hb_blob_get_data(program.get(), &programLength);
-    if (!programData || programLength == 0)
-        return false;
+        glyphs.push_back(entry.second.glyph);
+    std::sort(glyphs.begin(), glyphs.end());
+    glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
+    CSubsetKey key{m_face->File(), m_face->Index(), m_kind == Kind::Cff, std::move(glyphs)};
+    CSubsetCache& cache = CSubsetCache::Get();
+    std::shared_ptr<const CSubsetProgram> subset = cache.Find(key);
+    if (!subset) {
+        subset = MakeSubset(key, m_kind == Kind::CidKeyedCff, deflater);
+        if (!subset)
+            return false;
+        cache.Keep(key, subset);
+    }
+    const bool trueType = subset->trueType;
+    const bool bareCff = subset->bareCff;
 
     FT_Face ft = m_face->Handle();
     const std::string baseName = SubsetTag(m_used) + PostScriptName(ft);
@@ -330,34 +433,31 @@ bool CFont::Write(COutput& out, int number) const {
     out.WriteObject(descriptor, text);
 
     // The font program, and the map from codes to the characters they show.
-    std::string compressed;
-    if (!deflater.Compress(std::string_view(programData, programLength), &compressed))
-        return false;
     text = trueType  ? "/Filter/FlateDecode/Length1 "
            : bareCff ? "/Subtype/CIDFontType0C/Filter/FlateDecode"
                      : "/Subtype/OpenType/Filter/FlateDecode";
     if (trueType)
-        AppendInt(text, programLength);
-    out.WriteStream(file, text, compressed);
+        AppendInt(text, subset->length);
+    out.WriteStream(file, text, subset->compressed);
 
-    if (!deflater.Compress(ToUnicodeMap(), &compressed))
+    std::string compressed;
+    if (!cache.Compress(deflater, ToUnicodeMap(), &compressed))
         return false;
     out.WriteStream(toUnicode, "/Filter/FlateDecode", compressed);
 
     if (trueType) {
         // Two bytes per code up to the last one used: the subset's glyph, 0 for the codes
         // that stand for nothing (mostly zeros, which compress to almost nothing).
-        const hb_map_t* newGlyphs = hb_subset_plan_old_to_new_glyph_mapping(plan.get());
         const uint32_t lastCode = m_used.empty() ? 0 : m_used.rbegin()->first;
         std::string map(2 * (size_t(lastCode) + 1), '\0');
         for (const auto& [code, used] : m_used) {
-            const hb_codepoint_t glyph = hb_map_get(newGlyphs, used.glyph);
-            if (glyph == HB_MAP_VALUE_INVALID)
+            auto mapped = subset->newGlyphs.find(used.glyph);
+            if (mapped == subset->newGlyphs.end())
                 continue;
-            map[2 * code] = char(glyph >> 8);
-            map[2 * code + 1] = char(glyph & 0xFF);
+            map[2 * code] = char(mapped->second >> 8);
+            map[2 * code + 1] = char(mapped->second & 0xFF);
         }
-        if (!deflater.Compress(map, &compressed))
+        if (!cache.Compress(deflater, map, &compressed))
             return false;
         out.WriteStream(cidToGid, "/Filter/FlateDecode", compressed);
     }

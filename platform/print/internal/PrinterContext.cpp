@@ -5,11 +5,66 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
 
 namespace {
 
 constexpr const char* INITIAL_FACE = "Courier New";
 constexpr int INITIAL_POINTS = 10;
+// Realizations kept that no font object holds: a run uses a few fonts, and a setup
+// changed many times over should not pile them up.
+constexpr size_t MOST_KEPT = 32;
+
+// A font object's realization, shared with every other object of the same font.
+struct CSharedPrinterFont : CFontRealization {
+    std::shared_ptr<CPrinterFont> font;
+};
+
+// What a realization is made from: the logical font, and the resolution for a height of
+// 0 (the only size taken from the device).
+using CFontKey = std::tuple<int16_t, int16_t, int16_t, int16_t, int16_t, BYTE, BYTE, BYTE, BYTE,
+                            BYTE, BYTE, BYTE, BYTE, std::string, int16_t>;
+
+CFontKey KeyOf(const LOGFONT& f, int16_t unitsPerInch) {
+    return {f.lfHeight,
+            f.lfWidth,
+            f.lfEscapement,
+            f.lfOrientation,
+            f.lfWeight,
+            f.lfItalic,
+            f.lfUnderline,
+            f.lfStrikeOut,
+            f.lfCharSet,
+            f.lfOutPrecision,
+            f.lfClipPrecision,
+            f.lfQuality,
+            f.lfPitchAndFamily,
+            std::string(f.lfFaceName, strnlen(f.lfFaceName, LF_FACESIZE)),
+            f.lfHeight == 0 ? unitsPerInch : int16_t(0)};
+}
+
+// Realizing a font matches it, opens its face and measures its glyphs; the jobs of a run
+// that print with the same font share one realization instead of each making its own.
+// Kept per thread, as a realization keeps what it looks up while lines are drawn.
+std::shared_ptr<CPrinterFont> SharedRealization(const LOGFONT& font, int16_t unitsPerInch) {
+    thread_local std::map<CFontKey, std::shared_ptr<CPrinterFont>> known;
+    const CFontKey key = KeyOf(font, unitsPerInch);
+    auto found = known.find(key);
+    if (found != known.end())
+        return found->second;
+    std::shared_ptr<CPrinterFont> made = CPrinterFont::Create(font, unitsPerInch);
+    if (!made)
+        return nullptr;
+    if (known.size() >= MOST_KEPT) {
+        for (auto it = known.begin(); it != known.end();)
+            it = it->second.use_count() == 1 ? known.erase(it) : std::next(it);
+    }
+    known.emplace(key, made);
+    return made;
+}
 
 } // namespace
 
@@ -48,15 +103,17 @@ LOGFONT InitialPrinterFont(int16_t unitsPerInch) {
 }
 
 CPrinterFont* RealizePrinterFont(CFontObject* font, int16_t unitsPerInch) {
-    auto* realized = dynamic_cast<CPrinterFont*>(font->realization.get());
-    if (realized && realized->Serves(unitsPerInch))
-        return realized;
-    std::unique_ptr<CPrinterFont> made = CPrinterFont::Create(font->logFont, unitsPerInch);
+    auto* realized = dynamic_cast<CSharedPrinterFont*>(font->realization.get());
+    if (realized && realized->font->Serves(unitsPerInch))
+        return realized->font.get();
+    std::shared_ptr<CPrinterFont> made = SharedRealization(font->logFont, unitsPerInch);
     if (!made)
         return nullptr;
-    realized = made.get();
-    font->realization = std::move(made);
-    return realized;
+    auto shared = std::make_unique<CSharedPrinterFont>();
+    shared->font = std::move(made);
+    CPrinterFont* result = shared->font.get();
+    font->realization = std::move(shared);
+    return result;
 }
 
 CRunPlace PlaceRun(const CPrinterFont& font, double width, const RECT& rect, UINT format) {

@@ -36,7 +36,8 @@ int16_t PrinterDeviceCaps(const CPageGeometry& page, int16_t index);
 LOGFONT InitialPrinterFont(int16_t unitsPerInch);
 
 // The font's realization for a context of that resolution, made on first use and kept in
-// the font object; null when no face can be had for it.
+// the font object, and shared with the other font objects of the same logical font; null
+// when no face can be had for it.
 CPrinterFont* RealizePrinterFont(CFontObject* font, int16_t unitsPerInch);
 
 // Where a run of that width starts and where its baseline lies, aligned in rect as format
