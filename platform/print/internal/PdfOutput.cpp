@@ -6,7 +6,9 @@
 #include <libdeflate.h>
 
 #include <cmath>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace pdf {
 
@@ -167,11 +169,54 @@ void AppendName(std::string& out, std::string_view name) {
 
 // --- deflate ---------------------------------------------------------------------------
 
+namespace {
+
+// A compressor is large, and making one clears it all: the documents of a run, and their
+// workers, take the same few in turn. Never destroyed, so that a document finished as the
+// program ends can still give its compressor back.
+class CSpareCompressors {
+public:
+    static CSpareCompressors& Get() {
+        static CSpareCompressors* spares = new CSpareCompressors;
+        return *spares;
+    }
+
+    libdeflate_compressor* Take() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_spare.empty()) {
+                libdeflate_compressor* compressor = m_spare.back();
+                m_spare.pop_back();
+                return compressor;
+            }
+        }
+        return libdeflate_alloc_compressor(COMPRESSION_LEVEL);
+    }
+
+    void Give(libdeflate_compressor* compressor) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_spare.size() < MOST_SPARE) {
+                m_spare.push_back(compressor);
+                return;
+            }
+        }
+        libdeflate_free_compressor(compressor);
+    }
+
+private:
+    static constexpr size_t MOST_SPARE = 8; // a document's writer and its workers
+    std::mutex m_mutex;
+    std::vector<libdeflate_compressor*> m_spare;
+};
+
+} // namespace
+
 void CDeflater::CFree::operator()(libdeflate_compressor* compressor) const {
-    libdeflate_free_compressor(compressor);
+    CSpareCompressors::Get().Give(compressor);
 }
 
-CDeflater::CDeflater() : m_compressor(libdeflate_alloc_compressor(COMPRESSION_LEVEL)) {}
+CDeflater::CDeflater() : m_compressor(CSpareCompressors::Get().Take()) {}
 
 CDeflater::~CDeflater() = default;
 
