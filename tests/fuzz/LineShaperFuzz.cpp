@@ -41,7 +41,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::wstring line = Utf8ToWide(
         std::string_view(reinterpret_cast<const char*>(data), std::min<size_t>(size, 2048)));
     static CLineShaper shaper;
+    // A plain line is left for the one who draws it to place: the same width, and the
+    // same places as the layout gives its glyphs.
+    const double plainWidth = shaper.ShapeUnlessPlain(*font, line.data(), line.size());
+    const bool plain = shaper.Plain();
+    FUZZ_CHECK(!plain || shaper.Glyphs().empty());
     const double width = shaper.Shape(*font, line.data(), line.size());
+    FUZZ_CHECK(width == plainWidth && shaper.Plain() == plain);
+    if (plain) {
+        double pen = 0;
+        size_t g = 0;
+        for (wchar_t c : line) {
+            const CGlyphChoice& choice = font->GlyphFor(char32_t(c));
+            if (choice.face) {
+                FUZZ_CHECK(g < shaper.Glyphs().size());
+                const CShapedGlyph& glyph = shaper.Glyphs()[g++];
+                FUZZ_CHECK(glyph.face == choice.face && glyph.glyph == choice.glyph);
+                FUZZ_CHECK(glyph.x == pen + choice.offset && glyph.advance == choice.advance);
+                FUZZ_CHECK(glyph.textLength == 1 && glyph.missing == choice.missing);
+            }
+            pen += choice.advance;
+        }
+        FUZZ_CHECK(g == shaper.Glyphs().size());
+    }
     double advances = 0;
     for (wchar_t c : line)
         advances += font->GlyphFor(char32_t(c)).advance;

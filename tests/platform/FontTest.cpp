@@ -424,6 +424,38 @@ TEST(FontFallback, EachCharacterGetsAFaceThatHasItOnItsColumns) {
     EXPECT_FALSE(control.ink.inked);
 }
 
+// Characters found again come back as they were first chosen, whichever part of the code
+// space they are in: those that share their low byte on other pages of the BMP, and
+// those past it, do not take each other's choice.
+TEST(FontFallback, EachCharacterIsFoundAgainAsItWasChosen) {
+    LOGFONT logical = Logical("Courier New");
+    logical.lfWidth = 40;
+    std::unique_ptr<CPrinterFont> font = CPrinterFont::Create(logical, 300);
+    ASSERT_TRUE(font);
+    const char32_t characters[] = {U'A',   0x0141, 0x0441, 0x3041,  0xFF41,   0x1F641, 0x0000,
+                                   0x00FF, 0x0100, 0xFFFF, 0x10000, 0x10FFFF, 0x0301};
+    std::vector<const CGlyphChoice*> first;
+    for (char32_t c : characters)
+        first.push_back(&font->GlyphFor(c));
+    for (size_t i = 0; i < std::size(characters); ++i) {
+        const char32_t c = characters[i];
+        EXPECT_EQ(&font->GlyphFor(c), first[i]) << std::hex << uint32_t(c);
+        // A font that chooses it alone chooses the same.
+        std::unique_ptr<CPrinterFont> fresh = CPrinterFont::Create(logical, 300);
+        const CGlyphChoice& alone = fresh->GlyphFor(c);
+        EXPECT_EQ(first[i]->glyph, alone.glyph) << std::hex << uint32_t(c);
+        EXPECT_EQ(first[i]->columns, alone.columns) << std::hex << uint32_t(c);
+        EXPECT_EQ(first[i]->alone, alone.alone) << std::hex << uint32_t(c);
+        EXPECT_EQ(first[i]->face != nullptr, alone.face != nullptr) << std::hex << uint32_t(c);
+        if (first[i]->face && alone.face) {
+            EXPECT_EQ(first[i]->face->match.file, alone.face->match.file)
+                << std::hex << uint32_t(c);
+        }
+    }
+    EXPECT_NE(font->GlyphFor(U'A').glyph, font->GlyphFor(0x0141).glyph);
+    EXPECT_FALSE(font->GlyphFor(0x0301).alone) << "a combining mark belongs to its letter";
+}
+
 // The engine's kind of text font on the page: Courier New in cells 40 units wide; Unicode
 // text drawn with it from (x, y).
 CFont SelectCellFont(CPdfPage& page) {

@@ -3,6 +3,7 @@
 #include "platform/core/Unicode.h"
 #include "platform/print/DeviceContext.h"
 #include "platform/print/Gdi.h"
+#include "platform/print/internal/PrinterContext.h"
 #include "platform/print/internal/PrinterFonts.h"
 #include "platform/print/internal/TextShaping.h"
 #include "tests/platform/PrintTestSupport.h"
@@ -102,6 +103,61 @@ TEST(LineShaper, LeftToRightTextKeepsOneGlyphPerCell) {
         x += line.Font().GlyphFor(text[i]).advance;
     }
     EXPECT_EQ(line.CopiedInOrder(), text);
+}
+
+// A line is plain when every character stands alone; only then is its layout left to the
+// one who draws it, and Shape then places each character as that one would.
+TEST(LineShaper, OnlyLinesOfCharactersThatStandAloneArePlain) {
+    struct CCase {
+        const char* name;
+        std::u32string text;
+        bool plain;
+    };
+    const CCase cases[] = {
+        {"Latin, Greek and CJK", U"Grüße, Ωμέγα 日本!", true},
+        {"controls and a character no face has", U"a	b ꯀꯁ", true},
+        {"beyond the BMP", U"😀 ok", true},
+        {"an empty line", U"", true},
+        {"a combining mark", U"Café", false},
+        {"Hebrew", U"abc שלום", false},
+        {"Arabic", U"مرحبا", false},
+        {"Devanagari", U"नमस्ते", false},
+        {"Thai", U"สวัสดี", false},
+        {"a right-to-left mark", U"a‏b", false},
+    };
+    std::unique_ptr<CPrinterFont> font = CPrinterFont::Create(CellFont(), 300);
+    ASSERT_TRUE(font);
+    CLineShaper shaper;
+    for (const CCase& line : cases) {
+        const std::wstring wide = Wide(line.text);
+        const double width = shaper.ShapeUnlessPlain(*font, wide.data(), wide.size());
+        EXPECT_EQ(shaper.Plain(), line.plain) << line.name;
+        if (line.plain) {
+            EXPECT_TRUE(shaper.Glyphs().empty()) << line.name;
+        }
+        EXPECT_DOUBLE_EQ(shaper.Shape(*font, wide.data(), wide.size()), width) << line.name;
+        EXPECT_EQ(shaper.Plain(), line.plain) << line.name;
+        if (!line.plain)
+            continue;
+        double pen = 0;
+        size_t g = 0;
+        for (size_t i = 0; i < line.text.size(); ++i) {
+            const CGlyphChoice& choice = font->GlyphFor(line.text[i]);
+            if (choice.face) {
+                ASSERT_LT(g, shaper.Glyphs().size()) << line.name;
+                const CShapedGlyph& glyph = shaper.Glyphs()[g++];
+                EXPECT_EQ(glyph.face, choice.face) << line.name << " " << i;
+                EXPECT_EQ(glyph.glyph, choice.glyph) << line.name << " " << i;
+                EXPECT_EQ(glyph.x, pen + choice.offset) << line.name << " " << i;
+                EXPECT_EQ(glyph.missing, choice.missing) << line.name << " " << i;
+                ASSERT_EQ(glyph.textLength, 1u) << line.name;
+                EXPECT_EQ(shaper.Text()[glyph.textStart], CopiedCharacter(line.text[i]))
+                    << line.name << " " << i;
+            }
+            pen += choice.advance;
+        }
+        EXPECT_EQ(g, shaper.Glyphs().size()) << line.name;
+    }
 }
 
 // Right-to-left runs are turned round within the columns the line takes in reading order;

@@ -40,11 +40,55 @@ bool CanEmbed(const CScaledFace& face) {
     return face.embeddable == 1;
 }
 
-// The sheet's index of each face a line draws in, looked up once for the line: a line
-// draws in a few faces, glyph after glyph.
-class CLineFaces {
+// The glyphs of a line of Unicode text as the sheet keeps them, written in place: a block
+// as large as the line may need, cut to what it took. A line draws in a few faces, glyph
+// after glyph, so each is looked up in the sheet once.
+class CLineGlyphs {
 public:
-    explicit CLineFaces(CSheet& sheet) : m_sheet(sheet) {}
+    CLineGlyphs(CSheet& sheet, const CPrinterFont& font, size_t most)
+        : m_sheet(sheet), m_font(font) {
+        const size_t first = sheet.glyphs.size();
+        m_sheet.glyphs.resize(first + most);
+        m_out = m_sheet.glyphs.data() + first;
+    }
+    // A glyph that copies out as the character. A fallback face no writer can embed: the
+    // character is shown as the missing glyph, and still copies out as itself.
+    void Add(const CScaledFace& face, uint32_t glyph, double at, char32_t character, double advance,
+             bool missing) {
+        const bool embedded = Embedded(face);
+        if (missing || !embedded) [[unlikely]]
+            AddBox(at);
+        *m_out++ = {IndexOf(embedded ? face : m_font.OwnFace()), embedded ? glyph : 0u, at,
+                    character, advance};
+    }
+    // The missing-glyph box, drawn as its outline.
+    void AddBox(double at);
+    // A plain line (CLineShaper::Plain): each character on its own cells, as the shaper
+    // would place it, from x on.
+    void AddPlain(const std::vector<const CGlyphChoice*>& choices, const wchar_t* text,
+                  size_t length, double x) {
+        double pen = 0;
+        for (size_t i = 0; i < length; ++i) {
+            const CGlyphChoice& choice = *choices[i];
+            if (choice.face)
+                Add(*choice.face, uint32_t(choice.glyph), x + (pen + choice.offset),
+                    CopiedCharacter(char32_t(text[i])), choice.advance, choice.missing);
+            pen += choice.advance;
+        }
+    }
+    // The face's space that carries a character of a cluster drawn as outlines.
+    void AddTextOnly(const CScaledFace& face, uint32_t glyph, double at, char32_t character,
+                     double advance) {
+        const bool embedded = Embedded(face);
+        *m_out++ = {IndexOf(embedded ? face : m_font.OwnFace()),
+                    embedded ? glyph : uint32_t(m_font.Glyph(' ')), at, character, advance};
+    }
+    void Finish() { m_sheet.glyphs.resize(size_t(m_out - m_sheet.glyphs.data())); }
+
+private:
+    bool Embedded(const CScaledFace& face) const {
+        return &face == &m_font.OwnFace() || CanEmbed(face);
+    }
     uint32_t IndexOf(const CScaledFace& face) {
         for (size_t k = 0; k < m_count; ++k) {
             if (m_faces[k] == &face)
@@ -57,12 +101,17 @@ public:
         return index;
     }
 
-private:
     CSheet& m_sheet;
+    const CPrinterFont& m_font;
+    CSheetGlyph* m_out = nullptr;
     std::array<const CScaledFace*, 4> m_faces{};
     std::array<uint32_t, 4> m_indices{};
     size_t m_count = 0;
 };
+
+void CLineGlyphs::AddBox(double at) {
+    m_sheet.missing.push_back(at);
+}
 
 std::unique_ptr<CDocumentWriter> MakeWriter(CDocumentFormat format, const CPageGeometry& page,
                                             COutputSink* sink) {
@@ -355,7 +404,7 @@ int16_t CPrinterDevice::DrawTextW(const wchar_t* text, size_t length, const RECT
         return 0;
     if (!CanDraw())
         return ToInt16(font->Height());
-    const double width = m_shaper.Shape(*font, text, length);
+    const double width = m_shaper.ShapeUnlessPlain(*font, text, length);
     const CRunPlace place = PlaceRun(*font, width, rect, format);
     CInkBox ink;
     const bool inked = ChoicesInk(m_shaper.Choices(), place.x, place.baseline, &ink);
@@ -366,38 +415,28 @@ int16_t CPrinterDevice::DrawTextW(const wchar_t* text, size_t length, const RECT
     item.firstMissing = uint32_t(m_sheet.missing.size());
     item.firstOutlined = uint32_t(m_sheet.outlined.size());
     m_sheet.items.push_back(item);
+    CLineGlyphs line(m_sheet, *font, m_shaper.Plain() ? length : m_shaper.Glyphs().size());
+    if (m_shaper.Plain())
+        line.AddPlain(m_shaper.Choices(), text, length, place.x);
     const std::u32string& copied = m_shaper.Text();
-    CLineFaces faces(m_sheet);
-    // At most a sheet glyph per shaped glyph, written in place.
-    const std::vector<CShapedGlyph>& shaped = m_shaper.Glyphs();
-    const size_t first = m_sheet.glyphs.size();
-    m_sheet.glyphs.resize(first + shaped.size());
-    CSheetGlyph* out = m_sheet.glyphs.data() + first;
-    for (const CShapedGlyph& glyph : shaped) {
+    for (const CShapedGlyph& glyph : m_shaper.Glyphs()) {
         const double at = place.x + glyph.x;
-        // A fallback face no writer can embed: the character is shown as the missing
-        // glyph, and still copies out as itself.
-        const bool embedded = glyph.face == &font->OwnFace() || CanEmbed(*glyph.face);
-        const char32_t character = glyph.textLength > 0 ? copied[glyph.textStart] : U' ';
         if (glyph.textOnly) {
-            const uint32_t face = faces.IndexOf(embedded ? *glyph.face : font->OwnFace());
-            *out++ = {face, embedded ? glyph.glyph : uint32_t(font->Glyph(' ')), at, character,
-                      glyph.advance};
+            line.AddTextOnly(*glyph.face, glyph.glyph, at, copied[glyph.textStart], glyph.advance);
             continue;
         }
-        if (glyph.missing || (!embedded && glyph.textLength > 0)) {
-            m_sheet.missing.push_back(at);
-        } else if (glyph.textLength == 0) {
+        if (glyph.textLength > 0) {
+            line.Add(*glyph.face, glyph.glyph, at, copied[glyph.textStart], glyph.advance,
+                     glyph.missing);
+        } else if (!glyph.missing) {
             const std::vector<COutlineStep>& outline = font->OutlineOf(*glyph.face, glyph.glyph);
             if (!outline.empty())
                 m_sheet.outlined.push_back({at, glyph.y, m_sheet.OutlineIndex(outline)});
-        }
-        if (glyph.textLength > 0) {
-            const uint32_t face = faces.IndexOf(embedded ? *glyph.face : font->OwnFace());
-            *out++ = {face, embedded ? glyph.glyph : 0u, at, character, glyph.advance};
+        } else {
+            line.AddBox(at);
         }
     }
-    m_sheet.glyphs.resize(size_t(out - m_sheet.glyphs.data()));
+    line.Finish();
     m_sheet.items.back().outlinedCount =
         uint32_t(m_sheet.outlined.size()) - m_sheet.items.back().firstOutlined;
     return RecordRun(*font, rect, format, width, inked, ink, place);

@@ -72,6 +72,13 @@ CLineShaper::CLineShaper() : m_buffers(std::make_unique<CBuffers>()) {}
 CLineShaper::~CLineShaper() = default;
 
 double CLineShaper::Shape(CPrinterFont& font, const wchar_t* text, size_t length) {
+    const double width = ShapeUnlessPlain(font, text, length);
+    if (m_plain)
+        PlacePlain();
+    return width;
+}
+
+double CLineShaper::ShapeUnlessPlain(CPrinterFont& font, const wchar_t* text, size_t length) {
     m_line.assign(text, text + length);
     m_choices.resize(length);
     m_glyphs.clear();
@@ -86,10 +93,9 @@ double CLineShaper::Shape(CPrinterFont& font, const wchar_t* text, size_t length
         width += choice.advance;
         plain = plain && choice.alone;
     }
-    if (plain) {
-        PlacePlain();
+    m_plain = plain;
+    if (plain)
         return width;
-    }
     MakeClusters(font);
     FindLevels();
     OrderClusters();
@@ -286,6 +292,16 @@ void CLineShaper::AddTextOnly(const CScaledFace* face, double left, double width
 // drawn as outlines (a box for a character no face has), and copies out over its cells.
 void CLineShaper::PlaceSimple(CPrinterFont& font, const CCluster& cluster) {
     const bool rightToLeft = cluster.level % 2;
+    if (cluster.count == 1 && !rightToLeft) {
+        // A character alone, left to right, as on a plain line.
+        const CGlyphChoice& choice = *m_choices[cluster.first];
+        if (choice.face) {
+            Add({choice.face, uint32_t(choice.glyph), cluster.x + choice.offset, 0, choice.advance,
+                 uint32_t(m_text.size()), 1, choice.missing});
+            m_text.push_back(CopiedCharacter(m_line[cluster.first]));
+        }
+        return;
+    }
     const bool single = cluster.count == 1;
     double pen = cluster.x;
     for (size_t i = cluster.first; i < cluster.first + cluster.count; ++i) {

@@ -56,6 +56,14 @@ public:
     // Lays out the line; the width it takes (the sum of its characters' advances, as for
     // the same characters left to right).
     double Shape(CPrinterFont& font, const wchar_t* text, size_t length);
+    // The same, but a plain line is not laid out: Glyphs() is left empty, and whoever draws
+    // it puts each character's choice at its pen position, from 0 on by the choices'
+    // advances (the choice's offset added), copying out as CopiedCharacter of itself, as
+    // Shape would have placed it.
+    double ShapeUnlessPlain(CPrinterFont& font, const wchar_t* text, size_t length);
+    // Every character of the line stands alone (StandsAlone): it needs no reordering and no
+    // shaping.
+    bool Plain() const { return m_plain; }
 
     // The glyphs, left to right.
     const std::vector<CShapedGlyph>& Glyphs() const { return m_glyphs; }
@@ -79,6 +87,7 @@ private:
                      bool rightToLeft);
 
     std::u32string m_line; // the characters, in reading order
+    bool m_plain = false;
     std::vector<const CGlyphChoice*> m_choices;
     std::vector<CCluster> m_clusters;
     std::vector<uint8_t> m_levels; // per character
