@@ -14,8 +14,10 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -36,6 +38,7 @@ struct CWriterCase {
     const char* file;
     std::function<void(CPrintSetup&)> setUp;
     std::function<std::string()> text;
+    int clusters = 0; // outlined clusters the file draws, where it is known
 };
 
 void PrintTo(const CWriterCase& c, std::ostream* out) {
@@ -57,6 +60,16 @@ std::string ManyLines() {
     std::string text;
     for (int i = 1; i <= 200; ++i)
         text += "Line " + std::to_string(i) + " of a page framed in a grid of nine\n";
+    return text;
+}
+
+// Two clusters of a letter and a combining mark, drawn as outlines, recurring over three
+// sheets.
+constexpr int CLUSTER_LINES = 300;
+std::string RecurringClusters() {
+    std::string text;
+    for (int i = 1; i <= CLUSTER_LINES; ++i)
+        text += "Cafe\u0301 " + std::to_string(i) + " na\u0308ive\n";
     return text;
 }
 
@@ -82,6 +95,8 @@ const CWriterCase g_cases[] = {
          setup.FrameHeader = 1;
      },
      ManyLines},
+    {"RecurringClusters", "clusters.txt", [](CPrintSetup&) {}, RecurringClusters,
+     2 * CLUSTER_LINES},
 };
 
 class PrintWritersTest : public testing::TestWithParam<CWriterCase> {
@@ -212,6 +227,44 @@ TEST_P(PrintWritersTest, PostScriptKeepsTheConventionsAndConvertsToValidPdf) {
     EXPECT_EQ(r.out + err, "");
     EXPECT_EQ(RunCommand({"qpdf", "--check", converted}).status, 0);
     EXPECT_EQ(testsupport::PdfPageCount(converted), pageComments);
+}
+
+// An outline drawn again and again (a letter with a combining mark) is one glyph of the
+// document's font of outlines, defined once and drawn where it occurs, on every sheet.
+TEST_P(PrintWritersTest, EachOutlineIsDefinedOnceAndCalledWhereItIsDrawn) {
+    const std::string text = ReadFile(Print("PSCRIPT", ".ps"));
+    const size_t setupEnd = text.find("%%EndSetup\n");
+    ASSERT_NE(setupEnd, std::string::npos);
+    std::map<std::string, std::string> bodies; // by name
+    std::set<std::string> distinct;
+    for (size_t at = text.find("\n/o"); at < setupEnd; at = text.find("\n/o", at + 1)) {
+        const size_t open = text.find('{', at), close = text.find('}', at);
+        ASSERT_LT(open, close);
+        const std::string name = text.substr(at + 2, open - at - 2);
+        bodies[name] = text.substr(open, close - open);
+        EXPECT_TRUE(distinct.insert(bodies[name]).second) << name << " repeats an outline";
+    }
+    std::map<std::string, int> calls;
+    std::istringstream lines(text.substr(setupEnd));
+    std::string line;
+    int paths = 0;
+    while (std::getline(lines, line)) {
+        const size_t slash = line.rfind('/');
+        if (slash != std::string::npos && line.size() > slash + 2 &&
+            line.compare(line.size() - 2, 2, " O") == 0)
+            ++calls[line.substr(slash + 1, line.size() - slash - 3)];
+        paths += line.size() > 2 && line.compare(line.size() - 2, 2, " c") == 0;
+    }
+    EXPECT_EQ(paths, 0) << "the pages draw no outline of their own";
+    int total = 0;
+    for (const auto& [name, body] : bodies) {
+        EXPECT_GT(calls[name], 0) << name << " is defined but never drawn";
+        total += calls[name];
+    }
+    if (GetParam().clusters > 0) {
+        EXPECT_EQ(bodies.size(), 2u);
+        EXPECT_EQ(total, GetParam().clusters);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PrintWritersTest, testing::ValuesIn(g_cases),

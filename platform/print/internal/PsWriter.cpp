@@ -126,6 +126,8 @@ void CPsWriter::Drop() {
     m_media.clear();
     m_lastMedium = 0;
     m_body.clear();
+    m_outlineGlyphs.clear();
+    m_outlineProcedures.clear();
 }
 
 ps::CFont* CPsWriter::FontFor(const CSheetFace& face, int* index) {
@@ -151,6 +153,7 @@ int16_t CPsWriter::WriteSheet(const CSheet& sheet) {
     m_graphics = CGraphics{};
     m_clipOpen = false;
     m_lineSet = false;
+    m_sheetOutlines.assign(sheet.outlines.size(), nullptr);
     for (const CSheetItem& item : sheet.items) {
         switch (item.kind) {
         case CSheetItem::Kind::Clip:
@@ -391,41 +394,115 @@ void CPsWriter::ShowGlyphs(const CSheet& sheet, const CSheetItem& item) {
     finish();
 }
 
-// The missing-glyph boxes as paths, and the glyphs of a cluster drawn as outlines.
+// The missing-glyph boxes, and the glyphs of a cluster drawn as outlines. Each outline is
+// a glyph of the document's font of outlines, drawn where it occurs: a text where one
+// accented letter recurs would otherwise hold its path once per occurrence. As a glyph it
+// is filled as the interpreter fills glyphs (a plain fill of a small shape comes out
+// bolder on most devices) and cached.
 void CPsWriter::DrawMissingGlyphs(const CSheet& sheet, const CSheetItem& item) {
     const bool boxes = item.missingCount > 0 && item.outline >= 0;
     if (!boxes && item.outlinedCount == 0)
         return;
     SetColour(item.colour);
-    auto point = [&](double x, double y) {
+    auto draw = [&](int outline, double x, double y) {
+        const std::string& name = OutlineGlyph(sheet, outline);
+        if (name.empty())
+            return;
         pdf::AppendReal(m_body, x, POSITION_DECIMALS);
         m_body += ' ';
         AppendY(y);
-        m_body += ' ';
-    };
-    auto draw = [&](const std::vector<COutlineStep>& outline, double x, double y) {
-        if (outline.empty())
-            return;
-        for (const COutlineStep& step : outline) {
-            if (step.kind == COutlineStep::Kind::Move && &step != &outline.front())
-                m_body += "h ";
-            const int points = step.kind == COutlineStep::Kind::Cubic ? 3 : 1;
-            for (int i = 0; i < points; ++i)
-                point(x + step.x[i], y + step.y[i]);
-            m_body += step.kind == COutlineStep::Kind::Move   ? "m\n"
-                      : step.kind == COutlineStep::Kind::Line ? "l\n"
-                                                              : "c\n";
-        }
-        m_body += "h f\n";
+        m_body += '/';
+        m_body += name;
+        m_body += " O\n";
     };
     for (uint32_t k = 0; boxes && k < item.missingCount; ++k)
-        draw(sheet.outlines[size_t(item.outline)], sheet.missing[item.firstMissing + k],
-             item.baseline);
+        draw(item.outline, sheet.missing[item.firstMissing + k], item.baseline);
     for (uint32_t k = 0; k < item.outlinedCount; ++k) {
         const CSheetOutlined& glyph = sheet.outlined[item.firstOutlined + k];
-        draw(sheet.outlines[size_t(glyph.outline)], glyph.x, item.baseline + glyph.y);
+        draw(glyph.outline, glyph.x, item.baseline + glyph.y);
     }
-    m_lineSet = false; // the paths moved the pen
+}
+
+// The name of the glyph that fills the sheet's outline; empty for an outline with nothing
+// to fill. Sheets of one document share the glyphs of their equal outlines.
+const std::string& CPsWriter::OutlineGlyph(const CSheet& sheet, int outline) {
+    const size_t index = size_t(outline);
+    if (m_sheetOutlines.size() < sheet.outlines.size())
+        m_sheetOutlines.resize(sheet.outlines.size(), nullptr);
+    if (m_sheetOutlines[index])
+        return *m_sheetOutlines[index];
+    const std::vector<COutlineStep>& steps = sheet.outlines[index];
+    static const std::string none;
+    if (steps.empty())
+        return none;
+    m_path.clear();
+    // The control points hold the curves, so their extent holds the path; a unit around
+    // it keeps rounding inside.
+    double left = steps[0].x[0], right = left, bottom = -steps[0].y[0], top = bottom;
+    for (const COutlineStep& step : steps) {
+        if (step.kind == COutlineStep::Kind::Move && &step != &steps.front())
+            m_path += "h ";
+        const int points = step.kind == COutlineStep::Kind::Cubic ? 3 : 1;
+        for (int i = 0; i < points; ++i) {
+            pdf::AppendReal(m_path, step.x[i], POSITION_DECIMALS);
+            m_path += ' ';
+            pdf::AppendReal(m_path, -step.y[i], POSITION_DECIMALS);
+            m_path += ' ';
+            left = std::min(left, step.x[i]);
+            right = std::max(right, step.x[i]);
+            bottom = std::min(bottom, -step.y[i]);
+            top = std::max(top, -step.y[i]);
+        }
+        m_path += step.kind == COutlineStep::Kind::Move   ? "m\n"
+                  : step.kind == COutlineStep::Kind::Line ? "l\n"
+                                                          : "c\n";
+    }
+    auto found = m_outlineGlyphs.find(m_path);
+    if (found == m_outlineGlyphs.end()) {
+        std::string name = "o";
+        pdf::AppendInt(name, long(m_outlineGlyphs.size() + 1));
+        const long box[4] = {std::lround(std::floor(left)) - 1, std::lround(std::floor(bottom)) - 1,
+                             std::lround(std::ceil(right)) + 1, std::lround(std::ceil(top)) + 1};
+        if (m_outlineGlyphs.empty())
+            std::copy(box, box + 4, m_outlineBox);
+        m_outlineBox[0] = std::min(m_outlineBox[0], box[0]);
+        m_outlineBox[1] = std::min(m_outlineBox[1], box[1]);
+        m_outlineBox[2] = std::max(m_outlineBox[2], box[2]);
+        m_outlineBox[3] = std::max(m_outlineBox[3], box[3]);
+        m_outlineProcedures += '/' + name + "{0 0";
+        for (long v : box) {
+            m_outlineProcedures += ' ';
+            pdf::AppendInt(m_outlineProcedures, v);
+        }
+        m_outlineProcedures += " setcachedevice\n" + m_path + "h f}def\n";
+        found = m_outlineGlyphs.emplace(m_path, std::move(name)).first;
+    }
+    m_sheetOutlines[index] = &found->second;
+    return found->second;
+}
+
+// The font of the outlines drawn, in device units, and O, which draws one of its glyphs
+// at a point: x y /name O.
+std::string CPsWriter::OutlineFont() const {
+    if (m_outlineGlyphs.empty())
+        return {};
+    std::string text = "%%BeginResource: font QO\n8 dict begin\n/FontName/QO def\n/FontType 3 "
+                       "def\n/FontMatrix[1 0 0 1 0 0]def\n/FontBBox[";
+    for (long v : m_outlineBox) {
+        pdf::AppendInt(text, v);
+        text += ' ';
+    }
+    text += "]def\n/Encoding 256 array def 0 1 255{Encoding exch/.notdef put}for\n/CharProcs ";
+    pdf::AppendInt(text, long(m_outlineGlyphs.size()) + 1);
+    text += " dict dup begin\n/.notdef{0 0 setcharwidth}def\n";
+    text += m_outlineProcedures;
+    text += "end def\n"
+            "/BuildGlyph{exch/CharProcs get exch 2 copy known not{pop/.notdef}if get exec}bind "
+            "def\n/BuildChar{1 index/Encoding get exch get 1 index/BuildGlyph get exec}bind "
+            "def\nFontName currentdict end definefont pop\n%%EndResource\n"
+            "/QO findfont 1 scalefont/QOF exch def\n"
+            "/O{gsave QOF setfont 3 1 roll moveto glyphshow grestore}bind def\n";
+    return text;
 }
 
 std::string CPsWriter::Header() const {
@@ -477,6 +554,7 @@ int16_t CPsWriter::Finish() {
         if (!font->Write(&text))
             return SP_ERROR;
     }
+    text += OutlineFont();
     text += "%%EndSetup\n";
     int16_t passed = Pass(text);
     if (passed < 0)

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,8 @@ private:
     void WriteText(const CSheet& sheet, const CSheetItem& item);
     void ShowGlyphs(const CSheet& sheet, const CSheetItem& item);
     void DrawMissingGlyphs(const CSheet& sheet, const CSheetItem& item);
+    const std::string& OutlineGlyph(const CSheet& sheet, int outline);
+    std::string OutlineFont() const;
     void SetColour(COLORREF colour);
     void SetFont(int font, int instance, const CSheetFace& face);
     void AppendRect(double left, double top, double right, double bottom);
@@ -67,6 +70,11 @@ private:
     int16_t m_error = 0;
     int m_pages = 0;
     std::vector<std::unique_ptr<ps::CFont>> m_fonts;
+    // The outlines drawn so far as glyphs of a font of the document's: by path, the glyph's
+    // name; their procedures; the box that holds them all.
+    std::unordered_map<std::string, std::string> m_outlineGlyphs;
+    std::string m_outlineProcedures;
+    long m_outlineBox[4] = {0, 0, 0, 0};
 
     // The sheet being written.
     std::string m_body;
@@ -76,4 +84,6 @@ private:
     double m_lineX = -1; // where the last line of text started (QX in the document)
     bool m_lineSet = false;
     std::string m_run;
+    std::vector<const std::string*> m_sheetOutlines; // by outline of the sheet; null: unknown
+    std::string m_path;                              // an outline's path, reused
 };
