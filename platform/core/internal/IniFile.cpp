@@ -6,6 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -49,25 +53,22 @@ bool HasLineBreakOrNul(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-// The line feeds in [begin, end), eight bytes at a time: a byte of the word that equals
-// a line feed becomes zero, and the zero bytes are counted.
-size_t CountLineFeeds(const char* begin, const char* end) {
-    constexpr uint64_t kLineFeeds = 0x0A0A0A0A0A0A0A0Aull;
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    size_t count = 0;
-    for (; end - begin >= 8; begin += 8) {
-        uint64_t word;
-        std::memcpy(&word, begin, sizeof word);
-        const uint64_t x = word ^ kLineFeeds;
-        // A byte's high bit is set here exactly when the byte is not zero.
-        const uint64_t nonZero = ((x & kLow7) + kLow7) | x;
-        // One in the low bit of each zero byte, summed into the top byte.
-        const uint64_t zeros = (~nonZero & ~kLow7) >> 7;
-        count += size_t((zeros * 0x0101010101010101ull) >> 56);
+// Calls found with each line feed in [begin, end), in order: sixteen bytes at a time where
+// the processor compares that many at once, the rest one by one.
+template <typename Found> void ForEachLineFeed(const char* begin, const char* end, Found found) {
+    const char* at = begin;
+#if defined(__SSE2__)
+    const __m128i lineFeeds = _mm_set1_epi8('\n');
+    for (; end - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        auto mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds)));
+        for (; mask != 0; mask &= mask - 1)
+            found(at + __builtin_ctz(mask));
     }
-    for (; begin < end; ++begin)
-        count += *begin == '\n';
-    return count;
+#endif
+    for (; at < end; ++at)
+        if (*at == '\n')
+            found(at);
 }
 
 std::string_view EndingText(uint8_t ending) {
@@ -92,23 +93,30 @@ CIniFile::CIniFile(std::string bytes) {
         m_byteOrderMark = true;
         at += kByteOrderMark.size();
     }
-    // Counted first so that the lines take no more room than they need, even for a moment.
-    m_lines.reserve(CountLineFeeds(at, end) + 1);
-    // One pass: each line is where it starts, and the section headers go into the index.
-    while (at < end) {
-        const Line line = Line(at - text);
+    // Room for a line in every eight bytes, which few profiles go beyond (and one that
+    // does grows it): the room no line takes is never touched, and so takes no memory,
+    // where counting the lines first would read the whole file twice.
+    m_lines.reserve(size_t(end - at) / 8 + 1);
+    size_t lineFeeds = 0;
+    // Each line is where it starts, and the section headers go into the index.
+    auto startLine = [&](const char* start) {
+        const Line line = Line(start - text);
         m_lines.push_back(line);
-        if (MayBeSection(at, end)) {
+        if (MayBeSection(start, end)) {
             if (Meaning meaning = MeaningOf(line); meaning.kind == Kind::Section)
                 m_sections.emplace_back(NameHash(meaning.name), uint32_t(m_lines.size() - 1));
         }
-        const auto* newline = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
-        if (!newline)
-            break;
-        if (m_lines.size() == 1)
-            Text(line, &m_newline);
-        at = newline + 1;
-    }
+    };
+    if (at < end)
+        startLine(at);
+    ForEachLineFeed(at, end, [&](const char* lineFeed) {
+        ++lineFeeds;
+        if (lineFeed + 1 < end)
+            startLine(lineFeed + 1);
+    });
+    // New lines end as the first line does, when it has an end.
+    if (lineFeeds > 0)
+        Text(m_lines.front(), &m_newline);
     // Sorted by hash, and by place among equal hashes, so the first header comes first.
     std::sort(m_sections.begin(), m_sections.end());
     m_sections.shrink_to_fit();
