@@ -4,6 +4,7 @@
 #include "platform/core/Unicode.h"
 #include "platform/highlight/SyntaxHighlighter.h"
 #include "platform/print/Versions.h"
+#include "settings/Profile.h"
 #include "ui/CommandLine.h"
 #include "ui/RunNotification.h"
 #include "ui/RunReport.h"
@@ -98,6 +99,9 @@ int main(int argc, char** argv) {
     case CCommandLineRequest::Run:
         break;
     }
+    // The stored setups, thousands in some profiles, are read while the window system
+    // starts.
+    g_appProfile.ReadAhead();
     if (scan.m_readsStandardInput && StandardInputIsTerminal())
         return Refuse("standard input is a terminal: pipe text into \"-\", or name files");
     // Headless, the program ends when its files are printed; with none it would wait for

@@ -175,6 +175,11 @@ std::string CProfile::Path() const {
     return ProfilePath(m_profileFile.empty() ? "win.ini" : m_profileFile.c_str());
 }
 
+void CProfile::ReadAhead() const {
+    if (!m_profileFile.empty())
+        ReadPrivateProfileAhead(m_profileFile.c_str());
+}
+
 void CProfile::BeginBatch() const {
     if (!m_batch)
         m_batch = std::make_unique<CProfileWriteBatch>(m_profileFile.c_str());

@@ -51,6 +51,9 @@ public:
     int WriteError() const { return m_writeError; }
     // The full path of the file, for telling the user which file could not be written.
     std::string Path() const;
+    // Starts reading a private profile file ahead, on a thread of its own, for a first
+    // read that is to come (ReadPrivateProfileAhead); nothing for WIN.INI.
+    void ReadAhead() const;
 
 private:
     BOOL Written(BOOL written) const;

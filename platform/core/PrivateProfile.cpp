@@ -9,11 +9,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
@@ -331,15 +333,46 @@ public:
         m_next = (m_next + 1) % std::size(m_entries);
     }
 
+    // A read of path begun ahead on a thread of its own.
+    void AddPending(const std::string& path, std::shared_future<void> read) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pending.push_back(CPending{path, std::move(read)});
+    }
+
+    // Waits for the reads of path begun ahead to end.
+    void AwaitPending(const std::string& path) {
+        std::vector<std::shared_future<void>> reads;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (auto it = m_pending.begin(); it != m_pending.end();) {
+                if (it->path != path) {
+                    ++it;
+                    continue;
+                }
+                reads.push_back(std::move(it->read));
+                it = m_pending.erase(it);
+            }
+        }
+        for (const std::shared_future<void>& read : reads)
+            read.wait();
+    }
+
 private:
     struct CEntry {
         std::string path;
         CFileState state;
         std::shared_ptr<const CIniFile> profile;
     };
+    struct CPending {
+        std::string path;
+        std::shared_future<void> read;
+    };
     std::mutex m_mutex;
     CEntry m_entries[4]; // WIN.INI and quorvel.ini at least
     size_t m_next = 0;
+    // Last, so that it goes first: a read still going at the end is waited for while the
+    // entries it keeps its result in are there.
+    std::vector<CPending> m_pending;
 };
 
 CProfileCache& Cache() {
@@ -352,7 +385,7 @@ std::shared_ptr<const CIniFile> Parsed(std::string bytes) {
 }
 
 // The profile at path as it is now, from the cache while the file is unchanged.
-ReadResult ReadProfile(const std::string& path, std::shared_ptr<const CIniFile>& profile) {
+ReadResult ReadProfileNow(const std::string& path, std::shared_ptr<const CIniFile>& profile) {
     struct stat info {};
     if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
         profile = Cache().Find(path, StateOf(info));
@@ -369,6 +402,12 @@ ReadResult ReadProfile(const std::string& path, std::shared_ptr<const CIniFile>&
     profile = Parsed(std::move(bytes));
     Cache().Keep(path, state, readAt, profile);
     return result;
+}
+
+// The same, once a read of it begun ahead has ended.
+ReadResult ReadProfile(const std::string& path, std::shared_ptr<const CIniFile>& profile) {
+    Cache().AwaitPending(path);
+    return ReadProfileNow(path, profile);
 }
 
 std::shared_ptr<const CIniFile> LoadProfile(const std::optional<CProfileLocation>& location) {
@@ -557,6 +596,24 @@ int16_t GetProfileInt(const char* section, const char* key, int16_t defaultValue
 
 BOOL WriteProfileString(const char* section, const char* key, const char* value) {
     return ModifyProfile(LocateProfile(nullptr, true), section, key, value);
+}
+
+void ReadPrivateProfileAhead(const char* fileName) {
+    // Where the file lies is worked out here: the environment is not to be read while
+    // the thread that may change it goes on.
+    std::optional<CProfileLocation> location = LocateProfile(fileName, false);
+    if (!location)
+        return;
+    std::shared_future<void> read;
+    try {
+        read = std::async(std::launch::async, [path = location->path] {
+                   std::shared_ptr<const CIniFile> profile;
+                   ReadProfileNow(path, profile);
+               }).share();
+    } catch (const std::system_error&) {
+        return; // no thread to spare: the first read reads it
+    }
+    Cache().AddPending(location->path, std::move(read));
 }
 
 int GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,

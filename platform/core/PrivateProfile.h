@@ -27,6 +27,12 @@ int16_t GetPrivateProfileInt(const char* section, const char* key, int16_t defau
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* fileName);
 
+// Reads and parses the private profile file on a thread of its own, as its first read
+// would: a large profile is then ready, or nearly, when the program first asks for it,
+// and the program goes on with other things meanwhile. The next read of the file waits
+// for that one to end; every read gives what it would give without it.
+void ReadPrivateProfileAhead(const char* fileName);
+
 // One change of a profile, with the meaning of WritePrivateProfileString's arguments: a
 // null value deletes the key, a null key the section.
 struct CProfileChange {

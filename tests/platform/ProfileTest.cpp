@@ -355,6 +355,41 @@ TEST_F(ProfileFunctionsTest, AChangeWithTheOldTimesPutBackIsReadAgain) {
     EXPECT_EQ(Get("S", "k"), "3");
 }
 
+// A read begun ahead gives the first read what reading then would: the file's values,
+// the defaults for a file that is missing or no file at all (a FIFO, which must not hold
+// the read up), and whatever a change made after it was begun.
+TEST_F(ProfileFunctionsTest, AReadBegunAheadGivesWhatAReadThenWould) {
+    const struct timespec old[2] = {{1'500'000'000, 0}, {1'500'000'000, 0}};
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "[Setup " + std::to_string(i) + "]\nn=" + std::to_string(i) + "\n";
+    SetFile(text);
+    ASSERT_EQ(utimensat(AT_FDCWD, Path().c_str(), old, 0), 0);
+    ReadPrivateProfileAhead("test.ini");
+    EXPECT_EQ(Get("setup 1999", "n"), "1999");
+    EXPECT_EQ(Get("Setup 0", "n"), "0");
+
+    // Changed while the read begun ahead may still be going.
+    ReadPrivateProfileAhead("test.ini");
+    ASSERT_TRUE(Put("Setup 7", "n", "changed"));
+    EXPECT_EQ(Get("Setup 7", "n"), "changed");
+
+    ASSERT_EQ(unlink(Path().c_str()), 0);
+    ReadPrivateProfileAhead("test.ini");
+    EXPECT_EQ(Get("Setup 7", "n"), "none");
+    EXPECT_FALSE(FileExists(Path()));
+
+    ASSERT_EQ(mkfifo(Path().c_str(), 0600), 0);
+    ReadPrivateProfileAhead("test.ini");
+    EXPECT_EQ(Get("Setup 7", "n"), "none");
+    ASSERT_EQ(unlink(Path().c_str()), 0);
+
+    SetFile("[Setup 7]\nn=new\n");
+    EXPECT_EQ(Get("Setup 7", "n"), "new");
+    ReadPrivateProfileAhead(""); // no file: nothing to read
+    EXPECT_EQ(Get("Setup 7", "n"), "new");
+}
+
 // Thousands of sections are found by name, letter case ignored, the first of a name
 // winning, in a file read once.
 TEST_F(ProfileFunctionsTest, AnySectionOfThousandsIsFoundAndTheFirstOfANameWins) {
