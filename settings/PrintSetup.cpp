@@ -1,6 +1,5 @@
 #include "settings/PrintSetup.h"
 
-#include "platform/print/PrinterDriver.h"
 #include "platform/ui/App.h"
 
 #include "settings/NamedSetups.h"
@@ -68,11 +67,7 @@ BOOL CPrinterInfo::LoadDefaultPrinter() {
     // The system's default printer as lp finds it, looked up each time; WIN.INI's device
     // line stands for it when the system names none. A print server that must be asked
     // is asked without freezing the windows.
-    std::string device;
-    if (IsSystemDefaultDeviceAtHand())
-        device = SystemDefaultDevice();
-    else
-        RunWithoutFreezing([&device] { device = SystemDefaultDevice(); });
+    std::string device = SystemDefaultDeviceWithoutFreezing();
     if (device.empty())
         device = g_systemProfile.GetString("windows", "device", "");
     if (device.empty())

@@ -1,5 +1,6 @@
 // The application object: start, the message loop with its idle hook, posted messages.
 #include "platform/ui/App.h"
+#include "platform/print/PrinterDriver.h"
 #include "platform/ui/Dialog.h"
 
 #include "platform/ui/Wnd.h"
@@ -229,6 +230,14 @@ void RunWithoutFreezing(const std::function<void()>& work) {
         dispatcher->processEvents(QEventLoop::ExcludeUserInputEvents |
                                   QEventLoop::WaitForMoreEvents);
     worker.join();
+}
+
+std::string SystemDefaultDeviceWithoutFreezing() {
+    if (IsSystemDefaultDeviceAtHand())
+        return SystemDefaultDevice();
+    std::string device;
+    RunWithoutFreezing([&device] { device = SystemDefaultDevice(); });
+    return device;
 }
 
 int CWinApp::Run() {

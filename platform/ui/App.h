@@ -27,6 +27,11 @@ class CWnd;
 // the work runs on the calling thread.
 void RunWithoutFreezing(const std::function<void()>& work);
 
+// The system's default printer (SystemDefaultDevice of the print layer, name,driver,port,
+// empty when the system names none); a print server that must be asked for it is asked
+// through RunWithoutFreezing.
+std::string SystemDefaultDeviceWithoutFreezing();
+
 // PostMessage queues the message for the message loop; it is dropped when the window is
 // gone by then. PostQuitMessage ends the message loop with the exit code.
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);

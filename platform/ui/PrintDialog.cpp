@@ -100,21 +100,33 @@ void RegisterOwnTemplates() {
         RegisterDialogTemplates(kResources);
 }
 
+// A device of a driver, by its name.
+bool SameDevice(const CPrinterEntry& a, const CPrinterEntry& b) {
+    return strcasecmp(a.name.c_str(), b.name.c_str()) == 0 &&
+           strcasecmp(a.driver.c_str(), b.driver.c_str()) == 0;
+}
+
 // The port tells apart printers of one name: a file printer's folder, a queue's server.
 bool SamePrinter(const CPrinterEntry& a, const CPrinterEntry& b) {
-    return strcasecmp(a.name.c_str(), b.name.c_str()) == 0 &&
-           strcasecmp(a.driver.c_str(), b.driver.c_str()) == 0 && a.port == b.port;
+    return SameDevice(a, b) && a.port == b.port;
 }
 
 std::string Shown(const CPrinterEntry& printer) {
     return printer.name + " on " + printer.port;
 }
 
-// WIN.INI's "windows" / "device": name,driver,port.
-std::optional<CPrinterEntry> DefaultPrinter() {
-    char line[1024];
-    GetProfileString("windows", "device", "", line, sizeof line);
-    std::string device = line;
+// The system's default printer as a setup that follows it prints on, else WIN.INI's
+// "windows" / "device", which stands in for it: name,driver,port. systemNamed: whether
+// the system named it.
+std::optional<CPrinterEntry> DefaultPrinter(bool* systemNamed = nullptr) {
+    std::string device = SystemDefaultDeviceWithoutFreezing();
+    if (systemNamed)
+        *systemNamed = !device.empty();
+    if (device.empty()) {
+        char line[1024];
+        GetProfileString("windows", "device", "", line, sizeof line);
+        device = line;
+    }
     if (device.empty())
         return std::nullopt;
     CPrinterEntry entry;
@@ -270,12 +282,24 @@ public:
 
 protected:
     BOOL OnInitDialog() override {
-        m_default = DefaultPrinter();
+        bool systemNamed = false;
+        m_default = DefaultPrinter(&systemNamed);
         RunWithoutFreezing([&] { m_printers = EnumPrinters(); });
         bool namedDefault = true;
         std::optional<CPrinterEntry> named;
         if (m_pd->hDevNames)
             named = ReadNamedPrinter(m_pd->hDevNames, &namedDefault);
+        // The system names its default by the queue alone: it is the listed printer of
+        // that name, whose port says where it prints; so are the caller's names of it.
+        if (systemNamed && m_default) {
+            const CPrinterEntry asNamed = *m_default;
+            for (const CPrinterEntry& printer : m_printers) {
+                if (SameDevice(printer, asNamed))
+                    m_default = printer;
+            }
+            if (named && namedDefault && SameDevice(*named, asNamed))
+                named = m_default;
+        }
         int defaultIndex = m_default ? IndexOf(*m_default) : -1;
         int namedIndex = named ? IndexOf(*named) : -1;
 

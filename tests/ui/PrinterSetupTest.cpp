@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -259,6 +260,44 @@ TEST_F(PrinterSetupTest, TheQueuesOfTheCupsServerAreListed) {
     EXPECT_EQ(printer.Name, "office");
     EXPECT_EQ(printer.Driver, "CUPS");
     EXPECT_EQ(printer.PaperSize, DMPAPER_A5);
+}
+
+// "Default printer" is the one a setup that follows it prints on: the destination lp
+// would use, as the server lists it, before the device line of win.ini.
+TEST_F(PrinterSetupTest, TheDefaultPrinterIsTheOneTheSystemNames) {
+    cupstest::CServerOptions options;
+    for (const char* name : {"office", "lab"}) {
+        cupstest::CQueue queue;
+        queue.name = name;
+        options.queues.push_back(queue);
+    }
+    options.defaultQueue = "office";
+    cupstest::CCupsServer server(options);
+    ASSERT_TRUE(server.IsRunning()) << server.Error();
+    cupstest::CCupsClient client(server.Address());
+    std::filesystem::create_directories(m_home.File(".cups"));
+    testsupport::WriteFile(m_home.File(".cups/lpoptions"), "Default lab\n");
+    for (const char* lpdest : {"", "office"}) {
+        SCOPED_TRACE(lpdest);
+        if (*lpdest)
+            setenv("LPDEST", lpdest, 1);
+        const std::string queue = *lpdest ? lpdest : "lab";
+        CPrinterInfo printer;
+        printer.SetDevice("PDF Test", "PDF", Out());
+        printer.Default = 1;
+        WhenOpen([&](HWND d) {
+            EXPECT_EQ(Text(d, PRINTSETUP_CURRENT),
+                      "(currently " + queue + " on file://" + server.OutputOf(queue) + ")");
+            EXPECT_TRUE(Checked(d, PRINTSETUP_DEFAULT));
+            EXPECT_EQ(Text(d, PRINTSETUP_PRINTERS), queue + " on file://" + server.OutputOf(queue));
+            SimulateClick(GetDlgItem(d, IDOK));
+        });
+        ASSERT_EQ(printer.PrinterSetup(nullptr), IDOK);
+        EXPECT_EQ(printer.Name, queue);
+        EXPECT_EQ(printer.Driver, "CUPS");
+        EXPECT_EQ(printer.Default, 1);
+    }
+    unsetenv("LPDEST");
 }
 
 TEST_F(PrinterSetupTest, PrinterInTheSettingsDialogShowsThePrinterChosenAndKeepsTheOrientation) {
