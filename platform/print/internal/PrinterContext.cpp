@@ -210,17 +210,8 @@ bool ChoicesInk(const std::vector<const CGlyphChoice*>& choices, double x, doubl
         if (choice->face && glyph.inked) {
             const double at = pen + choice->offset;
             const double base = baseline + choice->face->baselineShift;
-            const CInkBox box{at + glyph.left, base + glyph.top, at + glyph.right,
-                              base + glyph.bottom};
-            if (!inked) {
-                *ink = box;
-            } else {
-                ink->left = std::min(ink->left, box.left);
-                ink->top = std::min(ink->top, box.top);
-                ink->right = std::max(ink->right, box.right);
-                ink->bottom = std::max(ink->bottom, box.bottom);
-            }
-            inked = true;
+            AddInk({at + glyph.left, base + glyph.top, at + glyph.right, base + glyph.bottom},
+                   &inked, ink);
         }
         pen += choice->advance;
     }

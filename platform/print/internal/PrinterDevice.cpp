@@ -40,6 +40,20 @@ bool CanEmbed(const CScaledFace& face) {
     return face.embeddable == 1;
 }
 
+// Whether a plain line is placed as a whole, as ANSI text of a monospaced font is: every
+// character a glyph of the font's own face, whose glyphs all advance alike, on a column of
+// its own.
+bool IsPlacedWhole(const CPrinterFont& font, const std::vector<const CGlyphChoice*>& choices) {
+    if (!font.HasFixedAdvance() || !font.Match().monospace || font.Advance(' ') <= 0)
+        return false;
+    for (const CGlyphChoice* choice : choices) {
+        if (choice->face != &font.OwnFace() || choice->columns != 1 || choice->offset != 0 ||
+            choice->missing)
+            return false;
+    }
+    return true;
+}
+
 // The glyphs of a line of Unicode text as the sheet keeps them, written in place: a block
 // as large as the line may need, cut to what it took. A line draws in a few faces, glyph
 // after glyph, so each is looked up in the sheet once.
@@ -64,17 +78,29 @@ public:
     // The missing-glyph box, drawn as its outline.
     void AddBox(double at);
     // A plain line (CLineShaper::Plain): each character on its own cells, as the shaper
-    // would place it, from x on.
-    void AddPlain(const std::vector<const CGlyphChoice*>& choices, const wchar_t* text,
-                  size_t length, double x) {
+    // would place it, from x on; and its ink as ChoicesInk finds it, in the same pass.
+    bool AddPlain(const std::vector<const CGlyphChoice*>& choices, const wchar_t* text,
+                  size_t length, double x, double baseline, CInkBox* ink) {
+        bool inked = false;
         double pen = 0;
+        double inkPen = x;
         for (size_t i = 0; i < length; ++i) {
             const CGlyphChoice& choice = *choices[i];
-            if (choice.face)
+            if (choice.face) {
                 Add(*choice.face, uint32_t(choice.glyph), x + (pen + choice.offset),
                     CopiedCharacter(char32_t(text[i])), choice.advance, choice.missing);
+                if (choice.ink.inked) {
+                    const double at = inkPen + choice.offset;
+                    const double base = baseline + choice.face->baselineShift;
+                    AddInk({at + choice.ink.left, base + choice.ink.top, at + choice.ink.right,
+                            base + choice.ink.bottom},
+                           &inked, ink);
+                }
+            }
             pen += choice.advance;
+            inkPen += choice.advance;
         }
+        return inked;
     }
     // The face's space that carries a character of a cluster drawn as outlines.
     void AddTextOnly(const CScaledFace& face, uint32_t glyph, double at, char32_t character,
@@ -406,18 +432,35 @@ int16_t CPrinterDevice::DrawTextW(const wchar_t* text, size_t length, const RECT
         return ToInt16(font->Height());
     const double width = m_shaper.ShapeUnlessPlain(*font, text, length);
     const CRunPlace place = PlaceRun(*font, width, rect, format);
+    const std::vector<const CGlyphChoice*>& choices = m_shaper.Choices();
+    const bool whole = m_shaper.Plain() && IsPlacedWhole(*font, choices);
     CInkBox ink;
-    const bool inked = ChoicesInk(m_shaper.Choices(), place.x, place.baseline, &ink);
+    bool inked = (whole || !m_shaper.Plain()) && ChoicesInk(choices, place.x, place.baseline, &ink);
     ApplyClip();
     CSheetItem item;
     item.kind = CSheetItem::Kind::Text;
+    if (whole) {
+        // As ANSI text of the font: placed once, its glyphs only their codes.
+        item.advance = font->Advance(' ');
+        item.x = place.x;
+        item.face = m_sheet.FaceIndex(font->OwnFace());
+        item.firstGlyph = uint32_t(m_sheet.codes.size());
+        item.firstMissing = uint32_t(m_sheet.missing.size());
+        item.firstOutlined = uint32_t(m_sheet.outlined.size());
+        m_sheet.items.push_back(item);
+        m_sheet.codes.resize(item.firstGlyph + length);
+        CSheetCode* code = m_sheet.codes.data() + item.firstGlyph;
+        for (size_t i = 0; i < length; ++i)
+            code[i] = {uint32_t(choices[i]->glyph), CopiedCharacter(char32_t(text[i]))};
+        return RecordRun(*font, rect, format, width, inked, ink, place);
+    }
     item.firstGlyph = uint32_t(m_sheet.glyphs.size());
     item.firstMissing = uint32_t(m_sheet.missing.size());
     item.firstOutlined = uint32_t(m_sheet.outlined.size());
     m_sheet.items.push_back(item);
     CLineGlyphs line(m_sheet, *font, m_shaper.Plain() ? length : m_shaper.Glyphs().size());
     if (m_shaper.Plain())
-        line.AddPlain(m_shaper.Choices(), text, length, place.x);
+        inked = line.AddPlain(choices, text, length, place.x, place.baseline, &ink);
     const std::u32string& copied = m_shaper.Text();
     for (const CShapedGlyph& glyph : m_shaper.Glyphs()) {
         const double at = place.x + glyph.x;

@@ -73,13 +73,14 @@ CLineShaper::~CLineShaper() = default;
 
 double CLineShaper::Shape(CPrinterFont& font, const wchar_t* text, size_t length) {
     const double width = ShapeUnlessPlain(font, text, length);
-    if (m_plain)
+    if (m_plain) {
+        m_line.assign(text, text + length);
         PlacePlain();
+    }
     return width;
 }
 
 double CLineShaper::ShapeUnlessPlain(CPrinterFont& font, const wchar_t* text, size_t length) {
-    m_line.assign(text, text + length);
     m_choices.resize(length);
     m_glyphs.clear();
     m_order.clear();
@@ -88,7 +89,7 @@ double CLineShaper::ShapeUnlessPlain(CPrinterFont& font, const wchar_t* text, si
     bool plain = true; // every character a glyph of its own, left to right
     const CGlyphChoice** choices = m_choices.data();
     for (size_t i = 0; i < length; ++i) {
-        const CGlyphChoice& choice = font.GlyphFor(m_line[i]);
+        const CGlyphChoice& choice = font.GlyphFor(char32_t(text[i]));
         choices[i] = &choice;
         width += choice.advance;
         plain = plain && choice.alone;
@@ -96,6 +97,7 @@ double CLineShaper::ShapeUnlessPlain(CPrinterFont& font, const wchar_t* text, si
     m_plain = plain;
     if (plain)
         return width;
+    m_line.assign(text, text + length);
     MakeClusters(font);
     FindLevels();
     OrderClusters();
