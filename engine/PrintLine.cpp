@@ -3,6 +3,7 @@
 #include "platform/core/FileStream.h"
 #include "platform/core/Unicode.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -12,6 +13,22 @@ constexpr int kLineFeed = 0x0A;
 constexpr int kFormFeed = 0x0C;
 
 const char kHexDigits[] = "0123456789abcdef";
+
+// Per byte value: whether it stands for itself in a line of an ANSI file, and of a file
+// that may be UTF-8.
+struct CPlainBytes {
+    bool ansi[256];
+    bool ascii[256];
+};
+constexpr CPlainBytes kPlain = [] {
+    CPlainBytes plain{};
+    for (int b = 0; b < 256; ++b) {
+        const bool apart = b == kTab || b == kLineFeed || b == kFormFeed || b == '\r' || b == 0x1A;
+        plain.ansi[b] = !apart;
+        plain.ascii[b] = !apart && b < 0x80;
+    }
+    return plain;
+}();
 
 void PutHex(std::string& text, size_t column, uint64_t value, int digits) {
     for (int i = digits - 1; i >= 0; --i) {
@@ -36,6 +53,12 @@ int16_t ReadTextInto(std::string& text, CFileStream& file, CTextReader& reader,
     // Wider than 16 bits so that a line near the 16-bit limit cannot wrap the column.
     int column = 0;
     while (column <= charsPerLine) {
+        // Most of a line is bytes that stand for themselves, taken as they lie.
+        if (column < charsPerLine) {
+            column += int(reader.ReadPlain(file, text, size_t(charsPerLine - column)));
+            if (column == charsPerLine)
+                continue;
+        }
         int byte = reader.ReadByte(file);
         if (byte == CFileStream::EndOfFile)
             return column > 0 ? CPrintLine::LineEnded : CPrintLine::EndOfFile;
@@ -120,6 +143,23 @@ void CTextReader::Unread(CFileStream& file, const BYTE* bytes, int count) {
     for (int i = 0; i < count; ++i)
         m_ahead[i] = bytes[i];
     m_aheadCount = kept + count;
+}
+
+size_t CTextReader::ReadPlain(CFileStream& file, std::string& text, size_t room) {
+    if (m_aheadCount > 0)
+        return 0;
+    const std::string_view ahead = file.Buffered();
+    const bool* plain = m_encoding == Encoding::Ansi ? kPlain.ansi : kPlain.ascii;
+    const size_t limit = std::min(room, ahead.size());
+    size_t count = 0;
+    while (count < limit && plain[static_cast<unsigned char>(ahead[count])])
+        ++count;
+    if (count == 0)
+        return 0;
+    text.append(ahead.data(), count);
+    file.Skip(count);
+    m_lastFromStream = static_cast<unsigned char>(ahead[count - 1]);
+    return count;
 }
 
 void CTextReader::Unread(CFileStream& file, int byte) {

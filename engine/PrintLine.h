@@ -37,6 +37,11 @@ public:
             m_ahead[i] = m_ahead[i + 1];
         return byte;
     }
+    // Appends the bytes next in the stream that stand for themselves in a line, at most
+    // room of them, as they lie in the stream's buffer; how many. None while bytes are
+    // held ahead. A tab, a line or form feed, a byte the stream folds and, unless the
+    // file is ANSI, a byte beyond ASCII are left for ReadByte.
+    size_t ReadPlain(CFileStream& file, std::string& text, size_t room);
     // Gives bytes back to be read next, in their order.
     void Unread(CFileStream& file, const BYTE* bytes, int count);
     void Unread(CFileStream& file, int byte);

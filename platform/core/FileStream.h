@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class CFileStream {
 public:
@@ -42,6 +43,20 @@ public:
             }
         }
         return ReadByteSlowly();
+    }
+    // The bytes ahead in the buffer, which reads would give as they lie unless text mode
+    // folds them (a CR, a Ctrl-Z): for a reader that takes many plain bytes at once.
+    // Empty while a byte is pushed back.
+    std::string_view Buffered() const {
+        if (m_pushed != EndOfFile || m_index >= m_count)
+            return {};
+        return {reinterpret_cast<const char*>(m_buffer.get()) + m_index, m_count - m_index};
+    }
+    // Takes the first count bytes of Buffered as read; none of them may be one that text
+    // mode folds.
+    void Skip(size_t count) {
+        m_index += count;
+        m_lastCost = 1;
     }
     // Gives one byte back to be read next; a second one before it is read is refused.
     BOOL PushBack(int byte);

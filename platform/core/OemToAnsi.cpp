@@ -1,5 +1,8 @@
 #include "platform/core/OemToAnsi.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 // Code page 437 bytes 0x80-0xFF in Windows-1252. A character that Windows-1252 has maps
@@ -53,6 +56,21 @@ void OemToAnsi(const char* source, char* dest) {
 void OemToAnsiBuff(const char* source, char* dest, size_t length) {
     if (!source || !dest)
         return;
-    for (size_t i = 0; i < length; ++i)
+    // Text is mostly ASCII, the same in both sets: eight bytes of it at a time are taken
+    // as they are (each word read before it is written, so in place is still safe).
+    constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= length; i += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, source + i, sizeof word);
+        if ((word & HIGH_BITS) == 0) {
+            if (dest != source)
+                std::memcpy(dest + i, &word, sizeof word);
+            continue;
+        }
+        for (size_t k = i; k < i + sizeof(uint64_t); ++k)
+            dest[k] = Translate(source[k]);
+    }
+    for (; i < length; ++i)
         dest[i] = Translate(source[i]);
 }

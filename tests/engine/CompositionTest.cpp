@@ -549,6 +549,58 @@ TEST_F(CompositionTest, ReadsTheFileOnceFromFullBuffersAndHoldsOnePage) {
     }
 }
 
+// Lines are taken from the read buffer many bytes at a time: where one meets the end of
+// the buffer (a CR LF split by it, a full line whose line feed is in the next buffer, a
+// wrap across it) it reads as though the buffer did not end there.
+TEST_F(CompositionTest, LinesAcrossTheEndOfTheReadBufferReadAsAnyOther) {
+    const size_t buffer = CFileStream::BufferSize;
+    auto lead = [&](size_t length) {
+        // Lines of 79 dots and a short first one, filling the file to length.
+        std::vector<Line> lines;
+        std::string bytes;
+        const size_t first = length % 80;
+        if (first > 0) {
+            bytes = std::string(first - 1, 'p') + "\n";
+            lines.push_back({1, std::string(first - 1, 'p')});
+        }
+        while (bytes.size() < length) {
+            bytes += std::string(79, '.') + "\n";
+            lines.push_back({uint32_t(lines.size() + 1), std::string(79, '.')});
+        }
+        return std::make_pair(bytes, lines);
+    };
+    const struct {
+        const char* name;
+        size_t before;    // bytes of whole lines before the line that meets the end
+        std::string line; // that line, its end beyond the buffer's end
+        std::vector<std::string> read;
+    } cases[] = {
+        {"CR LF split", buffer - 16, std::string(15, 'y') + "\r\n", {std::string(15, 'y')}},
+        {"full line, its line feed next",
+         buffer - 80,
+         std::string(80, 'w') + "\n",
+         {std::string(80, 'w')}},
+        {"wrapped across",
+         buffer - 40,
+         std::string(85, 'w') + "\n",
+         {std::string(80, 'w'), "wwwww"}},
+        {"tab across", buffer - 5, "abcd\tef\n", {"abcd    ef"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [bytes, expected] = lead(c.before);
+        ASSERT_EQ(bytes.size(), c.before);
+        const auto number = uint32_t(expected.size() + 1);
+        for (const std::string& text : c.read)
+            expected.push_back({number, text});
+        expected.push_back({number + 1, "end"});
+        m_job = std::make_unique<CPrintJob>();
+        m_job->m_setup.XlateOemToAnsi = 0;
+        Open(bytes + c.line + "end\n");
+        EXPECT_EQ(AllLines(), expected);
+    }
+}
+
 struct LabelCase {
     const char* format;
     UINT width;

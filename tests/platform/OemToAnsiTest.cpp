@@ -80,4 +80,25 @@ TEST(OemToAnsiTest, BufferVariantTranslatesPastNulBytes) {
     EXPECT_EQ(text, std::string("\xe9\0\xe9z", 4));
 }
 
+// Long buffers go eight ASCII bytes at a time: a high byte anywhere among them, near
+// either end or in the tail, is still translated, in place and into another buffer.
+TEST(OemToAnsiTest, BufferVariantTranslatesHighBytesAnywhereInALongBuffer) {
+    for (size_t length : {7u, 8u, 9u, 16u, 23u, 40u}) {
+        for (size_t at = 0; at < length; ++at) {
+            std::string source(length, 'a');
+            for (size_t i = 0; i < length; ++i)
+                source[i] = char('a' + i % 26);
+            source[at] = '\x82';
+            std::string expected = source;
+            expected[at] = '\xe9';
+            std::string inPlace = source;
+            OemToAnsiBuff(inPlace.data(), inPlace.data(), inPlace.size());
+            EXPECT_EQ(inPlace, expected) << length << " " << at;
+            std::string copied(length, 'x');
+            OemToAnsiBuff(source.data(), copied.data(), source.size());
+            EXPECT_EQ(copied, expected) << length << " " << at;
+        }
+    }
+}
+
 } // namespace
