@@ -315,8 +315,11 @@ int16_t CPrintJob::FinishStep() {
     int16_t ended = m_device.EndDocWithoutWaiting();
     if (ended == 0 && !m_deliverAside && m_device.IsDeliveringAside())
         ended = m_device.EndDoc();
-    if (ended == 0)
+    if (ended == 0) {
+        // Read to its end: nothing of the file is needed while the job waits.
+        m_file.Close();
         return 1;
+    }
     m_error = ended < 0 ? ended : 0;
     if (m_error < 0) {
         m_status = "error: " + ErrorName(m_error);

@@ -218,7 +218,8 @@ public:
     CNamer& operator=(const CNamer&) = delete;
 
     // Waits while as many documents wait as the namer takes at a time: each holds two
-    // descriptors and a slot for removal on a signal.
+    // descriptors, a slot for removal on a signal, and a job that waits for its name, so
+    // that a disk slow to sync holds the window's thread back rather than piling them up.
     void Hand(std::shared_ptr<CFinishedDocument> document) {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait(lock, [&] { return m_waiting.size() < kMostWaiting; });
@@ -237,7 +238,7 @@ public:
     }
 
 private:
-    static constexpr size_t kMostWaiting = 16;
+    static constexpr size_t kMostWaiting = 4;
 
     void Run() {
         std::unique_lock<std::mutex> lock(m_mutex);

@@ -156,6 +156,7 @@ CPrinterDevice::CPrinterDevice(const CPageGeometry& page, CDocumentFormat format
                                std::unique_ptr<COutputSink> sink)
     : CPrinterDevice(page) {
     m_sink = std::move(sink);
+    m_format = format;
     if (m_sink)
         m_writer = MakeWriter(format, page, m_sink.get());
 }
@@ -196,6 +197,8 @@ int16_t CPrinterDevice::StartDoc(const DOCINFO& info) {
     m_pageOpen = false;
     m_pages = 0;
     m_error = 0;
+    if (!m_writer)
+        m_writer = MakeWriter(m_format, m_page, m_sink.get());
     m_writer->Begin(name);
     return 1;
 }
@@ -261,6 +264,10 @@ int16_t CPrinterDevice::EndDocWithoutWaiting() {
         return finished;
     }
     m_writer->Drop();
+    // A document left to a delivery of its own may wait a while, its job with it: the
+    // writer's compressors and buffers go now, for the next document's writer to take.
+    if (m_sink->DeliversAside())
+        m_writer.reset();
     m_docOpen = false;
     m_closing = true;
     return PollClosing();

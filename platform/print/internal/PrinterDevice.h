@@ -72,7 +72,8 @@ private:
 
     CPageGeometry m_page;
     std::unique_ptr<COutputSink> m_sink;
-    std::unique_ptr<CDocumentWriter> m_writer;
+    CDocumentFormat m_format = CDocumentFormat::Pdf;
+    std::unique_ptr<CDocumentWriter> m_writer; // made again for a document when let go
     bool m_docOpen = false;
     bool m_closing = false; // the document is ended and the sink still delivers it
     bool m_pageOpen = false;
