@@ -238,7 +238,7 @@ public:
     }
 
 private:
-    static constexpr size_t kMostWaiting = 4;
+    static constexpr size_t kMostWaiting = 16;
 
     void Run() {
         std::unique_lock<std::mutex> lock(m_mutex);
