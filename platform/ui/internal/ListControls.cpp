@@ -59,7 +59,11 @@ public:
         if (selected)
             SelectListRow(m_list, -1);
         m_list->setAutoScroll(autoScroll);
-        if (top >= 0 && top < m_list->count())
+        // Laying out every entry again is only needed to move the top: a long queue list
+        // that loses its first entry would pay for all the others each time.
+        const bool stays = m_list->verticalScrollMode() == QAbstractItemView::ScrollPerItem &&
+                           m_list->verticalScrollBar()->value() == top;
+        if (top >= 0 && top < m_list->count() && !stays)
             ScrollListToTop(m_list, top);
     }
     void Clear() override { m_list->clear(); }
