@@ -108,12 +108,15 @@ std::string SystemDefaultDevice() {
     return {};
 }
 
-bool IsSystemDefaultDeviceAtHand() {
+std::optional<std::string> SystemDefaultDeviceAtHand() {
     for (const auto& driver : RegisteredDrivers()) {
-        if (!driver->IsDefaultDeviceAtHand())
-            return false;
+        std::optional<CPrinterEntry> device;
+        if (!driver->DefaultDeviceAtHand(device))
+            return std::nullopt;
+        if (device && FitsDeviceLine(*device))
+            return DeviceLine(*device);
     }
-    return true;
+    return std::string();
 }
 
 std::string FirstRunDefaultDevice() {

@@ -55,9 +55,13 @@ public:
     virtual std::vector<CPrinterEntry> EnumDevices() { return {}; }
     // The device the system names as its default printer, if it names one.
     virtual std::optional<CPrinterEntry> DefaultDevice() { return std::nullopt; }
-    // Whether DefaultDevice answers without waiting on a print server (the answer is known
-    // already, or needs none). DefaultDevice may be called on any one thread at a time.
-    virtual bool IsDefaultDeviceAtHand() { return true; }
+    // DefaultDevice's answer when it needs no waiting on a print server (it is known
+    // already, or needs none): true, with device set. DefaultDevice may be called on any
+    // one thread at a time.
+    virtual bool DefaultDeviceAtHand(std::optional<CPrinterEntry>& device) {
+        device = DefaultDevice();
+        return true;
+    }
 
     // The papers and resolutions (dots per inch) the device offers, as the driver's
     // DeviceCapabilities answers DC_PAPERS and DC_ENUMRESOLUTIONS; a resolution is asked
@@ -97,9 +101,9 @@ std::vector<CPrinterEntry> EnumPrinters();
 // looked up as lp does (LPDEST, PRINTER, lpoptions' Default, the print server's default);
 // empty when it names none.
 std::string SystemDefaultDevice();
-// Whether SystemDefaultDevice answers without waiting on a print server; when it would
-// wait, a caller with windows to keep answering asks on another thread.
-bool IsSystemDefaultDeviceAtHand();
+// SystemDefaultDevice's answer when it needs no waiting on a print server; none when it
+// would wait, and a caller with windows to keep answering then asks on another thread.
+std::optional<std::string> SystemDefaultDeviceAtHand();
 
 // The "device" value (name,driver,port) a newly created WIN.INI names: the system's
 // default printer when the drivers know one, else the built-in PDF printer. The print

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -233,8 +234,8 @@ void RunWithoutFreezing(const std::function<void()>& work) {
 }
 
 std::string SystemDefaultDeviceWithoutFreezing() {
-    if (IsSystemDefaultDeviceAtHand())
-        return SystemDefaultDevice();
+    if (std::optional<std::string> known = SystemDefaultDeviceAtHand())
+        return *known;
     std::string device;
     RunWithoutFreezing([&device] { device = SystemDefaultDevice(); });
     return device;

@@ -284,30 +284,30 @@ std::vector<CPrinterEntry> CCupsDriver::EnumDevices() {
 }
 
 std::optional<CPrinterEntry> CCupsDriver::DefaultDevice() {
-    // As lp finds it: the environment and lpoptions first, then the server's default.
-    if (std::optional<std::string> destination = ConfiguredDefaultDestination())
-        return CPrinterEntry{*destination, CUPS_DRIVER_NAME,
-                             PrinterUri(QueueOfDestination(*destination).c_str())};
-    const std::string server = EnvValue("CUPS_SERVER");
-    {
-        std::lock_guard<std::mutex> lock(m_serverDefaultsMutex);
-        auto asked = m_serverDefaults.find(server);
-        if (asked != m_serverDefaults.end())
-            return asked->second;
-    }
+    std::optional<CPrinterEntry> device;
+    if (DefaultDeviceAtHand(device))
+        return device;
     // Not under the lock: the window's thread may look for an answer meanwhile.
     CIpp response = AskServer(IPP_OP_CUPS_GET_DEFAULT);
-    std::optional<CPrinterEntry> entry = response ? EntryOf(response.get()) : std::nullopt;
+    device = response ? EntryOf(response.get()) : std::nullopt;
     std::lock_guard<std::mutex> lock(m_serverDefaultsMutex);
-    m_serverDefaults[server] = entry;
-    return entry;
+    m_serverDefaults[EnvValue("CUPS_SERVER")] = device;
+    return device;
 }
 
-bool CCupsDriver::IsDefaultDeviceAtHand() {
-    if (ConfiguredDefaultDestination())
+bool CCupsDriver::DefaultDeviceAtHand(std::optional<CPrinterEntry>& device) {
+    // As lp finds it: the environment and lpoptions first, then the server's default.
+    if (std::optional<std::string> destination = ConfiguredDefaultDestination()) {
+        device = CPrinterEntry{*destination, CUPS_DRIVER_NAME,
+                               PrinterUri(QueueOfDestination(*destination).c_str())};
         return true;
+    }
     std::lock_guard<std::mutex> lock(m_serverDefaultsMutex);
-    return m_serverDefaults.count(EnvValue("CUPS_SERVER")) != 0;
+    auto asked = m_serverDefaults.find(EnvValue("CUPS_SERVER"));
+    if (asked == m_serverDefaults.end())
+        return false;
+    device = asked->second;
+    return true;
 }
 
 std::unique_ptr<CPrinterDriver> CreateCupsDriver() {

@@ -22,7 +22,7 @@ public:
                                                   const DEVMODE* init, CContextKind kind) override;
     std::vector<CPrinterEntry> EnumDevices() override;
     std::optional<CPrinterEntry> DefaultDevice() override;
-    bool IsDefaultDeviceAtHand() override;
+    bool DefaultDeviceAtHand(std::optional<CPrinterEntry>& device) override;
     // The queue's media-supported and printer-resolution-supported (CupsCapabilities.cpp).
     std::vector<CPaperChoice> Papers(const char* device, const char* port) override;
     std::vector<int16_t> Resolutions(const char* device, const char* port) override;
