@@ -115,15 +115,15 @@ TEST(LineShaper, OnlyLinesOfCharactersThatStandAloneArePlain) {
     };
     const CCase cases[] = {
         {"Latin, Greek and CJK", U"Grüße, Ωμέγα 日本!", true},
-        {"controls and a character no face has", U"a	b ꯀꯁ", true},
+        {"controls and a character no face has", U"a\tb ꯀꯁ", true},
         {"beyond the BMP", U"😀 ok", true},
         {"an empty line", U"", true},
-        {"a combining mark", U"Café", false},
+        {"a combining mark", U"Cafe\u0301", false},
         {"Hebrew", U"abc שלום", false},
         {"Arabic", U"مرحبا", false},
         {"Devanagari", U"नमस्ते", false},
         {"Thai", U"สวัสดี", false},
-        {"a right-to-left mark", U"a‏b", false},
+        {"a right-to-left mark", U"a\u200Fb", false},
     };
     std::unique_ptr<CPrinterFont> font = CPrinterFont::Create(CellFont(), 300);
     ASSERT_TRUE(font);
