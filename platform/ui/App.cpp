@@ -327,6 +327,9 @@ BOOL AfxWinInit(int argc, char** argv) {
     // not end a modal dialog's loop either.
     QApplication::setQuitOnLastWindowClosed(false);
     g_poster = new CMessagePoster(qApp);
+    // The fonts the first dialog needs take the toolkit a while to find: done now, it goes
+    // on beside a profile read ahead (many stored setups) instead of after it.
+    LoadDialogFont();
     return TRUE;
 }
 

@@ -204,6 +204,12 @@ private:
 
 } // namespace
 
+void LoadDialogFont() {
+    const CDialogTemplate none{};
+    CDialogState state;
+    ComputeBaseUnits(DialogFont(none), state);
+}
+
 void SetDialogBkColor(COLORREF background, COLORREF text) {
     g_dialogColours = std::make_pair(background, text);
 }

@@ -183,6 +183,8 @@ LRESULT DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 int MapDialogX(const CDialogState& dialog, int x);
 int MapDialogY(const CDialogState& dialog, int y);
 HWND DialogOf(HWND window);
+// Loads the toolkit's fonts for the dialogs' own font, as the first dialog would.
+void LoadDialogFont();
 
 // Key handling of dialogs (Dialog.cpp): Enter, Esc, Alt+Space, Alt+F4.
 void InstallDialogKeys();
