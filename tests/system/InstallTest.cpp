@@ -65,10 +65,13 @@ std::string DesktopQuery(const std::string& prefix, const testsupport::TempWindo
            " XDG_DATA_DIRS=" + ShellQuoted(dataDirs) + " " + query + " 2>&1";
 }
 
-// The entry offers the program for text files ("Open with"), but a text editor the desktop
-// names stays the default, even where the program's folder is searched first.
-void ExpectOfferedForTextButNotTheDefault(const std::string& prefix,
-                                          const testsupport::TempWindowsDir& stage) {
+// The entry names no file type, so no desktop makes the program the default for one and a
+// double-clicked text file is opened, not printed: neither where it is the only application
+// installed, nor beside an editor whose folder comes after the program's (which an entry
+// naming text/plain would beat, its file name sorting first). File managers list it among
+// all applications under "Open with".
+void ExpectTheDefaultForNoType(const std::string& prefix,
+                               const testsupport::TempWindowsDir& stage) {
     const std::string applications = prefix + "/share/applications";
     // What a package's trigger does after installing an entry.
     ASSERT_EQ(RunCommand({"update-desktop-database", applications}).status, 0);
@@ -77,22 +80,21 @@ void ExpectOfferedForTextButNotTheDefault(const std::string& prefix,
     testsupport::WriteFile(editor + "/applications/texteditor.desktop",
                            "[Desktop Entry]\nType=Application\nName=Text Editor\n"
                            "Exec=sh -c true %F\nMimeType=text/plain;\n");
-    // As the desktop's own list of defaults names its editor (GNOME's gnome-mimeapps.list).
-    testsupport::WriteFile(editor + "/applications/gnome-mimeapps.list",
-                           "[Default Applications]\ntext/plain=texteditor.desktop\n");
     ASSERT_EQ(RunCommand({"update-desktop-database", editor + "/applications"}).status, 0);
-    const std::string dataDirs = prefix + "/share:" + editor;
-
-    CommandResult gio = RunShell(DesktopQuery(prefix, stage, dataDirs, "gio mime text/plain"));
-    EXPECT_NE(gio.out.find("Default application for “text/plain”: texteditor.desktop\n"),
-              std::string::npos)
-        << gio.out;
-    const size_t recommended = gio.out.find("Recommended applications:");
-    ASSERT_NE(recommended, std::string::npos) << gio.out;
-    EXPECT_NE(gio.out.find("quorvel.desktop", recommended), std::string::npos) << gio.out;
-    CommandResult xdg =
-        RunShell(DesktopQuery(prefix, stage, dataDirs, "xdg-mime query default text/plain"));
-    EXPECT_EQ(xdg.out, "texteditor.desktop\n");
+    struct Case {
+        std::string dataDirs;
+        std::string xdgDefault;
+    };
+    for (const Case& c :
+         {Case{prefix + "/share", ""}, Case{prefix + "/share:" + editor, "texteditor.desktop\n"}}) {
+        CommandResult gio =
+            RunShell(DesktopQuery(prefix, stage, c.dataDirs, "gio mime text/plain"));
+        EXPECT_EQ(gio.out.find("quorvel.desktop"), std::string::npos)
+            << c.dataDirs << ": " << gio.out;
+        CommandResult xdg =
+            RunShell(DesktopQuery(prefix, stage, c.dataDirs, "xdg-mime query default text/plain"));
+        EXPECT_EQ(xdg.out, c.xdgDefault) << c.dataDirs;
+    }
 }
 
 TEST(Install, IntoAStagingFolderGivesANormalPrefixThatDesktopToolsAccept) {
@@ -122,10 +124,10 @@ TEST(Install, IntoAStagingFolderGivesANormalPrefixThatDesktopToolsAccept) {
     EXPECT_EQ(validate.status, 0) << validate.out;
     EXPECT_EQ(validate.out, "");
     std::string entry = ReadFile(desktop);
-    for (const char* line : {"\nExec=quorvel %F\n", "\nIcon=quorvel\n", "\nName=Quorvel\n",
-                             "\nMimeType=text/plain;\n", "\nInitialPreference=0\n"})
+    for (const char* line : {"\nExec=quorvel %F\n", "\nIcon=quorvel\n", "\nName=Quorvel\n"})
         EXPECT_NE(entry.find(line), std::string::npos) << line;
-    ExpectOfferedForTextButNotTheDefault(prefix, stage);
+    EXPECT_EQ(entry.find("MimeType="), std::string::npos);
+    ExpectTheDefaultForNoType(prefix, stage);
 
     // Rendered with groff's warnings on: none may appear.
     CommandResult man = RunShell("MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l " +
