@@ -39,6 +39,8 @@ struct CWriterCase {
     std::function<void(CPrintSetup&)> setUp;
     std::function<std::string()> text;
     int clusters = 0; // outlined clusters the file draws, where it is known
+    // Text ghostscript's text extraction finds in the PostScript.
+    std::vector<std::string> extracted = {};
 };
 
 void PrintTo(const CWriterCase& c, std::ostream* out) {
@@ -81,11 +83,28 @@ std::string Bytes() {
 }
 
 const CWriterCase g_cases[] = {
-    {"Sample", "hello.txt", [](CPrintSetup&) {},
-     [] { return ReadFile(std::string(QUORVEL_SOURCE) + "/samples/hello.txt"); }},
-    {"MixedScripts", "mixed.txt", [](CPrintSetup&) {}, MixedScripts},
-    {"HexDump", "bytes.bin", [](CPrintSetup& setup) { setup.HexDump = 1; }, Bytes},
-    {"ThreeByThreeFramed", "grid.txt",
+    {"Sample",
+     "hello.txt",
+     [](CPrintSetup&) {},
+     [] { return ReadFile(std::string(QUORVEL_SOURCE) + "/samples/hello.txt"); },
+     0,
+     {"Hello from Quorvel!", "This is the sample file that ships with Quorvel."}},
+    {"MixedScripts",
+     "mixed.txt",
+     [](CPrintSetup&) {},
+     MixedScripts,
+     0,
+     {"Latin: Caf\u00e9 na\u00efve \u00c5ngstr\u00f6m",
+      "Greek: \u0391\u03bb\u03c6\u03b1 \u03b2\u03ae\u03c4\u03b1",
+      "Cyrillic: \u041f\u0440\u0438\u0432\u0435\u0442", "\u4e2d\u6587", "\u65e5\u672c\u8a9e"}},
+    {"HexDump",
+     "bytes.bin",
+     [](CPrintSetup& setup) { setup.HexDump = 1; },
+     Bytes,
+     0,
+     {"00 25 4a 6f", "94 b9 de 03"}},
+    {"ThreeByThreeFramed",
+     "grid.txt",
      [](CPrintSetup& setup) {
          setup.PagesWide = 3;
          setup.PagesHigh = 3;
@@ -94,7 +113,9 @@ const CWriterCase g_cases[] = {
          setup.FramePage = 1;
          setup.FrameHeader = 1;
      },
-     ManyLines},
+     ManyLines,
+     0,
+     {"Line 1 of a page", "Line 12 of a page"}},
     {"RecurringClusters", "clusters.txt", [](CPrintSetup&) {}, RecurringClusters,
      2 * CLUSTER_LINES},
 };
@@ -235,15 +256,28 @@ TEST_P(PrintWritersTest, EachOutlineIsDefinedOnceAndCalledWhereItIsDrawn) {
     const std::string text = ReadFile(Print("PSCRIPT", ".ps"));
     const size_t setupEnd = text.find("%%EndSetup\n");
     ASSERT_NE(setupEnd, std::string::npos);
+    // The glyphs of the document's font of outlines as ghostscript reads them: a name and
+    // a procedure to a line.
     std::map<std::string, std::string> bodies; // by name
-    std::set<std::string> distinct;
-    for (size_t at = text.find("\n/o"); at < setupEnd; at = text.find("\n/o", at + 1)) {
-        const size_t open = text.find('{', at), close = text.find('}', at);
-        ASSERT_LT(open, close);
-        const std::string name = text.substr(at + 2, open - at - 2);
-        bodies[name] = text.substr(open, close - open);
-        EXPECT_TRUE(distinct.insert(bodies[name]).second) << name << " repeats an outline";
+    if (text.find("%%BeginResource: font QO\n") < setupEnd) {
+        const std::string program = m_home.File("outlines.ps");
+        WriteFile(program, text.substr(0, setupEnd) +
+                               "/QO findfont/CharProcs get{exch =only( )print ==}forall\n");
+        testsupport::CommandResult r =
+            RunCommand({"gs", "-q", "-dNODISPLAY", "-dBATCH", "-dNOPAUSE", "-dSAFER", program});
+        ASSERT_EQ(r.status, 0) << r.out;
+        std::istringstream glyphs(r.out);
+        std::string line;
+        while (std::getline(glyphs, line)) {
+            const size_t space = line.find(' ');
+            ASSERT_NE(space, std::string::npos) << line;
+            if (line.compare(0, space, ".notdef") != 0)
+                bodies[line.substr(0, space)] = line.substr(space + 1);
+        }
     }
+    std::set<std::string> distinct;
+    for (const auto& [name, body] : bodies)
+        EXPECT_TRUE(distinct.insert(body).second) << name << " repeats an outline";
     std::map<std::string, int> calls;
     std::istringstream lines(text.substr(setupEnd));
     std::string line;
@@ -257,14 +291,28 @@ TEST_P(PrintWritersTest, EachOutlineIsDefinedOnceAndCalledWhereItIsDrawn) {
     }
     EXPECT_EQ(paths, 0) << "the pages draw no outline of their own";
     int total = 0;
-    for (const auto& [name, body] : bodies) {
-        EXPECT_GT(calls[name], 0) << name << " is defined but never drawn";
-        total += calls[name];
+    for (const auto& [name, count] : calls) {
+        EXPECT_EQ(bodies.count(name), 1u) << name << " is drawn but not defined";
+        total += count;
     }
+    EXPECT_EQ(calls.size(), bodies.size()) << "every outline defined is drawn";
     if (GetParam().clusters > 0) {
         EXPECT_EQ(bodies.size(), 2u);
         EXPECT_EQ(total, GetParam().clusters);
     }
+}
+
+// Each glyph's name says its character, which is how ghostscript's text extraction reads
+// the PostScript back.
+TEST_P(PrintWritersTest, ThePostScriptsTextExtractsAsWritten) {
+    if (GetParam().extracted.empty())
+        GTEST_SKIP() << "no text to look for";
+    const std::string ps = Print("PSCRIPT", ".ps");
+    const testsupport::CommandResult r = RunCommand(
+        {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite", "-sOutputFile=-", ps});
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const std::string& text : GetParam().extracted)
+        EXPECT_NE(r.out.find(text), std::string::npos) << text << " in\n" << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PrintWritersTest, testing::ValuesIn(g_cases),

@@ -3,7 +3,10 @@
 #include "platform/print/internal/HarfBuzzHandles.h"
 #include "platform/print/internal/PrinterFonts.h"
 
-#include <memory>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 namespace {
 
@@ -14,14 +17,17 @@ bool HasTable(hb_face_t* face, const char* tag) {
 
 } // namespace
 
-bool MakeFontProgram(const CFontFace& face, const std::vector<uint32_t>& glyphs,
-                     CFontProgram* program) {
-    // Without hinting, which a document reader does not need, and without the layout
-    // tables.
-    CBlob blob(hb_blob_create_from_file_or_fail(face.File().c_str()));
+bool HasTrueTypeOutlines(const CFontFace& face) {
+    FT_ULong length = 0;
+    return FT_Load_Sfnt_Table(face.Handle(), TTAG_glyf, 0, nullptr, &length) == 0 && length > 0;
+}
+
+bool MakeFontProgram(const std::string& file, int index, const std::vector<uint32_t>& glyphs,
+                     const CSubsetOptions& options, CFontProgram* program) {
+    CBlob blob(hb_blob_create_from_file_or_fail(file.c_str()));
     if (!blob)
         return false;
-    CHbFace source(hb_face_create(blob.get(), unsigned(face.Index())));
+    CHbFace source(hb_face_create(blob.get(), unsigned(index)));
     CSubsetInput input(hb_subset_input_create_or_fail());
     if (!source || !input)
         return false;
@@ -29,25 +35,41 @@ bool MakeFontProgram(const CFontFace& face, const std::vector<uint32_t>& glyphs,
     hb_set_add(set, 0);
     for (uint32_t glyph : glyphs)
         hb_set_add(set, hb_codepoint_t(glyph));
-    hb_subset_input_set_flags(input.get(),
-                              HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
+    unsigned flags = HB_SUBSET_FLAGS_NO_HINTING;
+    if (options.keepNumbers)
+        flags |= HB_SUBSET_FLAGS_RETAIN_GIDS;
+    hb_subset_input_set_flags(input.get(), flags);
     hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
-    // A reader needs the outlines and metrics; the names, glyph names, rasterizer hints and
-    // layout tables it does not use.
+    // A reader needs the outlines and metrics; the names, glyph names, rasterizer hints,
+    // layout tables and vertical metrics it does not use.
     for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "kern", "DSIG", "name",
-                            "post", "gasp", "hdmx", "LTSH", "VDMX", "PCLT"})
+                            "post", "gasp", "hdmx", "LTSH", "VDMX", "PCLT", "vhea", "vmtx", "VORG"})
         hb_set_add(dropped, hb_tag_from_string(tag, 4));
-    CHbFace subset(hb_subset_or_fail(source.get(), input.get()));
+    CSubsetPlan plan(hb_subset_plan_create_or_fail(source.get(), input.get()));
+    if (!plan)
+        return false;
+    CHbFace subset(hb_subset_plan_execute_or_fail(plan.get()));
     if (!subset)
         return false;
     program->trueType = HasTable(subset.get(), "glyf");
     if (!program->trueType && !HasTable(subset.get(), "CFF "))
         return false;
-    CBlob made(hb_face_reference_blob(subset.get()));
+    CBlob made(!program->trueType && options.bareCff
+                   ? hb_face_reference_table(subset.get(), hb_tag_from_string("CFF ", 4))
+                   : hb_face_reference_blob(subset.get()));
     unsigned length = 0;
     const char* data = hb_blob_get_data(made.get(), &length);
     if (!data || length == 0)
         return false;
     program->data.assign(data, length);
+    const hb_map_t* numbers = hb_subset_plan_old_to_new_glyph_mapping(plan.get());
+    program->glyphs.clear();
+    program->glyphs.reserve(glyphs.size() + 1);
+    program->glyphs.emplace(0, 0);
+    for (uint32_t glyph : glyphs) {
+        const hb_codepoint_t number = hb_map_get(numbers, glyph);
+        if (number != HB_MAP_VALUE_INVALID)
+            program->glyphs.emplace(glyph, uint32_t(number));
+    }
     return true;
 }

@@ -1,6 +1,6 @@
 #include "platform/print/internal/PdfFont.h"
 
-#include "platform/print/internal/HarfBuzzHandles.h"
+#include "platform/print/internal/FontProgram.h"
 #include "platform/print/internal/PrinterFonts.h"
 
 #include <ft2build.h>
@@ -72,11 +72,6 @@ std::string PostScriptName(FT_Face face) {
             plain += *c;
     }
     return plain.empty() ? "Font" : plain;
-}
-
-bool HasTable(hb_face_t* face, const char* tag) {
-    CBlob table(hb_face_reference_table(face, hb_tag_from_string(tag, 4)));
-    return hb_blob_get_length(table.get()) > 0;
 }
 
 // A face's subset for one set of glyphs, deflated as the document embeds it.
@@ -155,55 +150,21 @@ private:
 std::shared_ptr<const CSubsetProgram> MakeSubset(const CSubsetKey& key, bool cidKeyed,
                                                  CDeflater& deflater) {
     const auto& [file, index, keepNumbers, glyphList] = key;
-    CBlob blob(hb_blob_create_from_file_or_fail(file.c_str()));
-    if (!blob)
-        return nullptr;
-    CHbFace face(hb_face_create(blob.get(), unsigned(index)));
-    CSubsetInput input(hb_subset_input_create_or_fail());
-    if (!face || !input)
-        return nullptr;
-    hb_set_t* glyphs = hb_subset_input_glyph_set(input.get());
-    for (uint32_t glyph : glyphList)
-        hb_set_add(glyphs, hb_codepoint_t(glyph));
-    unsigned flags = HB_SUBSET_FLAGS_NO_HINTING;
-    if (keepNumbers)
-        flags |= HB_SUBSET_FLAGS_RETAIN_GIDS;
-    hb_subset_input_set_flags(input.get(), flags);
-    hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
-    // A reader needs the outlines and metrics; the names, glyph names, rasterizer hints and
-    // layout tables it does not use.
-    for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "kern", "DSIG", "name",
-                            "post", "gasp", "hdmx", "LTSH", "VDMX", "PCLT", "vhea", "vmtx", "VORG"})
-        hb_set_add(dropped, hb_tag_from_string(tag, 4));
-    CSubsetPlan plan(hb_subset_plan_create_or_fail(face.get(), input.get()));
-    if (!plan)
-        return nullptr;
-    CHbFace subset(hb_subset_plan_execute_or_fail(plan.get()));
-    if (!subset)
-        return nullptr;
-    auto made = std::make_shared<CSubsetProgram>();
-    made->trueType = HasTable(subset.get(), "glyf");
-    if (!made->trueType && !HasTable(subset.get(), "CFF "))
-        return nullptr;
+    CSubsetOptions options;
+    options.keepNumbers = keepNumbers;
     // A CID-keyed face goes in as its bare CFF, in which readers find a glyph by its CID
     // (in the OpenType form some take the CID for the glyph's number).
-    made->bareCff = !made->trueType && cidKeyed;
-    CBlob program(made->bareCff
-                      ? hb_face_reference_table(subset.get(), hb_tag_from_string("CFF ", 4))
-                      : hb_face_reference_blob(subset.get()));
-    unsigned programLength = 0;
-    const char* programData = hb_blob_get_data(program.get(), &programLength);
-    if (!programData || programLength == 0)
+    options.bareCff = cidKeyed;
+    CFontProgram program;
+    if (!MakeFontProgram(file, index, glyphList, options, &program))
         return nullptr;
-    made->length = programLength;
-    if (!deflater.Compress(std::string_view(programData, programLength), &made->compressed))
+    auto made = std::make_shared<CSubsetProgram>();
+    made->trueType = program.trueType;
+    made->bareCff = !program.trueType && cidKeyed;
+    made->length = unsigned(program.data.size());
+    if (!deflater.Compress(program.data, &made->compressed))
         return nullptr;
-    const hb_map_t* newGlyphs = hb_subset_plan_old_to_new_glyph_mapping(plan.get());
-    for (uint32_t glyph : glyphList) {
-        const hb_codepoint_t mapped = hb_map_get(newGlyphs, glyph);
-        if (mapped != HB_MAP_VALUE_INVALID)
-            made->newGlyphs.emplace(glyph, uint32_t(mapped));
-    }
+    made->newGlyphs.insert(program.glyphs.begin(), program.glyphs.end());
     return made;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/print/internal/FontProgram.h"
 #include "platform/print/internal/PdfOutput.h"
 #include "platform/print/internal/PrinterFonts.h"
+#include "platform/print/internal/PsEncoding.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -21,17 +22,19 @@ constexpr size_t SFNTS_PIECE = 65534;
 constexpr size_t HEX_LINE = 36; // bytes to a line of hexadecimal
 
 // Codes for characters that are not printable ASCII, in the order they are given out:
-// the codes a literal string writes as they are come last, kept for ASCII characters.
+// first those a string writes in the fewest characters (\t, \1), last the codes a
+// literal string writes as they are, kept for ASCII characters.
 const std::vector<uint8_t>& CodeOrder() {
     static const std::vector<uint8_t> order = [] {
-        std::vector<uint8_t> codes;
-        for (int c = 0xA0; c <= 0xFF; ++c)
+        std::vector<uint8_t> codes = {'\t', '\n', '\r', '\b', '\f'};
+        for (int c = 1; c < 8; ++c)
             codes.push_back(uint8_t(c));
-        for (int c = 0x80; c < 0xA0; ++c)
-            codes.push_back(uint8_t(c));
-        for (int c = 1; c < 0x20; ++c)
+        codes.push_back(0x0B);
+        for (int c = 0x0E; c < 0x20; ++c)
             codes.push_back(uint8_t(c));
         codes.push_back(0x7F);
+        for (int c = 0x80; c <= 0xFF; ++c)
+            codes.push_back(uint8_t(c));
         for (int c = 0x20; c < 0x7F; ++c)
             codes.push_back(uint8_t(c));
         return codes;
@@ -164,9 +167,11 @@ CFont::CCode CFont::FirstUse(uint32_t glyph, char32_t character) {
         const size_t size = std::max<size_t>(size_t(glyph) + 1, m_codes.size() * 2);
         m_codes.resize(size, -1);
         m_characters.resize(size, 0);
+        m_namedAfter.resize(size, 0);
         m_advances.resize(size, 0);
     }
     m_characters[glyph] = character;
+    m_namedAfter[glyph] = m_named.emplace(character, glyph).first->second;
     m_advances[glyph] = m_unitsPerEm > 0 ? m_face->AdvanceOf(glyph) / m_unitsPerEm : 0;
     m_used.push_back(glyph);
     auto give = [&](size_t instance, uint8_t code) {
@@ -210,8 +215,10 @@ std::string CFont::InstanceName(int instance) const {
     return name;
 }
 
-// The glyph's name says its character, as glyph names do ("uni00E9" with the glyph number
-// after a full stop, which keeps every name unique and which readers ignore).
+// The glyph's name says its character, as glyph names do ("uni00E9"), which is how a
+// reader of the PostScript (ghostscript's text extraction, for one) finds the text. A
+// further glyph first drawn for the same character has the glyph number after a full
+// stop, which keeps every name unique.
 std::string CFont::GlyphName(uint32_t glyph) const {
     if (glyph == 0)
         return ".notdef";
@@ -229,9 +236,11 @@ std::string CFont::GlyphName(uint32_t glyph) const {
     } else {
         name = "g";
     }
-    if (name != "g")
-        name += ".g";
-    pdf::AppendInt(name, glyph);
+    if (name == "g" || m_namedAfter[glyph] != glyph) {
+        if (name != "g")
+            name += ".g";
+        pdf::AppendInt(name, glyph);
+    }
     return name;
 }
 
@@ -251,16 +260,24 @@ void CFont::AppendEncoding(std::string* out, int instance) const {
     *out += "]QE";
 }
 
+// The font's program goes in compressed: as text, a Type 3 font's paths and a Type 42
+// font's hexadecimal strings are twice to four times what the document's other fonts
+// take.
 bool CFont::Write(std::string* out) const {
     if (m_instances.empty())
         return true;
-    std::vector<uint32_t> glyphs = m_used;
-    std::sort(glyphs.begin(), glyphs.end());
-    CFontProgram program;
-    if (!MakeFontProgram(*m_face, glyphs, &program))
+    std::string program;
+    if (HasTrueTypeOutlines(*m_face)) {
+        CFontProgram subset;
+        if (!MakeFontProgram(m_face->File(), m_face->Index(), m_used, CSubsetOptions{}, &subset) ||
+            !subset.trueType || !WriteType42(&program, subset))
+            return false;
+    } else if (!FT_IS_SCALABLE(m_face->Handle()) || !WriteType3(&program)) {
         return false;
-    if (program.trueType ? !WriteType42(out, program.data) : !WriteType3(out))
-        return false;
+    }
+    *out += "%%BeginResource: font " + InstanceName(0) + "\n";
+    AppendCompressed(*out, program);
+    *out += "%%EndResource\n";
     WriteInstances(out);
     return true;
 }
@@ -278,11 +295,14 @@ void CFont::WriteInstances(std::string* out) const {
     }
 }
 
-bool CFont::WriteType42(std::string* out, const std::string& program) const {
+// The glyphs are the subset's, numbered anew: the CharStrings give each name its number
+// there.
+bool CFont::WriteType42(std::string* out, const CFontProgram& subset) const {
+    const std::string& program = subset.data;
     const FT_Face ft = m_face->Handle();
     const double scale = m_unitsPerEm > 0 ? 1.0 / m_unitsPerEm : 0;
     const std::string name = InstanceName(0);
-    *out += "%%BeginResource: font " + name + "\n12 dict begin\n/FontName/" + name +
+    *out += "12 dict begin\n/FontName/" + name +
             " def\n/FontType 42 def\n/PaintType 0 def\n/FontMatrix[1 0 0 1 0 0]def\n/FontBBox[";
     for (const long v :
          {long(ft->bbox.xMin), long(ft->bbox.yMin), long(ft->bbox.xMax), long(ft->bbox.yMax)}) {
@@ -300,7 +320,7 @@ bool CFont::WriteType42(std::string* out, const std::string& program) const {
         *out += '/';
         *out += GlyphName(glyph);
         out->push_back(' ');
-        pdf::AppendInt(*out, glyph);
+        pdf::AppendInt(*out, subset.GlyphOf(glyph));
         *out += " def\n";
     }
     *out += "end def\n/sfnts[";
@@ -322,15 +342,14 @@ bool CFont::WriteType42(std::string* out, const std::string& program) const {
     }
     if (start < program.size())
         piece(program.size());
-    *out += "]def\nFontName currentdict end definefont pop\n%%EndResource\n";
+    *out += "]def\nFontName currentdict end definefont pop\n";
     return true;
 }
 
 bool CFont::WriteType3(std::string* out) const {
     const FT_Face ft = m_face->Handle();
     const std::string name = InstanceName(0);
-    *out += "%%BeginResource: font " + name + "\n10 dict begin\n/FontName/" + name +
-            " def\n/FontType 3 def\n/FontMatrix[";
+    *out += "10 dict begin\n/FontName/" + name + " def\n/FontType 3 def\n/FontMatrix[";
     const double em = m_unitsPerEm > 0 ? 1.0 / m_unitsPerEm : 0.001;
     pdf::AppendReal(*out, em, 7);
     *out += " 0 0 ";
@@ -380,7 +399,7 @@ bool CFont::WriteType3(std::string* out) const {
     *out += "end def\n"
             "/BuildGlyph{exch/CharProcs get exch 2 copy known not{pop/.notdef}if get exec}bind "
             "def\n/BuildChar{1 index/Encoding get exch get 1 index/BuildGlyph get exec}bind "
-            "def\nFontName currentdict end definefont pop\n%%EndResource\n";
+            "def\nFontName currentdict end definefont pop\n";
     return true;
 }
 

@@ -4,8 +4,9 @@
 // many re-encoded instances of the font as the glyphs need, 256 codes each.
 //
 // TrueType outlines are embedded as a Type 42 font, the subset's own program in its
-// sfnts strings: every PostScript level 2 printer with a TrueType rasterizer and
-// ghostscript read it, and the glyphs keep their hinting-free outlines exactly. CFF
+// sfnts strings (the glyphs used and their parts, numbered anew, as the PDF writer embeds
+// them): every PostScript level 2 printer with a TrueType rasterizer and ghostscript read
+// it, and the glyphs keep their hinting-free outlines exactly. CFF
 // outlines become a Type 3 font of paths (one procedure per glyph used), which every
 // level 2 interpreter draws: the alternative, a CIDFontType 0 font, needs the CFF
 // converted to Type 1 charstrings or a level 3 interpreter's FontSet resource.
@@ -14,9 +15,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CFontFace;
+struct CFontProgram;
 
 namespace ps {
 
@@ -51,7 +54,7 @@ public:
 private:
     CCode FirstUse(uint32_t glyph, char32_t character);
     std::string GlyphName(uint32_t glyph) const;
-    bool WriteType42(std::string* out, const std::string& program) const;
+    bool WriteType42(std::string* out, const CFontProgram& subset) const;
     bool WriteType3(std::string* out) const;
     void WriteInstances(std::string* out) const;
     void AppendEncoding(std::string* out, int instance) const;
@@ -59,8 +62,12 @@ private:
     CFontFace* m_face;
     int m_number;
     double m_unitsPerEm;
-    std::vector<int32_t> m_codes;                      // per glyph: instance << 8 | code, -1 unused
-    std::vector<char32_t> m_characters;                // per glyph used
+    std::vector<int32_t> m_codes;       // per glyph: instance << 8 | code, -1 unused
+    std::vector<char32_t> m_characters; // per glyph used
+    // Per glyph used: the glyph whose name is its character's (itself, or another one
+    // drawn for the character first); by character, that glyph.
+    std::vector<uint32_t> m_namedAfter;
+    std::unordered_map<char32_t, uint32_t> m_named;
     std::vector<double> m_advances;                    // likewise
     std::vector<uint32_t> m_used;                      // glyphs, in order of first use
     std::vector<std::array<int64_t, 256>> m_instances; // per code: its glyph, -1 free

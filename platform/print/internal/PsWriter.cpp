@@ -4,6 +4,7 @@
 #include "platform/print/Gdi.h"
 #include "platform/print/internal/PdfOutput.h"
 #include "platform/print/internal/PrinterFonts.h"
+#include "platform/print/internal/PsEncoding.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,9 +23,6 @@ constexpr double DRIFT_LIMIT = 0.0005;
 // FreeType's synthetic bold widens a glyph by a 24th of its em, half on either side; a
 // stroke of that width along the outline does the same.
 constexpr double EMBOLDEN_PER_EM = 1.0 / 24;
-// Lines stay within the 255 characters the conventions allow; a long string goes on in
-// the next line after a backslash.
-constexpr size_t LINE_LIMIT = 200;
 constexpr size_t COPY_CHUNK = 64 * 1024;
 
 // The procedures the pages use, with short names since every line of text uses them.
@@ -35,7 +33,7 @@ constexpr const char* PROLOGUE =
     "/f/fill load def/S/show load def/G/setgray load def/C/setrgbcolor load def\n"
     "/F/rectfill load def/P/grestore load def/K{gsave rectclip}bind def\n"
     "/M{1 index/QX exch def moveto}bind def/Y{QX exch moveto}bind def\n"
-    "/R{0 rmoveto}bind def/T{exch findfont exch makefont setfont}bind def\n"
+    "/R{0 rmoveto}bind def/U/setfont load def\n"
     "/B{gsave exch setlinewidth dup currentpoint newpath moveto false charpath stroke "
     "grestore show}bind def\n"
     "/QE{userdict/QEnc 256 array put 0 1 255{QEnc exch/.notdef put}for\n"
@@ -128,6 +126,8 @@ void CPsWriter::Drop() {
     m_body.clear();
     m_outlineGlyphs.clear();
     m_outlineProcedures.clear();
+    m_selectors.clear();
+    m_selectorDefinitions.clear();
 }
 
 ps::CFont* CPsWriter::FontFor(const CSheetFace& face, int* index) {
@@ -270,20 +270,29 @@ void CPsWriter::WriteText(const CSheet& sheet, const CSheetItem& item) {
     }
 }
 
-// The font a face draws in: its matrix in device units, up the page.
+// The font a face draws in: its matrix in device units, up the page. Each instance at each
+// matrix is a font made once in the document's setup, so that selecting it again costs a
+// short name.
 void CPsWriter::SetFont(int font, int instance, const CSheetFace& face) {
     const double matrix[4] = {face.scaleX, 0, -face.shearX, face.scaleY};
     if (m_graphics.font == font && m_graphics.instance == instance &&
         std::equal(matrix, matrix + 4, m_graphics.matrix))
         return;
-    m_body += '/';
-    m_body += m_fonts[size_t(font)]->InstanceName(instance);
-    m_body += '[';
+    std::string made = '/' + m_fonts[size_t(font)]->InstanceName(instance) + " findfont[";
     for (double value : matrix) {
-        pdf::AppendReal(m_body, value, 4);
-        m_body += ' ';
+        pdf::AppendReal(made, value, 4);
+        made += ' ';
     }
-    m_body += "0 0]T\n";
+    made += "0 0]makefont def\n";
+    auto found = m_selectors.find(made);
+    if (found == m_selectors.end()) {
+        std::string name = "f";
+        pdf::AppendInt(name, long(m_selectors.size() + 1));
+        m_selectorDefinitions += '/' + name + made;
+        found = m_selectors.emplace(std::move(made), std::move(name)).first;
+    }
+    m_body += found->second;
+    m_body += " U\n";
     m_graphics.font = font;
     m_graphics.instance = instance;
     std::copy(matrix, matrix + 4, m_graphics.matrix);
@@ -302,12 +311,10 @@ void CPsWriter::ShowGlyphs(const CSheet& sheet, const CSheetItem& item) {
     const CSheetFace* face = nullptr;
     ps::CFont* psFont = nullptr;
     bool open = false;
-    size_t lineStart = 0;
     auto finish = [&] {
         if (!open)
             return;
-        m_run += ')';
-        m_body += m_run;
+        ps::AppendString(m_body, m_run);
         m_body += face->syntheticBold ? "B\n" : "S\n";
         open = false;
     };
@@ -369,26 +376,9 @@ void CPsWriter::ShowGlyphs(const CSheet& sheet, const CSheetItem& item) {
                 m_body += ' ';
             }
             m_run.clear();
-            m_run.push_back('(');
-            lineStart = 0;
             open = true;
         }
-        if (m_run.size() - lineStart > LINE_LIMIT) {
-            m_run += "\\\n";
-            lineStart = m_run.size();
-        }
-        const unsigned char byte = code.code;
-        if (byte == '(' || byte == ')' || byte == '\\') {
-            m_run += '\\';
-            m_run += char(byte);
-        } else if (byte >= 0x20 && byte < 0x7F) {
-            m_run += char(byte);
-        } else {
-            m_run += '\\';
-            m_run += char('0' + (byte >> 6));
-            m_run += char('0' + ((byte >> 3) & 7));
-            m_run += char('0' + (byte & 7));
-        }
+        m_run += char(code.code);
         pen += psFont->Advance(glyph.glyph) * face->scaleX;
     }
     finish();
@@ -486,7 +476,7 @@ const std::string& CPsWriter::OutlineGlyph(const CSheet& sheet, int outline) {
 std::string CPsWriter::OutlineFont() const {
     if (m_outlineGlyphs.empty())
         return {};
-    std::string text = "%%BeginResource: font QO\n8 dict begin\n/FontName/QO def\n/FontType 3 "
+    std::string text = "8 dict begin\n/FontName/QO def\n/FontType 3 "
                        "def\n/FontMatrix[1 0 0 1 0 0]def\n/FontBBox[";
     for (long v : m_outlineBox) {
         pdf::AppendInt(text, v);
@@ -499,10 +489,12 @@ std::string CPsWriter::OutlineFont() const {
     text += "end def\n"
             "/BuildGlyph{exch/CharProcs get exch 2 copy known not{pop/.notdef}if get exec}bind "
             "def\n/BuildChar{1 index/Encoding get exch get 1 index/BuildGlyph get exec}bind "
-            "def\nFontName currentdict end definefont pop\n%%EndResource\n"
-            "/QO findfont 1 scalefont/QOF exch def\n"
+            "def\nFontName currentdict end definefont pop\n";
+    std::string font = "%%BeginResource: font QO\n";
+    ps::AppendCompressed(font, text);
+    font += "%%EndResource\n/QO findfont 1 scalefont/QOF exch def\n"
             "/O{gsave QOF setfont 3 1 roll moveto glyphshow grestore}bind def\n";
-    return text;
+    return font;
 }
 
 std::string CPsWriter::Header() const {
@@ -554,6 +546,7 @@ int16_t CPsWriter::Finish() {
         if (!font->Write(&text))
             return SP_ERROR;
     }
+    text += m_selectorDefinitions;
     text += OutlineFont();
     text += "%%EndSetup\n";
     int16_t passed = Pass(text);

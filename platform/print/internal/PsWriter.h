@@ -75,6 +75,10 @@ private:
     std::unordered_map<std::string, std::string> m_outlineGlyphs;
     std::string m_outlineProcedures;
     long m_outlineBox[4] = {0, 0, 0, 0};
+    // The fonts selected so far, each instance at each matrix made once in the setup: by
+    // what makes it, its name.
+    std::unordered_map<std::string, std::string> m_selectors;
+    std::string m_selectorDefinitions;
 
     // The sheet being written.
     std::string m_body;
@@ -83,7 +87,7 @@ private:
     CGraphics m_graphicsOutsideClip;
     double m_lineX = -1; // where the last line of text started (QX in the document)
     bool m_lineSet = false;
-    std::string m_run;
+    std::string m_run;                               // a string's codes
     std::vector<const std::string*> m_sheetOutlines; // by outline of the sheet; null: unknown
     std::string m_path;                              // an outline's path, reused
 };
