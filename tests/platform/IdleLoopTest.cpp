@@ -352,7 +352,8 @@ TEST(AppMain, AMinimizedWindowIsIconicOnlyWhenItIsOffTheScreen) {
     // The X library reads strings the sanitizer's strict checks would flag.
     std::string command =
         std::string("ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:strict_string_checks=0\" "
-                    "xvfb-run -a -n 130 env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY '") +
+                    "xvfb-run -a -n 130 -f '" +
+                    home.File("Xauthority") + "' env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY '") +
         APP_PROBE + "' minimized 2>&1";
     testsupport::CommandResult bare = testsupport::RunCommand({"sh", "-c", command});
     EXPECT_EQ(bare.status, 5) << bare.out;

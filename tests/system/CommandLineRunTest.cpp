@@ -616,9 +616,13 @@ std::string UntilSeen(const std::string& file, const std::string& what) {
 TEST_F(CommandLineRun, ADesktopLaunchSaysInANotificationWhatWasPrintedAndWhere) {
     // A private session bus with a monitor on it, and a private X server: the program is
     // started as a desktop starts it, its standard error going to no terminal.
+    // (-f: the X authority file lives in the test's folder; xvfb-run's own temporary
+    // folder could fail to be removed under load, and xvfb-run then exits 5.)
     const std::string seen = File("notifications.txt");
     const std::string program =
-        "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:strict_string_checks=0\" xvfb-run -a -n 170 env -u "
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:strict_string_checks=0\" xvfb-run -a -n 170 -f " +
+        ShellQuoted(File("Xauthority")) +
+        " env -u "
         "WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u QUORVEL_HOME -u XDG_CONFIG_HOME -u "
         "XDG_DOCUMENTS_DIR -u LPDEST -u PRINTER HOME=" +
         ShellQuoted(home.Path()) + " timeout 120 " + ShellQuoted(QUORVEL_PROGRAM) + " " +

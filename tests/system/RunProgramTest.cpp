@@ -197,12 +197,14 @@ TEST(RunProgram, WithADisplayTheFilesPrintMinimizedAndAreReportedAlike) {
     // Under the sanitizers, strict string checks are off for this run: the X keyboard
     // library strndup()s server replies that are not NUL-terminated, which those checks
     // report although strndup reads no further than the length it is given.
-    std::string command =
-        "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:strict_string_checks=0\" "
-        "xvfb-run -a -n 150 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u QUORVEL_HOME "
-        "-u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR HOME=" +
-        ShellQuoted(home.Path()) + " timeout 120 " + ShellQuoted(QUORVEL_PROGRAM) + " " +
-        ShellQuoted(Sample()) + " " + ShellQuoted(home.File("nosuch.txt"));
+    std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:strict_string_checks=0\" "
+                          "xvfb-run -a -n 150 -f " +
+                          ShellQuoted(home.File("Xauthority")) +
+                          " env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u QUORVEL_HOME "
+                          "-u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR HOME=" +
+                          ShellQuoted(home.Path()) + " timeout 120 " +
+                          ShellQuoted(QUORVEL_PROGRAM) + " " + ShellQuoted(Sample()) + " " +
+                          ShellQuoted(home.File("nosuch.txt"));
     CRun run = RunLine(command);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "hello.txt: Completed (1 pages) -> ~/Documents/Quorvel/hello.txt.pdf\n");
