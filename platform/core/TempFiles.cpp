@@ -5,10 +5,12 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -112,6 +114,23 @@ int WriteWhole(int fd, const void* data, size_t length) {
         length -= size_t(written);
     }
     return 0;
+}
+
+std::string RandomTempSuffix() {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[8];
+    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != ssize_t(sizeof bytes)) {
+        static unsigned counter = 0;
+        unsigned seed = unsigned(getpid()) * 2654435761u ^ unsigned(time(nullptr)) ^ ++counter;
+        for (unsigned char& byte : bytes) {
+            seed = seed * 1103515245u + 12345u;
+            byte = (unsigned char)(seed >> 16);
+        }
+    }
+    std::string suffix;
+    for (unsigned char byte : bytes)
+        suffix += letters[byte % (sizeof letters - 1)];
+    return suffix;
 }
 
 std::string TempFileName(std::string_view prefix, std::string_view rest, std::string_view suffix) {

@@ -15,6 +15,9 @@
 // reason).
 int WriteWhole(int fd, const void* data, size_t length);
 
+// Eight letters and digits from the system's random source: a name no other writer picks.
+std::string RandomTempSuffix();
+
 // prefix + this process's id + "-" + rest + suffix.
 std::string TempFileName(std::string_view prefix, std::string_view rest, std::string_view suffix);
 

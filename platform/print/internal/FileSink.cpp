@@ -60,22 +60,24 @@ int16_t CFileSink::OpenDocument(const std::string&) {
     size_t slash = target.rfind('/');
     std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    m_tempPath = folder + "." + base + ".XXXXXX";
-    m_fd = mkostemp(m_tempPath.data(), O_CLOEXEC);
-    if (m_fd < 0) {
-        const std::string where = folder.empty()       ? "."
-                                  : folder.size() == 1 ? folder
-                                                       : folder.substr(0, folder.size() - 1);
-        NotePrintFailure(where + ": " + std::strerror(errno));
-        m_tempPath.clear();
-        return SP_ERROR;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        m_tempPath = folder + TempFileName("." + base + ".", RandomTempSuffix(), "");
+        // Watched before it exists, so that no signal finds it made and not yet watched.
+        m_watch = WatchTempFile(m_tempPath);
+        m_fd = CreateLockedTempFile(AT_FDCWD, m_tempPath, 0666);
+        if (m_fd >= 0)
+            return 1;
+        UnwatchTempFile(m_watch); // sets no errno
+        m_watch = -1;
+        if (errno != EEXIST)
+            break;
     }
-    m_watch = WatchTempFile(m_tempPath);
-    // mkostemp makes the file for its owner alone; the document gets a new file's modes.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(m_fd, 0666 & ~mask);
-    return 1;
+    const std::string where = folder.empty()       ? "."
+                              : folder.size() == 1 ? folder
+                                                   : folder.substr(0, folder.size() - 1);
+    NotePrintFailure(where + ": " + std::strerror(errno));
+    m_tempPath.clear();
+    return SP_ERROR;
 }
 
 int16_t CFileSink::Write(const unsigned char* data, size_t length) {

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -18,7 +17,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,23 +69,6 @@ std::string ExpandFolder(const std::string& folder) {
         return HomeDirectory() + folder.substr(1);
     }
     return folder;
-}
-
-std::string RandomSuffix() {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned char bytes[8];
-    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != ssize_t(sizeof bytes)) {
-        static unsigned counter = 0;
-        unsigned seed = unsigned(getpid()) * 2654435761u ^ unsigned(time(nullptr)) ^ ++counter;
-        for (unsigned char& byte : bytes) {
-            seed = seed * 1103515245u + 12345u;
-            byte = (unsigned char)(seed >> 16);
-        }
-    }
-    std::string suffix;
-    for (unsigned char byte : bytes)
-        suffix += letters[byte % (sizeof letters - 1)];
-    return suffix;
 }
 
 // Folders that took new names whose entries are yet to reach the disk. A file is synced
@@ -370,7 +351,7 @@ int16_t CFolderSink::OpenDocument(const std::string& name) {
     if (!FolderSyncs().Holds(m_folderFd))
         RemoveStaleTempFiles(m_folderFd, TEMP_PREFIX, TEMP_SUFFIX);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        m_tempName = TempFileName(TEMP_PREFIX, RandomSuffix(), TEMP_SUFFIX);
+        m_tempName = TempFileName(TEMP_PREFIX, RandomTempSuffix(), TEMP_SUFFIX);
         // Watched before it exists, so that no signal finds it made and not yet watched.
         m_watch = WatchTempFile(m_openedFolder + "/" + m_tempName);
         m_fd = CreateLockedTempFile(m_folderFd, m_tempName, 0666);
