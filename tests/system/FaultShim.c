@@ -19,25 +19,29 @@
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <stdatomic.h>
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
+
+/* The path fd was opened by, into path (4096 bytes); its length, or -1. */
+static ssize_t PathOf(int fd, char* path) {
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t length = readlink(link, path, 4096 - 1);
+    if (length >= 0)
+        path[length] = '\0';
+    return length;
+}
 
 static int IsFaultFile(int fd) {
     const char* wanted = getenv("QUORVEL_FAULT_FILE");
     if (!wanted)
         return 0;
-    char link[64];
     char path[4096];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    ssize_t length = readlink(link, path, sizeof path - 1);
-    if (length < 0)
-        return 0;
-    path[length] = '\0';
-    return strcmp(path, wanted) == 0;
+    return PathOf(fd, path) >= 0 && strcmp(path, wanted) == 0;
 }
 
 long long Setting(const char* name) {
@@ -88,13 +92,10 @@ ssize_t read(int fd, void* buffer, size_t count) {
 
 /* A document of a folder sink under its temporary name. */
 static int IsDocumentBeingWritten(int fd) {
-    char link[64];
     char path[4096];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    ssize_t length = readlink(link, path, sizeof path - 1);
+    ssize_t length = PathOf(fd, path);
     if (length < 0)
         return 0;
-    path[length] = '\0';
     const char* name = strrchr(path, '/');
     return name && strncmp(name, "/.quorvel-", 10) == 0 && length > 5 &&
            strcmp(path + length - 5, ".part") == 0;
