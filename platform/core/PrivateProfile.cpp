@@ -202,21 +202,14 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
         RemoveStaleTempFiles(dir, tempPrefix, "");
         close(dir);
     }
-    int fd = -1;
     int watch = -1;
     std::string temp;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder + "/" + TempFileName(tempPrefix, std::to_string(attempt), "");
-        // Watched before it exists, so that no signal finds it made and not yet watched.
-        watch = WatchTempFile(temp);
-        fd = CreateLockedTempFile(AT_FDCWD, temp, 0666);
-        if (fd < 0) {
-            int error = errno;
-            UnwatchTempFile(watch);
-            if (error != EEXIST)
-                return false;
-        }
-    }
+    const int fd = CreateWatchedTempFile(
+        AT_FDCWD, "",
+        [&](int attempt) {
+            return folder + "/" + TempFileName(tempPrefix, std::to_string(attempt), "");
+        },
+        &temp, &watch);
     if (fd < 0)
         return false;
     ReachWritePoint("created");

@@ -164,6 +164,23 @@ int CreateLockedTempFile(int folderFd, const std::string& name, int mode) {
     }
 }
 
+int CreateWatchedTempFile(int folderFd, const std::string& folderPath,
+                          const std::function<std::string(int attempt)>& nameOf, std::string* name,
+                          int* watch) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = nameOf(attempt);
+        *watch = WatchTempFile(folderPath + *name);
+        const int fd = CreateLockedTempFile(folderFd, *name, 0666);
+        if (fd >= 0)
+            return fd;
+        UnwatchTempFile(*watch); // sets no errno
+        *watch = -1;
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
 int RemoveStaleTempFiles(int folderFd, std::string_view prefix, std::string_view suffix) {
     // A descriptor of its own, since reading the folder moves its position.
     int fd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

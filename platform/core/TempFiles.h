@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,15 @@ std::string TempFileName(std::string_view prefix, std::string_view rest, std::st
 // exclusively, and locks it for as long as the descriptor stays open. -1 with errno set
 // when it cannot be made (EEXIST when the name is taken).
 int CreateLockedTempFile(int folderFd, const std::string& name, int mode);
+
+// Creates a temporary file under a name no file has, watched (WatchTempFile) before it
+// exists, so that no signal finds it made and not yet watched: the names nameOf(attempt)
+// gives, relative to folderFd (watched as folderPath + name), are tried in turn while they
+// are taken, at most 100. The descriptor, as CreateLockedTempFile gives it, with *name and
+// *watch set; -1 with errno set (and *watch -1) when none could be made.
+int CreateWatchedTempFile(int folderFd, const std::string& folderPath,
+                          const std::function<std::string(int attempt)>& nameOf, std::string* name,
+                          int* watch);
 
 // Removes from the folder (an open directory descriptor) the files named by TempFileName
 // with this prefix and suffix whose writer has ended: those nobody holds locked. The

@@ -60,18 +60,12 @@ int16_t CFileSink::OpenDocument(const std::string&) {
     size_t slash = target.rfind('/');
     std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        m_tempPath = folder + TempFileName("." + base + ".", RandomTempSuffix(), "");
-        // Watched before it exists, so that no signal finds it made and not yet watched.
-        m_watch = WatchTempFile(m_tempPath);
-        m_fd = CreateLockedTempFile(AT_FDCWD, m_tempPath, 0666);
-        if (m_fd >= 0)
-            return 1;
-        UnwatchTempFile(m_watch); // sets no errno
-        m_watch = -1;
-        if (errno != EEXIST)
-            break;
-    }
+    m_fd = CreateWatchedTempFile(
+        AT_FDCWD, "",
+        [&](int) { return folder + TempFileName("." + base + ".", RandomTempSuffix(), ""); },
+        &m_tempPath, &m_watch);
+    if (m_fd >= 0)
+        return 1;
     const std::string where = folder.empty()       ? "."
                               : folder.size() == 1 ? folder
                                                    : folder.substr(0, folder.size() - 1);

@@ -350,20 +350,14 @@ int16_t CFolderSink::OpenDocument(const std::string& name) {
     // in each folder: a run of many documents would read the growing folder each time.
     if (!FolderSyncs().Holds(m_folderFd))
         RemoveStaleTempFiles(m_folderFd, TEMP_PREFIX, TEMP_SUFFIX);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        m_tempName = TempFileName(TEMP_PREFIX, RandomTempSuffix(), TEMP_SUFFIX);
-        // Watched before it exists, so that no signal finds it made and not yet watched.
-        m_watch = WatchTempFile(m_openedFolder + "/" + m_tempName);
-        m_fd = CreateLockedTempFile(m_folderFd, m_tempName, 0666);
-        if (m_fd >= 0) {
-            m_writeError = 0;
-            m_pending.reserve(WRITE_SIZE);
-            return 1;
-        }
-        UnwatchTempFile(m_watch); // sets no errno
-        m_watch = -1;
-        if (errno != EEXIST)
-            break;
+    m_fd = CreateWatchedTempFile(
+        m_folderFd, m_openedFolder + "/",
+        [](int) { return TempFileName(TEMP_PREFIX, RandomTempSuffix(), TEMP_SUFFIX); }, &m_tempName,
+        &m_watch);
+    if (m_fd >= 0) {
+        m_writeError = 0;
+        m_pending.reserve(WRITE_SIZE);
+        return 1;
     }
     int16_t code = Failure(errno, folder);
     m_tempName.clear();

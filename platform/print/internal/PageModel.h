@@ -106,6 +106,17 @@ public:
         const CSheetCode& code = codes[item.firstGlyph + i];
         return {item.face, code.glyph, item.x + i * item.advance, code.character};
     }
+    // Each outline a text item draws and where, as draw(outline, x, y): its missing-glyph
+    // boxes when boxes is set, then its glyphs drawn as outlines.
+    template <class Draw>
+    void ForEachOutlineDrawn(const CSheetItem& item, bool boxes, Draw&& draw) const {
+        for (uint32_t k = 0; boxes && k < item.missingCount; ++k)
+            draw(item.outline, missing[item.firstMissing + k], item.baseline);
+        for (uint32_t k = 0; k < item.outlinedCount; ++k) {
+            const CSheetOutlined& glyph = outlined[item.firstOutlined + k];
+            draw(glyph.outline, glyph.x, item.baseline + glyph.y);
+        }
+    }
 
     std::vector<CSheetItem> items;
     std::vector<CSheetGlyph> glyphs;

@@ -477,12 +477,7 @@ void CContent::DrawMissingGlyphs(const CSheet& sheet, const CSheetItem& item) {
         content += form;
         content += " Do Q\n";
     };
-    for (uint32_t m = 0; boxes && m < item.missingCount; ++m)
-        draw(item.outline, sheet.missing[item.firstMissing + m], item.baseline);
-    for (uint32_t m = 0; m < item.outlinedCount; ++m) {
-        const CSheetOutlined& glyph = sheet.outlined[item.firstOutlined + m];
-        draw(glyph.outline, glyph.x, item.baseline + glyph.y);
-    }
+    sheet.ForEachOutlineDrawn(item, boxes, draw);
 }
 
 const std::string& CContent::FormOf(const CSheet& sheet, int outline) {

@@ -405,12 +405,7 @@ void CPsWriter::DrawMissingGlyphs(const CSheet& sheet, const CSheetItem& item) {
         m_body += name;
         m_body += " O\n";
     };
-    for (uint32_t k = 0; boxes && k < item.missingCount; ++k)
-        draw(item.outline, sheet.missing[item.firstMissing + k], item.baseline);
-    for (uint32_t k = 0; k < item.outlinedCount; ++k) {
-        const CSheetOutlined& glyph = sheet.outlined[item.firstOutlined + k];
-        draw(glyph.outline, glyph.x, item.baseline + glyph.y);
-    }
+    sheet.ForEachOutlineDrawn(item, boxes, draw);
 }
 
 // The name of the glyph that fills the sheet's outline; empty for an outline with nothing
