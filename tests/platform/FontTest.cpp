@@ -1,5 +1,6 @@
 // Printer fonts: which face a logical font gets, and that its size and character width
 // come out in the PDF as the logical font asks, read back with poppler's tools.
+#include "platform/core/Unicode.h"
 #include "platform/print/DeviceContext.h"
 #include "platform/print/Gdi.h"
 #include "platform/print/internal/PrinterContext.h"
@@ -491,6 +492,42 @@ TEST(FontFallback, UnicodeTextPrintsItsCharactersWithTheFallbackFaceEmbedded) {
     const double column = 40 * 72.0 / page.Resolution();
     const double left = 100 * 72.0 / page.Resolution();
     EXPECT_NEAR(words.back().xMin, left + 15 * column, column / 4) << words.back().text;
+}
+
+// A line whose characters fall in several faces (the font's own, the CJK fallback) keeps
+// every character on its own cells, a wide one on two, in a fixed-pitch face and in a
+// proportional one set to columns alike; each copies out as itself.
+TEST(FontFallback, ALineInSeveralFacesKeepsEachCharacterOnItsCells) {
+    const std::string utf8 = "ab日本cdΩ漢字xЖé本q";
+    const std::wstring text = Utf8ToWide(utf8);
+    const struct {
+        const char* face;
+        BYTE pitch;
+        int16_t width;
+    } cases[] = {{"Courier New", FIXED_PITCH, 40}, {"DejaVu Sans", VARIABLE_PITCH, 37}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.face);
+        CPdfPage page;
+        CFont font = MakeFont(c.face, 80, c.width, FW_NORMAL, c.pitch);
+        SelectObject(page.Dc(), font.Get());
+        DrawWide(page, text, 300, 300);
+        const std::string pdf = page.Finish();
+        EXPECT_NE(testsupport::PdfText(pdf).find(utf8), std::string::npos)
+            << testsupport::PdfText(pdf);
+        const std::vector<CStyledChar> chars = PdfStyledChars(pdf);
+        ASSERT_EQ(chars.size(), text.size());
+        const double unit = 72.0 / page.Resolution();
+        int column = 0;
+        for (size_t k = 0; k < text.size(); ++k) {
+            const int columns = CharColumns(char32_t(text[k]));
+            const double cell = 300 + column * c.width;
+            // A glyph narrower than its cells may sit inside them, never outside.
+            EXPECT_GE(chars[k].x / unit, cell - 0.5) << k << " " << chars[k].text;
+            EXPECT_LE(chars[k].x / unit, cell + (columns - 1) * c.width * 0.5 + 0.5)
+                << k << " " << chars[k].text;
+            column += columns;
+        }
+    }
 }
 
 // Readers leave glyph 0 out; the box must show all the same, and the character copy out.

@@ -1,6 +1,7 @@
 // The two document writers on one sheet: the same sheet drawn through the PDF writer and
 // through the PostScript writer renders the same (poppler for the one, ghostscript for
 // the other), square by square, and ghostscript reads the PostScript without a word.
+#include "platform/core/Unicode.h"
 #include "platform/print/Gdi.h"
 #include "platform/print/internal/DriverSettings.h"
 #include "platform/print/internal/FolderSink.h"
@@ -23,8 +24,8 @@ constexpr UINT LINE = DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX;
 
 // A sheet as the engine draws four pages on it: each cell framed, a bold heading with the
 // file name, date and page number in a frame of its own, line-numbered lines, a
-// hexadecimal dump line, characters of the whole ANSI range, and one cell whose heading
-// runs into its date.
+// hexadecimal dump line, characters of the whole ANSI range, lines in several faces, and
+// one cell whose heading runs into its date.
 void DrawSheet(HDC dc, int16_t width, int16_t height) {
     CFont regular = MakeFont("Courier New", 60, 28);
     CFont bold = MakeFont("Courier New", 60, 28, FW_BOLD);
@@ -51,6 +52,14 @@ void DrawSheet(HDC dc, int16_t width, int16_t height) {
         SelectObject(dc, regular.Get());
         for (int n = 1; n <= 30; ++n) {
             std::string text = "  " + std::to_string(n) + " ";
+            if (n % 11 == 0) {
+                // A line in several faces: the font's own and the CJK fallback.
+                const std::wstring wide =
+                    Utf8ToWide(text + "Grüße 日本語 Ωμέγα Жук テキスト (done) 漢字x");
+                DrawTextW(dc, wide.c_str(), -1, &line, LINE);
+                OffsetRect(&line, 0, 60);
+                continue;
+            }
             if (n % 7 == 0)
                 text +=
                     "00000120  48 65 6C 6C 6F 2C 20 77  6F 72 6C 64 21 0A 00 FF  Hello, world!...";

@@ -72,3 +72,17 @@ std::vector<COutlineStep> GlyphOutline(FT_Face face, uint32_t glyph, double scal
         steps.clear();
     return steps;
 }
+
+bool IsSameOutline(const std::vector<COutlineStep>& a, const std::vector<COutlineStep>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].kind != b[i].kind)
+            return false;
+        for (int k = 0; k < 3; ++k) {
+            if (a[i].x[k] != b[i].x[k] || a[i].y[k] != b[i].y[k])
+                return false;
+        }
+    }
+    return true;
+}

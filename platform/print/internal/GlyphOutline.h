@@ -16,6 +16,9 @@ struct COutlineStep {
     double y[3];
 };
 
+// Whether two outlines have the same steps.
+bool IsSameOutline(const std::vector<COutlineStep>& a, const std::vector<COutlineStep>& b);
+
 // The glyph's outline in device units from the pen position on the baseline: x = (fx *
 // scaleX - fy * shearX) / em, y = -fy * scaleY / em for a point (fx, fy) in font units.
 // Empty when the glyph has no outline or cannot be loaded.

@@ -8,26 +8,13 @@ bool IsSameFace(const CSheetFace& kept, const CScaledFace& face) {
            kept.baselineShift == face.baselineShift && kept.file == face.match.file;
 }
 
-bool IsSameOutline(const std::vector<COutlineStep>& a, const std::vector<COutlineStep>& b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].kind != b[i].kind)
-            return false;
-        for (int k = 0; k < 3; ++k) {
-            if (a[i].x[k] != b[i].x[k] || a[i].y[k] != b[i].y[k])
-                return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 void CSheet::Clear() {
     items.clear();
     glyphs.clear();
     codes.clear();
+    stretches.clear();
     missing.clear();
     outlined.clear();
     faces.clear();

@@ -49,6 +49,17 @@ struct CSheetCode {
     char32_t character;
 };
 
+// A stretch of a run placed in stretches (CSheetItem::stretchCount): glyphs of one face that
+// all advance alike, each on cells of the same width, as the characters of a line that
+// draws in several faces come; its first glyph at x, each next one advance further on,
+// where a reader's pen goes on as far. Its glyphs are the next count codes of its run.
+struct CSheetStretch {
+    uint32_t face; // in CSheet::faces
+    uint32_t count;
+    double x;
+    double advance;
+};
+
 // A glyph drawn as its outline, with no text: a part of a cluster whose characters copy
 // out on glyphs of their own (CLineShaper).
 struct CSheetOutlined {
@@ -73,13 +84,17 @@ struct CSheetItem {
     double baseline = 0; // device units from the sheet's top
     // Text: a run whose glyphs are all in one face and all advance alike (a monospaced
     // font's text) is placed once: its first glyph at x, each next one advance further
-    // on, and its glyphs are codes[firstGlyph...]. Any other run has an advance of 0 and
-    // places each of its glyphs[firstGlyph...] on its own.
+    // on, and its glyphs are codes[firstGlyph...]. A run placed in stretches has an
+    // advance of 0 and its stretches[firstStretch...] place its codes[firstGlyph...], one
+    // stretch after the other. Any other run has neither and places each of its
+    // glyphs[firstGlyph...] on its own.
     double advance = 0;
     double x = 0;
     uint32_t face = 0; // in CSheet::faces, of a run placed as a whole
     uint32_t firstGlyph = 0;
     uint32_t glyphCount = 0;
+    uint32_t firstStretch = 0;
+    uint32_t stretchCount = 0;
     // Missing-glyph boxes of the run: their pen positions on the baseline, and the outline
     // (in CSheet::outlines) that draws each.
     uint32_t firstMissing = 0;
@@ -97,14 +112,34 @@ public:
     // The outline's index in outlines, added on first use in the sheet.
     int OutlineIndex(const std::vector<COutlineStep>& outline);
 
-    // The glyph of the text run, wherever the run keeps it: placed on its own, or by its
-    // order in a run placed as a whole (whose readers' pens go on by each glyph's own
-    // advance).
-    CSheetGlyph GlyphOf(const CSheetItem& item, uint32_t i) const {
-        if (item.advance <= 0)
-            return glyphs[item.firstGlyph + i];
-        const CSheetCode& code = codes[item.firstGlyph + i];
-        return {item.face, code.glyph, item.x + i * item.advance, code.character};
+    // Whether the text run keeps its glyphs as codes: placed as a whole or in stretches.
+    static bool PlacesCodes(const CSheetItem& item) {
+        return item.advance > 0 || item.stretchCount > 0;
+    }
+    // Each glyph of the text run in order, as visit(const CSheetGlyph&), wherever the run
+    // keeps it: placed on its own, by its order in a run placed as a whole (whose readers'
+    // pens go on by each glyph's own advance), or by its order in its stretch.
+    template <class Visit> void ForEachGlyph(const CSheetItem& item, Visit&& visit) const {
+        if (item.stretchCount > 0) {
+            const CSheetCode* code = codes.data() + item.firstGlyph;
+            for (uint32_t s = 0; s < item.stretchCount; ++s) {
+                const CSheetStretch& stretch = stretches[item.firstStretch + s];
+                for (uint32_t i = 0; i < stretch.count; ++i, ++code)
+                    visit(CSheetGlyph{stretch.face, code->glyph, stretch.x + i * stretch.advance,
+                                      code->character, stretch.advance});
+            }
+            return;
+        }
+        if (item.advance > 0) {
+            for (uint32_t i = 0; i < item.glyphCount; ++i) {
+                const CSheetCode& code = codes[item.firstGlyph + i];
+                visit(
+                    CSheetGlyph{item.face, code.glyph, item.x + i * item.advance, code.character});
+            }
+            return;
+        }
+        for (uint32_t i = 0; i < item.glyphCount; ++i)
+            visit(glyphs[item.firstGlyph + i]);
     }
     // Each outline a text item draws and where, as draw(outline, x, y): its missing-glyph
     // boxes when boxes is set, then its glyphs drawn as outlines.
@@ -121,6 +156,7 @@ public:
     std::vector<CSheetItem> items;
     std::vector<CSheetGlyph> glyphs;
     std::vector<CSheetCode> codes;
+    std::vector<CSheetStretch> stretches;
     std::vector<double> missing;
     std::vector<CSheetOutlined> outlined;
     std::vector<CSheetFace> faces;

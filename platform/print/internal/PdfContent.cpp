@@ -291,8 +291,15 @@ void CContent::ShowGlyphs(const CSheet& sheet, const CSheetItem& item) {
     if (item.glyphCount == 0)
         return;
     BeginText();
-    if (item.advance > 0 && ShowPlacedRun(sheet, item))
+    if (item.advance > 0) {
+        const CSheetStretch whole{item.face, item.glyphCount, item.x, item.advance};
+        if (ShowPlaced(sheet, item, &whole, 1, false))
+            return;
+    } else if (item.stretchCount > 0 &&
+               ShowPlaced(sheet, item, sheet.stretches.data() + item.firstStretch,
+                          item.stretchCount, true)) {
         return;
+    }
     std::string& content = *m_content;
     const long long py = Millis(m_top - item.baseline);
     bool nextLine = false;
@@ -321,13 +328,12 @@ void CContent::ShowGlyphs(const CSheet& sheet, const CSheetItem& item) {
         array = false;
         open = false;
     };
-    for (uint32_t i = 0; i < item.glyphCount; ++i) {
-        const CSheetGlyph glyph = sheet.GlyphOf(item, i);
+    sheet.ForEachGlyph(item, [&](const CSheetGlyph& glyph) {
         if (glyph.face != faceIndex) {
             const CSheetFace& face = sheet.faces[glyph.face];
             CFont* next = m_fonts->FontFor(face);
             if (!next)
-                continue; // a face that cannot be embedded: its glyph is left out
+                return; // a face that cannot be embedded: its glyph is left out
             finishSegment();
             faceIndex = glyph.face;
             font = next;
@@ -363,79 +369,116 @@ void CContent::ShowGlyphs(const CSheet& sheet, const CSheetItem& item) {
                       glyph.width < 0 || toDevice <= 0 ? -1.0 : glyph.width / toDevice);
         pen += code.width * toDevice;
         AppendCode(code.code, &codes, m_run);
-    }
+    });
     codes.FlushInto(m_run);
     finishSegment();
 }
 
-// A run placed as a whole, as one string of its codes: where the reader's pen keeps to
-// the run's columns to the last glyph, which holds for a monospaced face, this is what
-// ShowGlyphs makes of it glyph by glyph, without the work. False, with nothing written,
-// where the run needs more than that (a glyph of another width, a pen that strays).
-bool CContent::ShowPlacedRun(const CSheet& sheet, const CSheetItem& item) {
-    const CSheetFace& face = sheet.faces[item.face];
-    CFont* font = m_fonts->FontFor(face);
-    const double toDevice = face.scaleX / MILLI;
-    if (!font || toDevice <= 0)
-        return false;
-    CKnownCodes& known = KnownCodes(font);
+// Stretches placed as a whole, the glyphs of each face one string of their codes: where
+// the reader's pen keeps to the stretches' columns to the last glyph, which holds for a
+// monospaced face and for the cells of a line in several faces, this is what ShowGlyphs
+// makes of them glyph by glyph, without the work. cells: a reader's pen goes on by a
+// stretch's advance, else by each glyph's own. False, with nothing written, where a
+// stretch needs more than that (a glyph of another width, a pen that strays, a face that
+// cannot be embedded or that slants otherwise than the first).
+bool CContent::ShowPlaced(const CSheet& sheet, const CSheetItem& item,
+                          const CSheetStretch* stretches, uint32_t count, bool cells) {
+    // The reader's pen starts where the line does and goes on a width a glyph; a stretch
+    // puts each glyph its advance on. Both drift apart evenly, so the first and the last
+    // glyph of a stretch show the most, with a hair to spare for the sums a glyph at a time.
+    constexpr double SPARE = 1e-9;
+    auto strays = [](double drift) { return std::abs(drift) > DRIFT_LIMIT - SPARE; };
     const CSheetCode* glyphs = sheet.codes.data() + item.firstGlyph;
-    m_run.resize(2 + size_t(item.glyphCount) * CODE_LIMIT);
-    // Locals, since the bytes written may alias anything the loop would read.
-    char* out = m_run.data();
-    const CKnownCode* codes = known.codes.data();
-    size_t count = known.codes.size();
-    *out++ = '(';
-    for (uint32_t i = 0; i < item.glyphCount; ++i) {
-        const CSheetCode glyph = glyphs[i];
-        if (glyph.glyph >= count || codes[glyph.glyph].character != glyph.character) {
-            Learn(font, glyph, known);
-            codes = known.codes.data();
-            count = known.codes.size();
+    m_run.resize(2 * size_t(count) + size_t(item.glyphCount) * CODE_LIMIT);
+    // Locals, since the bytes written may alias anything the loops would read.
+    char* const begin = m_run.data();
+    char* out = begin;
+    m_pieces.clear();
+    double pen = double(Millis(stretches[0].x)) / MILLI;
+    double shear = 0;
+    for (uint32_t k = 0; k < count; ++k) {
+        const CSheetStretch& stretch = stretches[k];
+        const CSheetFace& face = sheet.faces[stretch.face];
+        CFont* font = m_fonts->FontFor(face);
+        const double toDevice = face.scaleX / MILLI;
+        if (!font || toDevice <= 0 || stretch.count == 0)
+            return false;
+        if (k == 0)
+            shear = ShearOf(face);
+        else if (ShearOf(face) != shear)
+            return false;
+        // A stretch in the face of the one before goes on in its string, as the glyphs
+        // would one by one.
+        if (m_pieces.empty() || m_pieces.back().face != stretch.face) {
+            if (!m_pieces.empty()) {
+                *out++ = ')';
+                m_pieces.back().end = size_t(out - begin);
+            }
+            *out++ = '(';
+            m_pieces.push_back({stretch.face, font, 0});
         }
-        const CKnownCode& code = codes[glyph.glyph];
-        std::memcpy(out, &code.bytes, CODE_LIMIT);
-        out += code.length;
+        CKnownCodes& known = KnownCodes(font, cells ? stretch.advance / toDevice : -1.0);
+        const CKnownCode* codes = known.codes.data();
+        size_t knownCount = known.codes.size();
+        for (uint32_t i = 0; i < stretch.count; ++i) {
+            const CSheetCode glyph = glyphs[i];
+            if (glyph.glyph >= knownCount || codes[glyph.glyph].character != glyph.character) {
+                Learn(font, glyph, known);
+                codes = known.codes.data();
+                knownCount = known.codes.size();
+            }
+            const CKnownCode& code = codes[glyph.glyph];
+            std::memcpy(out, &code.bytes, CODE_LIMIT);
+            out += code.length;
+        }
+        const double width = codes[glyphs[0].glyph].width;
+        for (uint32_t i = 1; !known.sameWidth && i < stretch.count; ++i) {
+            if (codes[glyphs[i].glyph].width != width)
+                return false;
+        }
+        const double start = stretch.x - pen;
+        const double end = start + double(stretch.count - 1) * (stretch.advance - width * toDevice);
+        if (strays(start) || strays(end))
+            return false;
+        pen += double(stretch.count) * width * toDevice;
+        glyphs += stretch.count;
     }
     *out++ = ')';
-    m_run.resize(size_t(out - m_run.data()));
-    const double width = codes[glyphs[0].glyph].width;
-    for (uint32_t i = 1; !known.sameWidth && i < item.glyphCount; ++i) {
-        if (codes[glyphs[i].glyph].width != width)
-            return false;
-    }
-    // The reader's pen starts where the line does and goes on a width a glyph; the run
-    // puts each glyph its advance on. Both drift apart evenly, so the first and the last
-    // glyph show the most, with a hair to spare for the sums a glyph at a time.
-    const double start = item.x - double(Millis(item.x)) / MILLI;
-    const double end = start + double(item.glyphCount - 1) * (item.advance - width * toDevice);
-    constexpr double SPARE = 1e-9;
-    if (std::abs(start) > DRIFT_LIMIT - SPARE || std::abs(end) > DRIFT_LIMIT - SPARE)
-        return false;
-    SetFont(face, font, item.colour);
-    const bool nextLine = StartLine(item.x, ShearOf(face), Millis(m_top - item.baseline));
+    m_pieces.back().end = size_t(out - begin);
     std::string& content = *m_content;
-    content += m_run;
-    content += nextLine ? "'\n" : "Tj\n";
+    bool nextLine = false;
+    size_t from = 0;
+    for (const CPiece& piece : m_pieces) {
+        SetFont(sheet.faces[piece.face], piece.font, item.colour);
+        if (from == 0)
+            nextLine = StartLine(stretches[0].x, shear, Millis(m_top - item.baseline));
+        content.append(begin + from, piece.end - from);
+        content += nextLine ? "'\n" : "Tj\n";
+        nextLine = false;
+        from = piece.end;
+    }
     return true;
 }
 
 void CContent::ForgetFonts() {
     m_known.clear();
+    m_knownForms.clear();
 }
 
-CContent::CKnownCodes& CContent::KnownCodes(const CFont* font) {
+CContent::CKnownCodes& CContent::KnownCodes(const CFont* font, double wanted) {
     for (CKnownCodes& known : m_known) {
-        if (known.font == font)
+        if (known.font == font && known.wanted == wanted)
             return known;
     }
-    m_known.push_back({font, {}, 0, true});
+    m_known.push_back({font, wanted, {}, 0, true});
     return m_known.back();
 }
 
-// The code of a glyph for the character, as the font gives it, kept for the glyph.
+// The code of a glyph for the character, as the font gives it for the width the codes
+// are known for, kept for the glyph.
 void CContent::Learn(CFont* font, const CSheetCode& glyph, CKnownCodes& known) {
-    const CFont::CCode code = font->Use(glyph.glyph, std::u32string_view(&glyph.character, 1));
+    const CFont::CCode code =
+        font->Use(glyph.glyph, std::u32string_view(&glyph.character, 1), known.wanted);
     std::vector<CKnownCode>& codes = known.codes;
     if (glyph.glyph >= codes.size())
         codes.resize(std::max<size_t>(size_t(glyph.glyph) + 1, codes.size() * 2));
@@ -493,6 +536,13 @@ const std::string& CContent::FormOf(const CSheet& sheet, int outline) {
     m_forms[index].clear();
     if (steps.empty())
         return m_forms[index];
+    // A sheet keeps a copy of each outline it draws; an outline an earlier sheet drew has
+    // its form already, without its path written out again to find it.
+    std::vector<CKnownForm>& known = m_knownForms[HashOf(steps)];
+    for (const CKnownForm& form : known) {
+        if (IsSameOutline(form.steps, steps))
+            return m_forms[index] = form.name;
+    }
     m_path.clear();
     AppendPath(steps, 0, 0, m_path);
     // The control points hold the curves, so their extent holds the path; a unit around
@@ -509,7 +559,28 @@ const std::string& CContent::FormOf(const CSheet& sheet, int outline) {
     }
     m_forms[index] = m_fonts->FormFor(m_path, std::floor(left) - 1, std::floor(bottom) - 1,
                                       std::ceil(right) + 1, std::ceil(top) + 1);
+    known.push_back({steps, m_forms[index]});
     return m_forms[index];
+}
+
+size_t CContent::HashOf(const std::vector<COutlineStep>& steps) {
+    // FNV-1a over the steps' kinds and coordinates.
+    uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](uint64_t value) {
+        hash ^= value;
+        hash *= 1099511628211ull;
+    };
+    for (const COutlineStep& step : steps) {
+        mix(uint64_t(step.kind));
+        for (int k = 0; k < 3; ++k) {
+            uint64_t x = 0, y = 0;
+            std::memcpy(&x, &step.x[k], sizeof x);
+            std::memcpy(&y, &step.y[k], sizeof y);
+            mix(x);
+            mix(y);
+        }
+    }
+    return size_t(hash);
 }
 
 void CContent::BeginText() {

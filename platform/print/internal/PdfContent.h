@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pdf {
@@ -33,8 +34,8 @@ public:
 
     // The stream of the sheet into out (replaced).
     void Write(const CSheet& sheet, std::string* out);
-    // Forgets what it knows of the document's fonts, whose codes a next document gives
-    // anew.
+    // Forgets what it knows of the document's fonts and forms, whose codes and names a
+    // next document gives anew.
     void ForgetFonts();
 
 private:
@@ -60,6 +61,7 @@ private:
     };
     struct CKnownCodes {
         const CFont* font;
+        double wanted;                 // the width asked of the font for each (CFont::Use)
         std::vector<CKnownCode> codes; // by glyph
         double width;                  // of the first learned
         bool sameWidth;                // every one learned is as wide as the first
@@ -70,9 +72,10 @@ private:
     void WriteFill(const CSheetItem& item);
     void WriteText(const CSheet& sheet, const CSheetItem& item);
     void ShowGlyphs(const CSheet& sheet, const CSheetItem& item);
-    bool ShowPlacedRun(const CSheet& sheet, const CSheetItem& item);
+    bool ShowPlaced(const CSheet& sheet, const CSheetItem& item, const CSheetStretch* stretches,
+                    uint32_t count, bool cells);
     bool StartLine(double x, double shear, long long y);
-    CKnownCodes& KnownCodes(const CFont* font);
+    CKnownCodes& KnownCodes(const CFont* font, double wanted);
     static void Learn(CFont* font, const CSheetCode& glyph, CKnownCodes& known);
     void DrawMissingGlyphs(const CSheet& sheet, const CSheetItem& item);
     // The form that draws the sheet's outline, asked of the document once per sheet.
@@ -94,10 +97,24 @@ private:
     double m_textShear = 0;
     bool m_clipOpen = false; // the stream is inside the clip's q ... Q
     CGraphics m_graphicsOutsideClip;
-    std::string m_run;                // a run's glyphs, reused
+    std::string m_run; // a run's glyphs, reused
+    // ShowPlaced: the strings of a run's faces, each ending in m_run where it says.
+    struct CPiece {
+        uint32_t face;
+        CFont* font;
+        size_t end;
+    };
+    std::vector<CPiece> m_pieces;
     std::vector<std::string> m_forms; // by outline of the sheet; unset until first drawn
     std::vector<bool> m_formKnown;
     std::string m_path; // an outline's path, reused
+    // The forms of the document's outlines, by HashOf their steps.
+    struct CKnownForm {
+        std::vector<COutlineStep> steps;
+        std::string name;
+    };
+    static size_t HashOf(const std::vector<COutlineStep>& steps);
+    std::unordered_map<size_t, std::vector<CKnownForm>> m_knownForms;
     std::vector<CKnownCodes> m_known;
 };
 

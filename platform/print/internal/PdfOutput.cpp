@@ -22,15 +22,41 @@ constexpr int COMPRESSION_LEVEL = 7;
 
 const char HEX[] = "0123456789ABCDEF";
 
-void AppendUnsigned(std::string& out, unsigned long long value) {
-    char digits[24];
-    int n = 0;
+// Writes the digits of value so that they end at end; returns where they start. Numbers
+// are written into a buffer and appended at once: a content stream is mostly numbers, and
+// adding them a byte at a time cost more than working them out.
+char* PutDigits(unsigned long long value, char* end) {
     do {
-        digits[n++] = char('0' + value % 10);
+        *--end = char('0' + value % 10);
         value /= 10;
     } while (value);
-    while (n)
-        out.push_back(digits[--n]);
+    return end;
+}
+
+void AppendUnsigned(std::string& out, unsigned long long value) {
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    const char* start = PutDigits(value, end);
+    out.append(start, size_t(end - start));
+}
+
+// A magnitude scaled by SCALE as its whole part and at most as many decimals as SCALE has
+// zeros, without trailing zeros, ending at end; returns where it starts.
+template <unsigned long long SCALE> char* PutScaled(unsigned long long scaled, char* end) {
+    unsigned long long fraction = scaled % SCALE;
+    if (fraction != 0) {
+        unsigned long long place = SCALE;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            place /= 10;
+        }
+        for (; place > 1; place /= 10) {
+            *--end = char('0' + fraction % 10);
+            fraction /= 10;
+        }
+        *--end = '.';
+    }
+    return PutDigits(scaled / SCALE, end);
 }
 
 void AppendHex16(std::string& out, unsigned value) {
@@ -64,12 +90,14 @@ char32_t NextCharacter(const std::string& text, size_t* i) {
 } // namespace
 
 void AppendInt(std::string& out, long long value) {
-    if (value < 0) {
-        out.push_back('-');
-        AppendUnsigned(out, (unsigned long long)(-(value + 1)) + 1);
-        return;
-    }
-    AppendUnsigned(out, (unsigned long long)value);
+    const unsigned long long magnitude =
+        value < 0 ? 0ull - (unsigned long long)value : (unsigned long long)value;
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    char* start = PutDigits(magnitude, end);
+    if (value < 0)
+        *--start = '-';
+    out.append(start, size_t(end - start));
 }
 
 void AppendReal(std::string& out, double value, int decimals) {
@@ -78,28 +106,42 @@ void AppendReal(std::string& out, double value, int decimals) {
         decimals = 0;
     if (decimals > 7)
         decimals = 7;
-    const long long scale = SCALES[decimals];
-    long long scaled = std::llround(value * double(scale));
-    if (scaled < 0) {
-        out.push_back('-');
-        scaled = -scaled;
+    const long long rounded = std::llround(value * double(SCALES[decimals]));
+    const unsigned long long scaled =
+        rounded < 0 ? 0ull - (unsigned long long)rounded : (unsigned long long)rounded;
+    char text[32];
+    char* const end = text + sizeof text;
+    char* start = nullptr;
+    // Each scale its own constant, which divides without a division.
+    switch (decimals) {
+    case 0:
+        start = PutScaled<1>(scaled, end);
+        break;
+    case 1:
+        start = PutScaled<10>(scaled, end);
+        break;
+    case 2:
+        start = PutScaled<100>(scaled, end);
+        break;
+    case 3:
+        start = PutScaled<1000>(scaled, end);
+        break;
+    case 4:
+        start = PutScaled<10000>(scaled, end);
+        break;
+    case 5:
+        start = PutScaled<100000>(scaled, end);
+        break;
+    case 6:
+        start = PutScaled<1000000>(scaled, end);
+        break;
+    default:
+        start = PutScaled<10000000>(scaled, end);
+        break;
     }
-    AppendUnsigned(out, (unsigned long long)(scaled / scale));
-    long long fraction = scaled % scale;
-    if (fraction == 0)
-        return;
-    int digits = decimals;
-    while (fraction % 10 == 0) {
-        fraction /= 10;
-        --digits;
-    }
-    out.push_back('.');
-    char buffer[8];
-    for (int k = digits - 1; k >= 0; --k) {
-        buffer[k] = char('0' + fraction % 10);
-        fraction /= 10;
-    }
-    out.append(buffer, size_t(digits));
+    if (rounded < 0)
+        *--start = '-';
+    out.append(start, size_t(end - start));
 }
 
 void AppendSheetSize(std::string& out, double width, double height) {

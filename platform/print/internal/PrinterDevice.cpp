@@ -40,27 +40,111 @@ bool CanEmbed(const CScaledFace& face) {
     return face.embeddable == 1;
 }
 
-// Whether a plain line is placed as a whole, as ANSI text of a monospaced font is: every
-// character a glyph of the font's own face, whose glyphs all advance alike, on a column of
-// its own.
-bool IsPlacedWhole(const CPrinterFont& font, const std::vector<const CGlyphChoice*>& choices) {
-    if (!font.HasFixedAdvance() || !font.Match().monospace || font.Advance(' ') <= 0)
-        return false;
+// How a plain line is placed.
+enum class CPlacing {
+    // As ANSI text of a monospaced font is: every character a glyph of the font's own
+    // face, whose glyphs all advance alike, on a column of its own.
+    Whole,
+    // In stretches of one face each (CSheetStretch): every character has a glyph of a
+    // face a writer embeds, on cells of its own.
+    Stretches,
+    // Glyph by glyph.
+    Glyphs
+};
+
+CPlacing PlacingOf(const CPrinterFont& font, const std::vector<const CGlyphChoice*>& choices) {
+    bool whole = font.HasFixedAdvance() && font.Match().monospace && font.Advance(' ') > 0;
+    bool stretches = true;
+    const CScaledFace* own = &font.OwnFace();
+    const CScaledFace* embeddable = own; // the face last found embeddable
     for (const CGlyphChoice* choice : choices) {
-        if (choice->face != &font.OwnFace() || choice->columns != 1 || choice->offset != 0 ||
-            choice->missing)
-            return false;
+        const CScaledFace* face = choice->face;
+        if (face != own || choice->columns != 1 || choice->offset != 0 || choice->missing)
+            whole = false;
+        if (!face || choice->missing || choice->advance <= 0) {
+            stretches = false;
+        } else if (face != embeddable && stretches) {
+            stretches = CanEmbed(*face);
+            embeddable = face;
+        }
+        if (!whole && !stretches)
+            return CPlacing::Glyphs;
     }
-    return true;
+    return whole ? CPlacing::Whole : stretches ? CPlacing::Stretches : CPlacing::Glyphs;
+}
+
+// Adds the ink of a character's glyph, its pen at x, to the line's.
+inline void AddChoiceInk(const CGlyphChoice& choice, double x, double baseline, bool* inked,
+                         CInkBox* ink) {
+    if (!choice.ink.inked)
+        return;
+    const double at = x + choice.offset;
+    const double base = baseline + choice.face->baselineShift;
+    AddInk({at + choice.ink.left, base + choice.ink.top, at + choice.ink.right,
+            base + choice.ink.bottom},
+           inked, ink);
+}
+
+// The sheet's index of each face a line draws in: a line draws in a few faces, glyph
+// after glyph, so each is looked up in the sheet once.
+class CLineFaces {
+public:
+    explicit CLineFaces(CSheet& sheet) : m_sheet(sheet) {}
+    uint32_t IndexOf(const CScaledFace& face) {
+        for (size_t k = 0; k < m_count; ++k) {
+            if (m_faces[k] == &face)
+                return m_indices[k];
+        }
+        const uint32_t index = m_sheet.FaceIndex(face);
+        const size_t slot = m_count < m_faces.size() ? m_count++ : m_faces.size() - 1;
+        m_faces[slot] = &face;
+        m_indices[slot] = index;
+        return index;
+    }
+
+private:
+    CSheet& m_sheet;
+    std::array<const CScaledFace*, 4> m_faces{};
+    std::array<uint32_t, 4> m_indices{};
+    size_t m_count = 0;
+};
+
+// A plain line placed in stretches (CPlacing::Stretches): each character on its own cells,
+// as the shaper would place it, from x on, a stretch for each change of face, advance or
+// offset; and its ink as ChoicesInk finds it, in the same pass.
+bool AddStretches(CSheet& sheet, const std::vector<const CGlyphChoice*>& choices,
+                  const wchar_t* text, size_t length, double x, double baseline, CInkBox* ink) {
+    CLineFaces faces(sheet);
+    const size_t first = sheet.codes.size();
+    sheet.codes.resize(first + length);
+    CSheetCode* code = sheet.codes.data() + first;
+    bool inked = false;
+    double pen = 0;
+    double inkPen = x;
+    const CGlyphChoice* previous = nullptr;
+    for (size_t i = 0; i < length; ++i) {
+        const CGlyphChoice& choice = *choices[i];
+        code[i] = {uint32_t(choice.glyph), CopiedCharacter(char32_t(text[i]))};
+        if (!previous || choice.face != previous->face || choice.advance != previous->advance ||
+            choice.offset != previous->offset) {
+            sheet.stretches.push_back(
+                {faces.IndexOf(*choice.face), 0, x + (pen + choice.offset), choice.advance});
+        }
+        ++sheet.stretches.back().count;
+        AddChoiceInk(choice, inkPen, baseline, &inked, ink);
+        pen += choice.advance;
+        inkPen += choice.advance;
+        previous = &choice;
+    }
+    return inked;
 }
 
 // The glyphs of a line of Unicode text as the sheet keeps them, written in place: a block
-// as large as the line may need, cut to what it took. A line draws in a few faces, glyph
-// after glyph, so each is looked up in the sheet once.
+// as large as the line may need, cut to what it took.
 class CLineGlyphs {
 public:
     CLineGlyphs(CSheet& sheet, const CPrinterFont& font, size_t most)
-        : m_sheet(sheet), m_font(font) {
+        : m_sheet(sheet), m_font(font), m_faces(sheet) {
         const size_t first = sheet.glyphs.size();
         m_sheet.glyphs.resize(first + most);
         m_out = m_sheet.glyphs.data() + first;
@@ -72,7 +156,7 @@ public:
         const bool embedded = Embedded(face);
         if (missing || !embedded) [[unlikely]]
             AddBox(at);
-        *m_out++ = {IndexOf(embedded ? face : m_font.OwnFace()), embedded ? glyph : 0u, at,
+        *m_out++ = {m_faces.IndexOf(embedded ? face : m_font.OwnFace()), embedded ? glyph : 0u, at,
                     character, advance};
     }
     // The missing-glyph box, drawn as its outline.
@@ -89,13 +173,7 @@ public:
             if (choice.face) {
                 Add(*choice.face, uint32_t(choice.glyph), x + (pen + choice.offset),
                     CopiedCharacter(char32_t(text[i])), choice.advance, choice.missing);
-                if (choice.ink.inked) {
-                    const double at = inkPen + choice.offset;
-                    const double base = baseline + choice.face->baselineShift;
-                    AddInk({at + choice.ink.left, base + choice.ink.top, at + choice.ink.right,
-                            base + choice.ink.bottom},
-                           &inked, ink);
-                }
+                AddChoiceInk(choice, inkPen, baseline, &inked, ink);
             }
             pen += choice.advance;
             inkPen += choice.advance;
@@ -106,7 +184,7 @@ public:
     void AddTextOnly(const CScaledFace& face, uint32_t glyph, double at, char32_t character,
                      double advance) {
         const bool embedded = Embedded(face);
-        *m_out++ = {IndexOf(embedded ? face : m_font.OwnFace()),
+        *m_out++ = {m_faces.IndexOf(embedded ? face : m_font.OwnFace()),
                     embedded ? glyph : uint32_t(m_font.Glyph(' ')), at, character, advance};
     }
     void Finish() { m_sheet.glyphs.resize(size_t(m_out - m_sheet.glyphs.data())); }
@@ -115,24 +193,11 @@ private:
     bool Embedded(const CScaledFace& face) const {
         return &face == &m_font.OwnFace() || CanEmbed(face);
     }
-    uint32_t IndexOf(const CScaledFace& face) {
-        for (size_t k = 0; k < m_count; ++k) {
-            if (m_faces[k] == &face)
-                return m_indices[k];
-        }
-        const uint32_t index = m_sheet.FaceIndex(face);
-        const size_t slot = m_count < m_faces.size() ? m_count++ : m_faces.size() - 1;
-        m_faces[slot] = &face;
-        m_indices[slot] = index;
-        return index;
-    }
 
     CSheet& m_sheet;
     const CPrinterFont& m_font;
+    CLineFaces m_faces;
     CSheetGlyph* m_out = nullptr;
-    std::array<const CScaledFace*, 4> m_faces{};
-    std::array<uint32_t, 4> m_indices{};
-    size_t m_count = 0;
 };
 
 void CLineGlyphs::AddBox(double at) {
@@ -350,7 +415,8 @@ int16_t CPrinterDevice::RecordRun(CPrinterFont& font, const RECT& rect, UINT for
     item.colour = m_textColour;
     item.baseline = place.baseline;
     item.glyphCount =
-        uint32_t(item.advance > 0 ? m_sheet.codes.size() : m_sheet.glyphs.size()) - item.firstGlyph;
+        uint32_t(CSheet::PlacesCodes(item) ? m_sheet.codes.size() : m_sheet.glyphs.size()) -
+        item.firstGlyph;
     item.missingCount = uint32_t(m_sheet.missing.size()) - item.firstMissing;
     if (item.missingCount) {
         const std::vector<COutlineStep>& outline = font.MissingGlyphOutline();
@@ -440,20 +506,30 @@ int16_t CPrinterDevice::DrawTextW(const wchar_t* text, size_t length, const RECT
     const double width = m_shaper.ShapeUnlessPlain(*font, text, length);
     const CRunPlace place = PlaceRun(*font, width, rect, format);
     const std::vector<const CGlyphChoice*>& choices = m_shaper.Choices();
-    const bool whole = m_shaper.Plain() && IsPlacedWhole(*font, choices);
+    const CPlacing placing = m_shaper.Plain() ? PlacingOf(*font, choices) : CPlacing::Glyphs;
+    const bool whole = placing == CPlacing::Whole;
     CInkBox ink;
     bool inked = (whole || !m_shaper.Plain()) && ChoicesInk(choices, place.x, place.baseline, &ink);
     ApplyClip();
     CSheetItem item;
     item.kind = CSheetItem::Kind::Text;
+    item.firstMissing = uint32_t(m_sheet.missing.size());
+    item.firstOutlined = uint32_t(m_sheet.outlined.size());
+    if (placing == CPlacing::Stretches) {
+        item.firstGlyph = uint32_t(m_sheet.codes.size());
+        item.firstStretch = uint32_t(m_sheet.stretches.size());
+        m_sheet.items.push_back(item);
+        inked = AddStretches(m_sheet, choices, text, length, place.x, place.baseline, &ink);
+        m_sheet.items.back().stretchCount =
+            uint32_t(m_sheet.stretches.size()) - m_sheet.items.back().firstStretch;
+        return RecordRun(*font, rect, format, width, inked, ink, place);
+    }
     if (whole) {
         // As ANSI text of the font: placed once, its glyphs only their codes.
         item.advance = font->Advance(' ');
         item.x = place.x;
         item.face = m_sheet.FaceIndex(font->OwnFace());
         item.firstGlyph = uint32_t(m_sheet.codes.size());
-        item.firstMissing = uint32_t(m_sheet.missing.size());
-        item.firstOutlined = uint32_t(m_sheet.outlined.size());
         m_sheet.items.push_back(item);
         m_sheet.codes.resize(item.firstGlyph + length);
         CSheetCode* code = m_sheet.codes.data() + item.firstGlyph;
@@ -462,8 +538,6 @@ int16_t CPrinterDevice::DrawTextW(const wchar_t* text, size_t length, const RECT
         return RecordRun(*font, rect, format, width, inked, ink, place);
     }
     item.firstGlyph = uint32_t(m_sheet.glyphs.size());
-    item.firstMissing = uint32_t(m_sheet.missing.size());
-    item.firstOutlined = uint32_t(m_sheet.outlined.size());
     m_sheet.items.push_back(item);
     CLineGlyphs line(m_sheet, *font, m_shaper.Plain() ? length : m_shaper.Glyphs().size());
     if (m_shaper.Plain())

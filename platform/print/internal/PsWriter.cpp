@@ -334,13 +334,12 @@ void CPsWriter::ShowGlyphs(const CSheet& sheet, const CSheetItem& item) {
         pen = x;
         rise = shift;
     };
-    for (uint32_t i = 0; i < item.glyphCount; ++i) {
-        const CSheetGlyph glyph = sheet.GlyphOf(item, i);
+    sheet.ForEachGlyph(item, [&](const CSheetGlyph& glyph) {
         if (glyph.face != faceIndex) {
             int index = -1;
             ps::CFont* next = FontFor(sheet.faces[glyph.face], &index);
             if (!next)
-                continue; // a face that cannot be embedded: its glyph is left out
+                return; // a face that cannot be embedded: its glyph is left out
             finish();
             faceIndex = glyph.face;
             face = &sheet.faces[glyph.face];
@@ -380,7 +379,7 @@ void CPsWriter::ShowGlyphs(const CSheet& sheet, const CSheetItem& item) {
         }
         m_run += char(code.code);
         pen += psFont->Advance(glyph.glyph) * face->scaleX;
-    }
+    });
     finish();
 }
 
