@@ -133,6 +133,7 @@ void CContent::Write(const CSheet& sheet, std::string* out) {
     m_textShear = 0;
     m_clipOpen = false;
     m_formKnown.assign(sheet.outlines.size(), false);
+    m_faceFonts.assign(sheet.faces.size(), std::nullopt);
     m_forms.resize(sheet.outlines.size());
     for (const CSheetItem& item : sheet.items) {
         switch (item.kind) {
@@ -223,14 +224,14 @@ void CContent::SetFont(const CSheetFace& face, CFont* font, COLORREF colour) {
     const double size = face.scaleY;
     const double scale = size > 0 ? face.scaleX / size * 100 : 100;
     if (std::abs(m_graphics.scale - scale) > 1e-9) {
-        AppendReal(content, scale, 4);
+        content += NumberText(scale, 4);
         content += " Tz\n";
         m_graphics.scale = scale;
     }
     // A fallback face laid lower or higher in the cell than the font's own.
     const long long rise = Millis(-face.baselineShift);
     if (m_graphics.rise != rise) {
-        AppendMillis(content, rise);
+        content += NumberText(double(rise) / MILLI, POSITION_DECIMALS);
         content += " Ts\n";
         m_graphics.rise = rise;
     }
@@ -238,7 +239,7 @@ void CContent::SetFont(const CSheetFace& face, CFont* font, COLORREF colour) {
         content += '/';
         content += font->Name();
         content += ' ';
-        AppendReal(content, size, 4);
+        content += NumberText(size, 4);
         content += " Tf\n";
         m_graphics.font = font;
         m_graphics.size = size;
@@ -331,7 +332,7 @@ void CContent::ShowGlyphs(const CSheet& sheet, const CSheetItem& item) {
     sheet.ForEachGlyph(item, [&](const CSheetGlyph& glyph) {
         if (glyph.face != faceIndex) {
             const CSheetFace& face = sheet.faces[glyph.face];
-            CFont* next = m_fonts->FontFor(face);
+            CFont* next = FontOf(sheet, glyph.face);
             if (!next)
                 return; // a face that cannot be embedded: its glyph is left out
             finishSegment();
@@ -399,7 +400,7 @@ bool CContent::ShowPlaced(const CSheet& sheet, const CSheetItem& item,
     for (uint32_t k = 0; k < count; ++k) {
         const CSheetStretch& stretch = stretches[k];
         const CSheetFace& face = sheet.faces[stretch.face];
-        CFont* font = m_fonts->FontFor(face);
+        CFont* font = FontOf(sheet, stretch.face);
         const double toDevice = face.scaleX / MILLI;
         if (!font || toDevice <= 0 || stretch.count == 0)
             return false;
@@ -458,6 +459,30 @@ bool CContent::ShowPlaced(const CSheet& sheet, const CSheetItem& item,
         from = piece.end;
     }
     return true;
+}
+
+// The text AppendReal gives the number, for the few numbers a stream gives again and
+// again (the scaling, size and rise of a sheet's faces, set anew at each change of face).
+const std::string& CContent::NumberText(double value, int decimals) {
+    for (const CNumberText& known : m_numbers) {
+        if (known.value == value && known.decimals == decimals)
+            return known.text;
+    }
+    constexpr size_t KEPT = 16;
+    if (m_numbers.size() == KEPT)
+        m_numbers.erase(m_numbers.begin());
+    CNumberText made{value, decimals, {}};
+    AppendReal(made.text, value, decimals);
+    m_numbers.push_back(std::move(made));
+    return m_numbers.back().text;
+}
+
+// The document's font of the sheet's face, asked of the document once a sheet.
+CFont* CContent::FontOf(const CSheet& sheet, uint32_t face) {
+    std::optional<CFont*>& font = m_faceFonts[face];
+    if (!font)
+        font = m_fonts->FontFor(sheet.faces[face]);
+    return *font;
 }
 
 void CContent::ForgetFonts() {

@@ -6,6 +6,7 @@
 #include "platform/print/internal/PageModel.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -81,6 +82,8 @@ private:
     // The form that draws the sheet's outline, asked of the document once per sheet.
     const std::string& FormOf(const CSheet& sheet, int outline);
     void SetFont(const CSheetFace& face, CFont* font, COLORREF colour);
+    const std::string& NumberText(double value, int decimals);
+    CFont* FontOf(const CSheet& sheet, uint32_t face);
     void BeginText();
     void EndText();
     void SetFill(COLORREF colour);
@@ -105,6 +108,13 @@ private:
         size_t end;
     };
     std::vector<CPiece> m_pieces;
+    struct CNumberText {
+        double value;
+        int decimals;
+        std::string text;
+    };
+    std::vector<CNumberText> m_numbers;
+    std::vector<std::optional<CFont*>> m_faceFonts; // by face of the sheet
     std::vector<std::string> m_forms; // by outline of the sheet; unset until first drawn
     std::vector<bool> m_formKnown;
     std::string m_path; // an outline's path, reused

@@ -139,6 +139,50 @@ bool AddStretches(CSheet& sheet, const std::vector<const CGlyphChoice*>& choices
     return inked;
 }
 
+// The glyphs of the run, the sheet's glyphs from item.firstGlyph on, as stretches where
+// they fall in few: each next glyph of a stretch in the face of the one before, as wide,
+// and where that one's advance puts it (to a hair: far less than the writers' own
+// rounding), as the characters around a shaped cluster are. True when it made them.
+bool MakeStretches(CSheet& sheet, CSheetItem& item) {
+    constexpr double HAIR = 1e-9;
+    constexpr size_t FEWEST_A_STRETCH = 4; // on average: fewer stay glyphs
+    const CSheetGlyph* glyphs = sheet.glyphs.data() + item.firstGlyph;
+    const size_t count = sheet.glyphs.size() - item.firstGlyph;
+    auto continues = [&](const CSheetGlyph& start, size_t n, const CSheetGlyph& glyph) {
+        return glyph.face == start.face && glyph.width == start.width &&
+               std::abs(glyph.x - (start.x + double(n) * start.width)) <= HAIR;
+    };
+    size_t stretches = 0;
+    for (size_t i = 0, start = 0; i < count; ++i) {
+        if (glyphs[i].width <= 0)
+            return false;
+        if (i == 0 || !continues(glyphs[start], i - start, glyphs[i])) {
+            start = i;
+            if (++stretches * FEWEST_A_STRETCH > count)
+                return false;
+        }
+    }
+    if (stretches == 0)
+        return false;
+    item.firstStretch = uint32_t(sheet.stretches.size());
+    item.stretchCount = uint32_t(stretches);
+    const size_t firstCode = sheet.codes.size();
+    sheet.codes.resize(firstCode + count);
+    CSheetCode* code = sheet.codes.data() + firstCode;
+    for (size_t i = 0, start = 0; i < count; ++i) {
+        const CSheetGlyph& glyph = glyphs[i];
+        code[i] = {glyph.glyph, glyph.character};
+        if (i == 0 || !continues(glyphs[start], i - start, glyph)) {
+            start = i;
+            sheet.stretches.push_back({glyph.face, 0, glyph.x, glyph.width});
+        }
+        ++sheet.stretches.back().count;
+    }
+    sheet.glyphs.resize(item.firstGlyph);
+    item.firstGlyph = uint32_t(firstCode);
+    return true;
+}
+
 // The glyphs of a line of Unicode text as the sheet keeps them, written in place: a block
 // as large as the line may need, cut to what it took.
 class CLineGlyphs {
@@ -507,9 +551,8 @@ int16_t CPrinterDevice::DrawTextW(const wchar_t* text, size_t length, const RECT
     const CRunPlace place = PlaceRun(*font, width, rect, format);
     const std::vector<const CGlyphChoice*>& choices = m_shaper.Choices();
     const CPlacing placing = m_shaper.Plain() ? PlacingOf(*font, choices) : CPlacing::Glyphs;
-    const bool whole = placing == CPlacing::Whole;
     CInkBox ink;
-    bool inked = (whole || !m_shaper.Plain()) && ChoicesInk(choices, place.x, place.baseline, &ink);
+    bool inked = !m_shaper.Plain() && ChoicesInk(choices, place.x, place.baseline, &ink);
     ApplyClip();
     CSheetItem item;
     item.kind = CSheetItem::Kind::Text;
@@ -524,8 +567,9 @@ int16_t CPrinterDevice::DrawTextW(const wchar_t* text, size_t length, const RECT
             uint32_t(m_sheet.stretches.size()) - m_sheet.items.back().firstStretch;
         return RecordRun(*font, rect, format, width, inked, ink, place);
     }
-    if (whole) {
-        // As ANSI text of the font: placed once, its glyphs only their codes.
+    if (placing == CPlacing::Whole) {
+        // As ANSI text of the font: placed once, its glyphs only their codes; their ink
+        // found in the same pass.
         item.advance = font->Advance(' ');
         item.x = place.x;
         item.face = m_sheet.FaceIndex(font->OwnFace());
@@ -533,8 +577,13 @@ int16_t CPrinterDevice::DrawTextW(const wchar_t* text, size_t length, const RECT
         m_sheet.items.push_back(item);
         m_sheet.codes.resize(item.firstGlyph + length);
         CSheetCode* code = m_sheet.codes.data() + item.firstGlyph;
-        for (size_t i = 0; i < length; ++i)
-            code[i] = {uint32_t(choices[i]->glyph), CopiedCharacter(char32_t(text[i]))};
+        double inkPen = place.x;
+        for (size_t i = 0; i < length; ++i) {
+            const CGlyphChoice& choice = *choices[i];
+            code[i] = {uint32_t(choice.glyph), CopiedCharacter(char32_t(text[i]))};
+            AddChoiceInk(choice, inkPen, place.baseline, &inked, &ink);
+            inkPen += choice.advance;
+        }
         return RecordRun(*font, rect, format, width, inked, ink, place);
     }
     item.firstGlyph = uint32_t(m_sheet.glyphs.size());
@@ -561,8 +610,9 @@ int16_t CPrinterDevice::DrawTextW(const wchar_t* text, size_t length, const RECT
         }
     }
     line.Finish();
-    m_sheet.items.back().outlinedCount =
-        uint32_t(m_sheet.outlined.size()) - m_sheet.items.back().firstOutlined;
+    CSheetItem& recorded = m_sheet.items.back();
+    recorded.outlinedCount = uint32_t(m_sheet.outlined.size()) - recorded.firstOutlined;
+    MakeStretches(m_sheet, recorded);
     return RecordRun(*font, rect, format, width, inked, ink, place);
 }
 
