@@ -40,39 +40,6 @@ bool CanEmbed(const CScaledFace& face) {
     return face.embeddable == 1;
 }
 
-// How a plain line is placed.
-enum class CPlacing {
-    // As ANSI text of a monospaced font is: every character a glyph of the font's own
-    // face, whose glyphs all advance alike, on a column of its own.
-    Whole,
-    // In stretches of one face each (CSheetStretch): every character has a glyph of a
-    // face a writer embeds, on cells of its own.
-    Stretches,
-    // Glyph by glyph.
-    Glyphs
-};
-
-CPlacing PlacingOf(const CPrinterFont& font, const std::vector<const CGlyphChoice*>& choices) {
-    bool whole = font.HasFixedAdvance() && font.Match().monospace && font.Advance(' ') > 0;
-    bool stretches = true;
-    const CScaledFace* own = &font.OwnFace();
-    const CScaledFace* embeddable = own; // the face last found embeddable
-    for (const CGlyphChoice* choice : choices) {
-        const CScaledFace* face = choice->face;
-        if (face != own || choice->columns != 1 || choice->offset != 0 || choice->missing)
-            whole = false;
-        if (!face || choice->missing || choice->advance <= 0) {
-            stretches = false;
-        } else if (face != embeddable && stretches) {
-            stretches = CanEmbed(*face);
-            embeddable = face;
-        }
-        if (!whole && !stretches)
-            return CPlacing::Glyphs;
-    }
-    return whole ? CPlacing::Whole : stretches ? CPlacing::Stretches : CPlacing::Glyphs;
-}
-
 // Adds the ink of a character's glyph, its pen at x, to the line's.
 inline void AddChoiceInk(const CGlyphChoice& choice, double x, double baseline, bool* inked,
                          CInkBox* ink) {
@@ -109,34 +76,71 @@ private:
     size_t m_count = 0;
 };
 
-// A plain line placed in stretches (CPlacing::Stretches): each character on its own cells,
-// as the shaper would place it, from x on, a stretch for each change of face, advance or
-// offset; and its ink as ChoicesInk finds it, in the same pass.
-bool AddStretches(CSheet& sheet, const std::vector<const CGlyphChoice*>& choices,
-                  const wchar_t* text, size_t length, double x, double baseline, CInkBox* ink) {
+// How a plain line is placed.
+enum class CPlacing {
+    // As ANSI text of a monospaced font is: every character a glyph of the font's own
+    // face, whose glyphs all advance alike, on a column of its own.
+    Whole,
+    // In stretches of one face each (CSheetStretch): every character has a glyph of a
+    // face a writer embeds, on cells of its own.
+    Stretches,
+    // Glyph by glyph.
+    Glyphs
+};
+
+// A plain line (CLineShaper::Plain) in one pass: its codes and stretches added to the
+// sheet (each character on its own cells, as the shaper would place it, from x on, a
+// stretch for each change of face, advance or offset), its ink as ChoicesInk finds it, and
+// how it is to be placed. For a line placed whole the stretches are to be dropped, for
+// one placed glyph by glyph the codes as well.
+CPlacing AddPlainLine(CSheet& sheet, const CPrinterFont& font,
+                      const std::vector<const CGlyphChoice*>& choices, const wchar_t* text,
+                      size_t length, double x, double baseline, bool* inked, CInkBox* ink) {
+    bool whole = font.HasFixedAdvance() && font.Match().monospace && font.Advance(' ') > 0;
+    bool stretches = true;
+    const CScaledFace* own = &font.OwnFace();
     CLineFaces faces(sheet);
     const size_t first = sheet.codes.size();
     sheet.codes.resize(first + length);
     CSheetCode* code = sheet.codes.data() + first;
-    bool inked = false;
     double pen = 0;
     double inkPen = x;
-    const CGlyphChoice* previous = nullptr;
+    // The stretch being made: its face, advance and offset, and where it began.
+    const CScaledFace* face = nullptr;
+    double advance = 0;
+    double offset = 0;
+    size_t start = 0;
     for (size_t i = 0; i < length; ++i) {
         const CGlyphChoice& choice = *choices[i];
-        code[i] = {uint32_t(choice.glyph), CopiedCharacter(char32_t(text[i]))};
-        if (!previous || choice.face != previous->face || choice.advance != previous->advance ||
-            choice.offset != previous->offset) {
-            sheet.stretches.push_back(
-                {faces.IndexOf(*choice.face), 0, x + (pen + choice.offset), choice.advance});
+        if (choice.missing) [[unlikely]]
+            return CPlacing::Glyphs;
+        if (choice.face != face || choice.advance != advance || choice.offset != offset)
+            [[unlikely]] {
+            // What a stretch has in common decides how it may be placed.
+            face = choice.face;
+            advance = choice.advance;
+            offset = choice.offset;
+            if (face != own || offset != 0)
+                whole = false;
+            if (!face || advance <= 0 || (face != own && !CanEmbed(*face))) {
+                stretches = false;
+                if (!whole)
+                    return CPlacing::Glyphs;
+            }
+            if (i > 0)
+                sheet.stretches.back().count = uint32_t(i - start);
+            sheet.stretches.push_back({faces.IndexOf(*face), 0, x + (pen + offset), advance});
+            start = i;
         }
-        ++sheet.stretches.back().count;
-        AddChoiceInk(choice, inkPen, baseline, &inked, ink);
-        pen += choice.advance;
-        inkPen += choice.advance;
-        previous = &choice;
+        whole = whole && choice.columns == 1;
+        code[i] = {uint32_t(choice.glyph), CopiedCharacter(char32_t(text[i]))};
+        AddChoiceInk(choice, inkPen, baseline, inked, ink);
+        pen += advance;
+        inkPen += advance;
     }
-    return inked;
+    if (length > 0)
+        sheet.stretches.back().count = uint32_t(length - start);
+    return whole ? CPlacing::Whole : stretches ? CPlacing::Stretches : CPlacing::Glyphs;
 }
 
 // The glyphs of the run, the sheet's glyphs from item.firstGlyph on, as stretches where
@@ -550,41 +554,38 @@ int16_t CPrinterDevice::DrawTextW(const wchar_t* text, size_t length, const RECT
     const double width = m_shaper.ShapeUnlessPlain(*font, text, length);
     const CRunPlace place = PlaceRun(*font, width, rect, format);
     const std::vector<const CGlyphChoice*>& choices = m_shaper.Choices();
-    const CPlacing placing = m_shaper.Plain() ? PlacingOf(*font, choices) : CPlacing::Glyphs;
     CInkBox ink;
-    bool inked = !m_shaper.Plain() && ChoicesInk(choices, place.x, place.baseline, &ink);
+    bool inked = false;
     ApplyClip();
     CSheetItem item;
     item.kind = CSheetItem::Kind::Text;
     item.firstMissing = uint32_t(m_sheet.missing.size());
     item.firstOutlined = uint32_t(m_sheet.outlined.size());
-    if (placing == CPlacing::Stretches) {
-        item.firstGlyph = uint32_t(m_sheet.codes.size());
-        item.firstStretch = uint32_t(m_sheet.stretches.size());
-        m_sheet.items.push_back(item);
-        inked = AddStretches(m_sheet, choices, text, length, place.x, place.baseline, &ink);
-        m_sheet.items.back().stretchCount =
-            uint32_t(m_sheet.stretches.size()) - m_sheet.items.back().firstStretch;
-        return RecordRun(*font, rect, format, width, inked, ink, place);
-    }
-    if (placing == CPlacing::Whole) {
-        // As ANSI text of the font: placed once, its glyphs only their codes; their ink
-        // found in the same pass.
-        item.advance = font->Advance(' ');
-        item.x = place.x;
-        item.face = m_sheet.FaceIndex(font->OwnFace());
-        item.firstGlyph = uint32_t(m_sheet.codes.size());
-        m_sheet.items.push_back(item);
-        m_sheet.codes.resize(item.firstGlyph + length);
-        CSheetCode* code = m_sheet.codes.data() + item.firstGlyph;
-        double inkPen = place.x;
-        for (size_t i = 0; i < length; ++i) {
-            const CGlyphChoice& choice = *choices[i];
-            code[i] = {uint32_t(choice.glyph), CopiedCharacter(char32_t(text[i]))};
-            AddChoiceInk(choice, inkPen, place.baseline, &inked, &ink);
-            inkPen += choice.advance;
+    if (m_shaper.Plain()) {
+        const size_t firstCode = m_sheet.codes.size();
+        const size_t firstStretch = m_sheet.stretches.size();
+        const CPlacing placing = AddPlainLine(m_sheet, *font, choices, text, length, place.x,
+                                              place.baseline, &inked, &ink);
+        item.firstGlyph = uint32_t(firstCode);
+        if (placing == CPlacing::Whole) {
+            // As ANSI text of the font: placed once, its glyphs only their codes.
+            m_sheet.stretches.resize(firstStretch);
+            item.advance = font->Advance(' ');
+            item.x = place.x;
+            item.face = m_sheet.FaceIndex(font->OwnFace());
+        } else if (placing == CPlacing::Stretches) {
+            item.firstStretch = uint32_t(firstStretch);
+            item.stretchCount = uint32_t(m_sheet.stretches.size() - firstStretch);
         }
-        return RecordRun(*font, rect, format, width, inked, ink, place);
+        if (placing != CPlacing::Glyphs) {
+            m_sheet.items.push_back(item);
+            return RecordRun(*font, rect, format, width, inked, ink, place);
+        }
+        m_sheet.codes.resize(firstCode);
+        m_sheet.stretches.resize(firstStretch);
+        inked = false;
+    } else {
+        inked = ChoicesInk(choices, place.x, place.baseline, &ink);
     }
     item.firstGlyph = uint32_t(m_sheet.glyphs.size());
     m_sheet.items.push_back(item);
