@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -85,4 +86,25 @@ bool IsSameOutline(const std::vector<COutlineStep>& a, const std::vector<COutlin
         }
     }
     return true;
+}
+
+size_t OutlineHash(const std::vector<COutlineStep>& steps) {
+    // FNV-1a over the steps' kinds and coordinates.
+    uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](uint64_t value) {
+        hash ^= value;
+        hash *= 1099511628211ull;
+    };
+    for (const COutlineStep& step : steps) {
+        mix(uint64_t(step.kind));
+        for (int k = 0; k < 3; ++k) {
+            for (double value : {step.x[k], step.y[k]}) {
+                value += 0.0; // -0 as 0, which compares the same
+                uint64_t bits = 0;
+                std::memcpy(&bits, &value, sizeof bits);
+                mix(bits);
+            }
+        }
+    }
+    return size_t(hash);
 }

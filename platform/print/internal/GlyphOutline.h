@@ -1,6 +1,7 @@
 // A glyph's outline as steps a document draws as a path.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct COutlineStep {
 
 // Whether two outlines have the same steps.
 bool IsSameOutline(const std::vector<COutlineStep>& a, const std::vector<COutlineStep>& b);
+// A hash of an outline's steps, the same for outlines IsSameOutline finds the same.
+size_t OutlineHash(const std::vector<COutlineStep>& steps);
 
 // The glyph's outline in device units from the pen position on the baseline: x = (fx *
 // scaleX - fy * shearX) / em, y = -fy * scaleY / em for a point (fx, fy) in font units.

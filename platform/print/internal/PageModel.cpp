@@ -19,6 +19,7 @@ void CSheet::Clear() {
     outlined.clear();
     faces.clear();
     outlines.clear();
+    m_outlinesByHash.clear();
     m_lastFace = 0;
 }
 
@@ -35,10 +36,12 @@ uint32_t CSheet::FaceIndex(const CScaledFace& face) {
 }
 
 int CSheet::OutlineIndex(const std::vector<COutlineStep>& outline) {
-    for (size_t i = 0; i < outlines.size(); ++i) {
-        if (IsSameOutline(outlines[i], outline))
-            return int(i);
+    std::vector<int>& same = m_outlinesByHash[OutlineHash(outline)];
+    for (int index : same) {
+        if (IsSameOutline(outlines[size_t(index)], outline))
+            return index;
     }
     outlines.push_back(outline);
+    same.push_back(int(outlines.size() - 1));
     return int(outlines.size() - 1);
 }

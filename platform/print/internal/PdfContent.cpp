@@ -563,7 +563,7 @@ const std::string& CContent::FormOf(const CSheet& sheet, int outline) {
         return m_forms[index];
     // A sheet keeps a copy of each outline it draws; an outline an earlier sheet drew has
     // its form already, without its path written out again to find it.
-    std::vector<CKnownForm>& known = m_knownForms[HashOf(steps)];
+    std::vector<CKnownForm>& known = m_knownForms[OutlineHash(steps)];
     for (const CKnownForm& form : known) {
         if (IsSameOutline(form.steps, steps))
             return m_forms[index] = form.name;
@@ -586,26 +586,6 @@ const std::string& CContent::FormOf(const CSheet& sheet, int outline) {
                                       std::ceil(right) + 1, std::ceil(top) + 1);
     known.push_back({steps, m_forms[index]});
     return m_forms[index];
-}
-
-size_t CContent::HashOf(const std::vector<COutlineStep>& steps) {
-    // FNV-1a over the steps' kinds and coordinates.
-    uint64_t hash = 14695981039346656037ull;
-    auto mix = [&hash](uint64_t value) {
-        hash ^= value;
-        hash *= 1099511628211ull;
-    };
-    for (const COutlineStep& step : steps) {
-        mix(uint64_t(step.kind));
-        for (int k = 0; k < 3; ++k) {
-            uint64_t x = 0, y = 0;
-            std::memcpy(&x, &step.x[k], sizeof x);
-            std::memcpy(&y, &step.y[k], sizeof y);
-            mix(x);
-            mix(y);
-        }
-    }
-    return size_t(hash);
 }
 
 void CContent::BeginText() {

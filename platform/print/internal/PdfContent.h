@@ -118,12 +118,11 @@ private:
     std::vector<std::string> m_forms; // by outline of the sheet; unset until first drawn
     std::vector<bool> m_formKnown;
     std::string m_path; // an outline's path, reused
-    // The forms of the document's outlines, by HashOf their steps.
+    // The forms of the document's outlines, by OutlineHash of their steps.
     struct CKnownForm {
         std::vector<COutlineStep> steps;
         std::string name;
     };
-    static size_t HashOf(const std::vector<COutlineStep>& steps);
     std::unordered_map<size_t, std::vector<CKnownForm>> m_knownForms;
     std::vector<CKnownCodes> m_known;
 };
