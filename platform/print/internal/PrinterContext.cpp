@@ -201,23 +201,6 @@ bool RunInk(const CPrinterFont& font, const char* text, size_t length, double x,
     return inked;
 }
 
-bool ChoicesInk(const std::vector<const CGlyphChoice*>& choices, double x, double baseline,
-                CInkBox* ink) {
-    bool inked = false;
-    double pen = x;
-    for (const CGlyphChoice* choice : choices) {
-        const CGlyphInk& glyph = choice->ink;
-        if (choice->face && glyph.inked) {
-            const double at = pen + choice->offset;
-            const double base = baseline + choice->face->baselineShift;
-            AddInk({at + glyph.left, base + glyph.top, at + glyph.right, base + glyph.bottom},
-                   &inked, ink);
-        }
-        pen += choice->advance;
-    }
-    return inked;
-}
-
 bool IsOnPage(const CInkBox& box, double width, double height) {
     return box.left >= 0 && box.top >= 0 && box.right <= width && box.bottom <= height;
 }

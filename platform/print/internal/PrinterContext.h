@@ -14,7 +14,6 @@
 #include <vector>
 
 class CPrinterFont;
-struct CGlyphChoice;
 
 // Opens a document of the name DOCINFO gives in the sink (its output name is not used:
 // where documents go is the port's business). Positive on success, else the sink's
@@ -66,10 +65,6 @@ inline void AddInk(const CInkBox& box, bool* inked, CInkBox* ink) {
     ink->right = box.right > ink->right ? box.right : ink->right;
     ink->bottom = box.bottom > ink->bottom ? box.bottom : ink->bottom;
 }
-
-// The same for Unicode text, its characters' glyph choices one after the other.
-bool ChoicesInk(const std::vector<const CGlyphChoice*>& choices, double x, double baseline,
-                CInkBox* ink);
 
 // Whether the box lies on a page of that size in device units.
 bool IsOnPage(const CInkBox& box, double width, double height);

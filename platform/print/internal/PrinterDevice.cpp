@@ -40,18 +40,6 @@ bool CanEmbed(const CScaledFace& face) {
     return face.embeddable == 1;
 }
 
-// Adds the ink of a character's glyph, its pen at x, to the line's.
-inline void AddChoiceInk(const CGlyphChoice& choice, double x, double baseline, bool* inked,
-                         CInkBox* ink) {
-    if (!choice.ink.inked)
-        return;
-    const double at = x + choice.offset;
-    const double base = baseline + choice.face->baselineShift;
-    AddInk({at + choice.ink.left, base + choice.ink.top, at + choice.ink.right,
-            base + choice.ink.bottom},
-           inked, ink);
-}
-
 // The sheet's index of each face a line draws in: a line draws in a few faces, glyph
 // after glyph, so each is looked up in the sheet once.
 class CLineFaces {
@@ -90,12 +78,12 @@ enum class CPlacing {
 
 // A plain line (CLineShaper::Plain) in one pass: its codes and stretches added to the
 // sheet (each character on its own cells, as the shaper would place it, from x on, a
-// stretch for each change of face, advance or offset), its ink as ChoicesInk finds it, and
-// how it is to be placed. For a line placed whole the stretches are to be dropped, for
-// one placed glyph by glyph the codes as well.
+// stretch for each change of face, advance or offset), and how it is to be placed. For a
+// line placed whole the stretches are to be dropped, for one placed glyph by glyph the
+// codes as well.
 CPlacing AddPlainLine(CSheet& sheet, const CPrinterFont& font,
                       const std::vector<const CGlyphChoice*>& choices, const wchar_t* text,
-                      size_t length, double x, double baseline, bool* inked, CInkBox* ink) {
+                      size_t length, double x) {
     bool whole = font.HasFixedAdvance() && font.Match().monospace && font.Advance(' ') > 0;
     bool stretches = true;
     const CScaledFace* own = &font.OwnFace();
@@ -104,7 +92,6 @@ CPlacing AddPlainLine(CSheet& sheet, const CPrinterFont& font,
     sheet.codes.resize(first + length);
     CSheetCode* code = sheet.codes.data() + first;
     double pen = 0;
-    double inkPen = x;
     // The stretch being made: its face, advance and offset, and where it began.
     const CScaledFace* face = nullptr;
     double advance = 0;
@@ -134,9 +121,7 @@ CPlacing AddPlainLine(CSheet& sheet, const CPrinterFont& font,
         }
         whole = whole && choice.columns == 1;
         code[i] = {uint32_t(choice.glyph), CopiedCharacter(char32_t(text[i]))};
-        AddChoiceInk(choice, inkPen, baseline, inked, ink);
         pen += advance;
-        inkPen += advance;
     }
     if (length > 0)
         sheet.stretches.back().count = uint32_t(length - start);
@@ -210,23 +195,18 @@ public:
     // The missing-glyph box, drawn as its outline.
     void AddBox(double at);
     // A plain line (CLineShaper::Plain): each character on its own cells, as the shaper
-    // would place it, from x on; and its ink as ChoicesInk finds it, in the same pass.
-    bool AddPlain(const std::vector<const CGlyphChoice*>& choices, const wchar_t* text,
-                  size_t length, double x, double baseline, CInkBox* ink) {
-        bool inked = false;
+    // would place it, from x on.
+    void AddPlain(const std::vector<const CGlyphChoice*>& choices, const wchar_t* text,
+                  size_t length, double x) {
         double pen = 0;
-        double inkPen = x;
         for (size_t i = 0; i < length; ++i) {
             const CGlyphChoice& choice = *choices[i];
             if (choice.face) {
                 Add(*choice.face, uint32_t(choice.glyph), x + (pen + choice.offset),
                     CopiedCharacter(char32_t(text[i])), choice.advance, choice.missing);
-                AddChoiceInk(choice, inkPen, baseline, &inked, ink);
             }
             pen += choice.advance;
-            inkPen += choice.advance;
         }
-        return inked;
     }
     // The face's space that carries a character of a cluster drawn as outlines.
     void AddTextOnly(const CScaledFace& face, uint32_t glyph, double at, char32_t character,
@@ -555,7 +535,7 @@ int16_t CPrinterDevice::DrawTextW(const wchar_t* text, size_t length, const RECT
     const CRunPlace place = PlaceRun(*font, width, rect, format);
     const std::vector<const CGlyphChoice*>& choices = m_shaper.Choices();
     CInkBox ink;
-    bool inked = false;
+    const bool inked = m_shaper.Ink(place.x, place.baseline, &ink);
     ApplyClip();
     CSheetItem item;
     item.kind = CSheetItem::Kind::Text;
@@ -564,8 +544,7 @@ int16_t CPrinterDevice::DrawTextW(const wchar_t* text, size_t length, const RECT
     if (m_shaper.Plain()) {
         const size_t firstCode = m_sheet.codes.size();
         const size_t firstStretch = m_sheet.stretches.size();
-        const CPlacing placing = AddPlainLine(m_sheet, *font, choices, text, length, place.x,
-                                              place.baseline, &inked, &ink);
+        const CPlacing placing = AddPlainLine(m_sheet, *font, choices, text, length, place.x);
         item.firstGlyph = uint32_t(firstCode);
         if (placing == CPlacing::Whole) {
             // As ANSI text of the font: placed once, its glyphs only their codes.
@@ -583,15 +562,12 @@ int16_t CPrinterDevice::DrawTextW(const wchar_t* text, size_t length, const RECT
         }
         m_sheet.codes.resize(firstCode);
         m_sheet.stretches.resize(firstStretch);
-        inked = false;
-    } else {
-        inked = ChoicesInk(choices, place.x, place.baseline, &ink);
     }
     item.firstGlyph = uint32_t(m_sheet.glyphs.size());
     m_sheet.items.push_back(item);
     CLineGlyphs line(m_sheet, *font, m_shaper.Plain() ? length : m_shaper.Glyphs().size());
     if (m_shaper.Plain())
-        inked = line.AddPlain(choices, text, length, place.x, place.baseline, &ink);
+        line.AddPlain(choices, text, length, place.x);
     const std::u32string& copied = m_shaper.Text();
     for (const CShapedGlyph& glyph : m_shaper.Glyphs()) {
         const double at = place.x + glyph.x;

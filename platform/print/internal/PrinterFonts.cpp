@@ -250,10 +250,20 @@ const CGlyphChoice& CPrinterFont::ChooseOnce(char32_t c) {
     auto found = m_choices.find(c);
     if (found == m_choices.end()) {
         CGlyphChoice choice = Choose(c);
-        choice.alone = StandsAlone(c);
+        choice.traits = ShapingTraits(c);
+        choice.alone = choice.traits & TRAIT_ALONE;
+        if (choice.face == &m_own && choice.columns == 1 && choice.offset == 0 && !choice.missing)
+            choice.traits |= TRAIT_OWN_CELL;
+        if (choice.face && choice.ink.inked) {
+            const double shift = choice.face->baselineShift;
+            choice.placedInk = {choice.offset + choice.ink.left, shift + choice.ink.top,
+                                choice.offset + choice.ink.right, shift + choice.ink.bottom};
+        }
         found = m_choices.emplace(c, choice).first;
     }
-    if (c < 0x10000) {
+    if (c < FLAT_CHOICES) {
+        m_flat[c] = &found->second;
+    } else if (c < 0x10000) {
         std::unique_ptr<CChoicePage>& page = m_pages[c >> 8];
         if (!page)
             page = std::make_unique<CChoicePage>(); // value-initialized: all null

@@ -9,8 +9,10 @@
 #include "platform/print/internal/FontFace.h"
 #include "platform/print/internal/FontMatch.h"
 #include "platform/print/internal/GlyphOutline.h"
+#include "platform/print/internal/PageInk.h"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -43,7 +45,31 @@ struct CScaledFace {
     // Whether a document writer can embed the face, worked out once it is first asked for
     // (-1 until then) rather than for every character drawn in it.
     mutable int8_t embeddable = -1;
+    // The face opened for shaping and its space glyph, once (OpenScaledFace).
+    mutable CFontFace* opened = nullptr;
+    mutable uint32_t space = 0;
+    mutable bool openTried = false;
 };
+
+// The face of a scaled face, opened on first use and kept: null when it cannot be opened.
+inline CFontFace* OpenScaledFace(const CScaledFace& face) {
+    if (!face.openTried) {
+        face.opened = CFontFace::Open(face.match.file, face.match.index);
+        face.space = face.opened ? face.opened->SpaceGlyph() : 0;
+        face.openTried = true;
+    }
+    return face.opened;
+}
+
+// What a character is to whoever lays out a line of it (CGlyphChoice::traits), so that one
+// pass over the line's choices tells how the line is to be laid out.
+constexpr uint8_t TRAIT_ALONE = 1 << 0;     // it stands alone (StandsAlone in TextShaping.h)
+constexpr uint8_t TRAIT_REORDERS = 1 << 1;  // its display order may change (right to left)
+constexpr uint8_t TRAIT_SHAPES = 1 << 2;    // shaped with its neighbours
+constexpr uint8_t TRAIT_CONTINUES = 1 << 3; // belongs to the character before (a mark)
+// A glyph of the font's own face, on one column at its pen: a line of them in a monospaced
+// font is placed as ANSI text is.
+constexpr uint8_t TRAIT_OWN_CELL = 1 << 4;
 
 // How one character of Unicode text is drawn: with which face and glyph, how many columns
 // it takes, where it puts ink. A glyph of 0 is the missing-glyph box of the font's face,
@@ -62,6 +88,11 @@ struct CGlyphChoice {
     // The character stands alone (StandsAlone in TextShaping.h): a line of such
     // characters is laid out glyph by glyph, left to right.
     bool alone = true;
+    uint8_t traits = TRAIT_ALONE; // TRAIT_ bits
+    // The ink from the pen on the font's baseline, the offset and the face's baseline shift
+    // included; turned inside out (left and top at infinity) when the character puts none
+    // down, so that a line's ink is the plain union of its characters' boxes.
+    CInkBox placedInk{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
 };
 
 class CPrinterFont : public CFontRealization {
@@ -107,10 +138,15 @@ public:
     // The face and glyph that draw a Unicode character: the font's own face where it has
     // the glyph, else the face fontconfig chooses for the character among those that
     // come closest to the font's request, scaled to the same cell (a wide character to
-    // two columns). Chosen once per character; a character of the Basic Multilingual
-    // Plane is found again through a table of its page, any other by hash.
+    // two columns). Chosen once per character; a character of the first pages of the
+    // Basic Multilingual Plane (the alphabets, punctuation, symbols and box drawing) is
+    // found again in one table, one of the rest of the plane through a table of its page,
+    // any other by hash.
     const CGlyphChoice& GlyphFor(char32_t c) {
-        if (c < 0x10000) {
+        if (c < FLAT_CHOICES) {
+            if (const CGlyphChoice* choice = m_flat[c])
+                return *choice;
+        } else if (c < 0x10000) {
             if (const CChoicePage* page = m_pages[c >> 8].get()) {
                 if (const CGlyphChoice* choice = (*page)[c & 0xFF])
                     return *choice;
@@ -129,6 +165,7 @@ public:
 private:
     struct CFallback;
     using CChoicePage = std::array<const CGlyphChoice*, 256>;
+    static constexpr char32_t FLAT_CHOICES = 0x3000;
 
     CPrinterFont() = default;
     const CGlyphChoice& ChooseOnce(char32_t c);
@@ -144,8 +181,9 @@ private:
     LOGFONT m_logFont{};
     FT_Face m_ftFace = nullptr;
     CScaledFace m_own;
-    std::unordered_map<char32_t, CGlyphChoice> m_choices;  // every choice made, kept in place
-    std::array<std::unique_ptr<CChoicePage>, 256> m_pages; // of the BMP, made on need
+    std::unordered_map<char32_t, CGlyphChoice> m_choices;   // every choice made, kept in place
+    std::array<const CGlyphChoice*, FLAT_CHOICES> m_flat{}; // up to FLAT_CHOICES
+    std::array<std::unique_ptr<CChoicePage>, 256> m_pages;  // the rest of the BMP, made on need
     FcFontSet* m_fallbackSet = nullptr; // faces near the request, best first; made on need
     bool m_fallbackSorted = false;
     std::vector<std::unique_ptr<CFallback>> m_fallbacks;

@@ -49,6 +49,19 @@ bool StandsAlone(char32_t c) {
     return c < 0x0300 || (!MayReorder(c) && !NeedsShaping(c) && !Continues(c));
 }
 
+uint8_t ShapingTraits(char32_t c) {
+    if (c < 0x0300)
+        return TRAIT_ALONE;
+    uint8_t traits = 0;
+    if (MayReorder(c))
+        traits |= TRAIT_REORDERS;
+    if (NeedsShaping(c))
+        traits |= TRAIT_SHAPES;
+    if (Continues(c))
+        traits |= TRAIT_CONTINUES;
+    return traits ? traits : TRAIT_ALONE;
+}
+
 struct CLineShaper::CCluster {
     size_t first; // its characters in m_line
     size_t count;
@@ -85,20 +98,107 @@ double CLineShaper::ShapeUnlessPlain(CPrinterFont& font, const wchar_t* text, si
     m_glyphs.clear();
     m_order.clear();
     m_text.clear();
-    double width = 0;
-    bool plain = true; // every character a glyph of its own, left to right
+    // One pass chooses each character's glyph, and finds the line's width, its ink and
+    // what its characters need of the layout.
+    double pen = 0;
+    double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+    uint8_t common = 0xFF, any = 0;
     const CGlyphChoice** choices = m_choices.data();
     for (size_t i = 0; i < length; ++i) {
         const CGlyphChoice& choice = font.GlyphFor(char32_t(text[i]));
         choices[i] = &choice;
-        width += choice.advance;
-        plain = plain && choice.alone;
+        const CInkBox& ink = choice.placedInk;
+        left = std::min(left, pen + ink.left);
+        right = std::max(right, pen + ink.right);
+        top = std::min(top, ink.top);
+        bottom = std::max(bottom, ink.bottom);
+        pen += choice.advance;
+        common &= choice.traits;
+        any |= choice.traits;
     }
-    m_plain = plain;
-    if (plain)
-        return width;
+    m_ink = {left, top, right, bottom};
+    m_commonTraits = common;
+    m_plain = common & TRAIT_ALONE; // every character a glyph of its own, left to right
+    if (m_plain)
+        return pen;
     m_line.assign(text, text + length);
-    MakeClusters(font);
+    if (any & TRAIT_REORDERS)
+        PlaceInDisplayOrder(font);
+    else
+        PlaceLeftToRight(font);
+    return pen;
+}
+
+// The cluster that begins with character first: it and the characters that belong to it,
+// on cells from x on.
+CLineShaper::CCluster CLineShaper::ClusterAt(size_t first, double x) const {
+    const CGlyphChoice& head = *m_choices[first];
+    CCluster cluster{first, 1, head.advance, x, 0, bool(head.traits & TRAIT_SHAPES), head.face};
+    const size_t n = m_choices.size();
+    for (size_t i = first + 1; i < n && cluster.count < MAX_CLUSTER; ++i) {
+        const CGlyphChoice& choice = *m_choices[i];
+        if (!(choice.traits & TRAIT_CONTINUES))
+            break;
+        cluster.count += 1;
+        cluster.advance += choice.advance;
+        cluster.complex = true;
+        if (!cluster.face)
+            cluster.face = choice.face;
+    }
+    // A character no face has is drawn as the box, and is not shaped.
+    if (!cluster.face || head.missing)
+        cluster.complex = false;
+    return cluster;
+}
+
+// A line without right-to-left text, nothing on it to reorder: each character that stands
+// alone is placed as on a plain line, and only the clusters of the others are shaped, a
+// run of them in one face together.
+void CLineShaper::PlaceLeftToRight(CPrinterFont& font) {
+    m_reordering = false;
+    const size_t n = m_line.size();
+    double x = 0;
+    for (size_t i = 0; i < n;) {
+        const CGlyphChoice& choice = *m_choices[i];
+        if ((choice.traits & TRAIT_ALONE) &&
+            (i + 1 == n || !(m_choices[i + 1]->traits & TRAIT_CONTINUES))) {
+            if (choice.face) {
+                m_glyphs.push_back({choice.face, uint32_t(choice.glyph), x + choice.offset, 0,
+                                    choice.advance, uint32_t(m_text.size()), 1, choice.missing});
+                m_text.push_back(CopiedCharacter(m_line[i]));
+            }
+            x += choice.advance;
+            ++i;
+            continue;
+        }
+        const CCluster cluster = ClusterAt(i, x);
+        if (!cluster.complex) {
+            PlaceSimple(font, cluster);
+            x += cluster.advance;
+            i += cluster.count;
+            continue;
+        }
+        m_clusters.clear();
+        m_clusters.push_back(cluster);
+        i += cluster.count;
+        x += cluster.advance;
+        while (i < n) {
+            const CCluster next = ClusterAt(i, x);
+            if (!next.complex || next.face != cluster.face)
+                break;
+            m_clusters.push_back(next);
+            i += next.count;
+            x += next.advance;
+        }
+        PlaceShaped(font, 0, m_clusters.size() - 1);
+    }
+}
+
+// A line with right-to-left text or direction controls: its clusters are put in display
+// order by the bidirectional algorithm, and placed there.
+void CLineShaper::PlaceInDisplayOrder(CPrinterFont& font) {
+    m_reordering = true;
+    MakeClusters();
     FindLevels();
     OrderClusters();
     double x = 0;
@@ -154,38 +254,17 @@ double CLineShaper::ShapeUnlessPlain(CPrinterFont& font, const wchar_t* text, si
         std::copy(m_reordered.begin(), m_reordered.end(), m_glyphs.begin() + long(g));
         g = end;
     }
-    return width;
 }
 
-void CLineShaper::MakeClusters(CPrinterFont& font) {
-    (void)font;
+void CLineShaper::MakeClusters() {
     m_clusters.clear();
-    for (size_t i = 0; i < m_line.size(); ++i) {
-        const char32_t c = m_line[i];
-        if (!m_clusters.empty() && Continues(c) && m_clusters.back().count < MAX_CLUSTER) {
-            CCluster& last = m_clusters.back();
-            last.count += 1;
-            last.advance += m_choices[i]->advance;
-            last.complex = true;
-            if (!last.face)
-                last.face = m_choices[i]->face;
-            continue;
-        }
-        m_clusters.push_back(
-            {i, 1, m_choices[i]->advance, 0, 0, NeedsShaping(c), m_choices[i]->face});
-    }
-    // A character no face has is drawn as the box, and is not shaped.
-    for (CCluster& cluster : m_clusters) {
-        if (!cluster.face || m_choices[cluster.first]->missing)
-            cluster.complex = false;
-    }
+    for (size_t i = 0; i < m_line.size(); i += m_clusters.back().count)
+        m_clusters.push_back(ClusterAt(i, 0));
 }
 
 void CLineShaper::FindLevels() {
     const size_t n = m_line.size();
     m_levels.assign(n, 0);
-    if (std::none_of(m_line.begin(), m_line.end(), MayReorder))
-        return;
     CBuffers& b = *m_buffers;
     b.types.resize(n);
     b.brackets.resize(n);
@@ -257,7 +336,8 @@ void CLineShaper::PlacePlain() {
 // A glyph placed for the cluster m_reading.
 void CLineShaper::Add(const CShapedGlyph& glyph) {
     m_glyphs.push_back(glyph);
-    m_order.push_back({m_reading, m_clusters[m_reading].level});
+    if (m_reordering)
+        m_order.push_back({m_reading, m_clusters[m_reading].level});
 }
 
 uint32_t CLineShaper::AddText(size_t first, size_t count) {
@@ -273,8 +353,8 @@ void CLineShaper::AddTextOnly(const CScaledFace* face, double left, double width
                               size_t count, bool rightToLeft) {
     if (!face || count == 0)
         return;
-    CFontFace* opened = CFontFace::Open(face->match.file, face->match.index);
-    const uint32_t space = opened ? opened->SpaceGlyph() : 0;
+    OpenScaledFace(*face);
+    const uint32_t space = face->space;
     const double step = width / double(count);
     for (size_t k = 0; k < count; ++k) {
         CShapedGlyph glyph;
@@ -340,7 +420,7 @@ void CLineShaper::PlaceShaped(CPrinterFont& font, size_t first, size_t last) {
     const bool rightToLeft = head.level % 2;
     const size_t start = head.first;
     const size_t end = m_clusters[last].first + m_clusters[last].count;
-    CFontFace* face = CFontFace::Open(head.face->match.file, head.face->match.index);
+    CFontFace* face = OpenScaledFace(*head.face);
     hb_font_t* shaper = face ? face->Shaper() : nullptr;
     auto placeEach = [&] {
         for (size_t k = first; k <= last; ++k) {

@@ -14,6 +14,9 @@
 // their cells.
 #pragma once
 
+#include "platform/print/internal/PageInk.h"
+
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,6 +32,9 @@ struct CScaledFace;
 // that is shaped with its neighbours or belongs to the character before it (a combining
 // mark). A line of such characters needs neither FriBidi nor HarfBuzz.
 bool StandsAlone(char32_t c);
+// What the character is to the shaper: TRAIT_ALONE, TRAIT_REORDERS, TRAIT_SHAPES and
+// TRAIT_CONTINUES of PrinterFonts.h.
+uint8_t ShapingTraits(char32_t c);
 
 struct CShapedGlyph {
     const CScaledFace* face = nullptr;
@@ -64,6 +70,17 @@ public:
     // Every character of the line stands alone (StandsAlone): it needs no reordering and no
     // shaping.
     bool Plain() const { return m_plain; }
+    // The TRAIT_ bits that every character of the line has.
+    uint8_t CommonTraits() const { return m_commonTraits; }
+    // Where the line puts ink drawn from x on that baseline: the union of its characters'
+    // glyph boxes, each at its pen in reading order as the choices place them; false when
+    // none puts any down.
+    bool Ink(double x, double baseline, CInkBox* ink) const {
+        if (m_ink.left == HUGE_VAL)
+            return false;
+        *ink = {x + m_ink.left, baseline + m_ink.top, x + m_ink.right, baseline + m_ink.bottom};
+        return true;
+    }
 
     // The glyphs, left to right.
     const std::vector<CShapedGlyph>& Glyphs() const { return m_glyphs; }
@@ -75,7 +92,10 @@ private:
     struct CCluster;
     struct CBuffers;
 
-    void MakeClusters(CPrinterFont& font);
+    CCluster ClusterAt(size_t first, double x) const;
+    void PlaceLeftToRight(CPrinterFont& font);
+    void PlaceInDisplayOrder(CPrinterFont& font);
+    void MakeClusters();
     void FindLevels();
     void OrderClusters();
     void PlacePlain();
@@ -88,6 +108,9 @@ private:
 
     std::u32string m_line; // the characters, in reading order
     bool m_plain = false;
+    uint8_t m_commonTraits = 0;
+    CInkBox m_ink;             // from the pen at 0 on the baseline; left at infinity when none
+    bool m_reordering = false; // glyphs are placed in display order (m_order kept)
     std::vector<const CGlyphChoice*> m_choices;
     std::vector<CCluster> m_clusters;
     std::vector<uint8_t> m_levels; // per character
