@@ -51,6 +51,10 @@ public:
         RECT rect{x, y, int16_t(x + 2000), int16_t(y + height)};
         DrawText(m_dc.get(), text.data(), int16_t(text.size()), &rect, LINE);
     }
+    void Draw(const std::wstring& text, int16_t x, int16_t y) {
+        RECT rect{x, y, int16_t(x + 2000), int16_t(y + 100)};
+        DrawTextW(m_dc.get(), text.data(), int16_t(text.size()), &rect, LINE);
+    }
     std::string Finish() {
         if (m_finished.empty()) {
             EXPECT_GT(EndPage(m_dc.get()), 0);
@@ -225,6 +229,43 @@ TEST(PaperWhite, AnOpaqueBackgroundStillCoversWhatLiesBeneath) {
     // W's before x 900 stay, those under the blanks are gone.
     EXPECT_GT(InkIn(image, 600, 1500, 895, 1600), 500);
     EXPECT_EQ(InkIn(image, 900, 1500, 1100, 1600), 0);
+}
+
+// Unicode text counts as ink too, however its line is laid out: in the font's own face,
+// with a fallback face, with marks shaped over their letters, or right to left. Blanks
+// drawn opaque over each line whiten it.
+TEST(PaperWhite, AnOpaqueBackgroundCoversUnicodeTextOfEveryLayout) {
+    const std::wstring lines[] = {
+        L"\u03a9\u03bc\u03ad\u03b3\u03b1 \u00df\u00fc", // the font's own face, placed whole
+        L"\u65e5\u672c\u8a9e ab",                       // a fallback face
+        L"Cafe\u0301 na\u0308ive",                      // marks over their letters
+        L"ab \u05e9\u05dc\u05d5\u05dd",                 // right to left
+        L"\u0928\u092e\u0938\u094d\u0924\u0947",        // shaped clusters
+    };
+    CPage page;
+    CFont font = MakeFont("Courier New", 100, 50);
+    SelectObject(page.Dc(), font.Get());
+    SetBkMode(page.Dc(), TRANSPARENT);
+    int16_t y = 300;
+    for (const std::wstring& line : lines) {
+        page.Draw(line, 300, y); // stays
+        page.Draw(line, 1000, y);
+        y = int16_t(y + 200);
+    }
+    SetBkMode(page.Dc(), OPAQUE);
+    y = 300;
+    for (size_t k = 0; k < std::size(lines); ++k) {
+        page.Draw(std::string(12, ' '), 1000, y);
+        y = int16_t(y + 200);
+    }
+    CGreyImage image = page.Render(0, 0, 1800, 1400);
+    ASSERT_GT(image.width, 0);
+    for (size_t k = 0; k < std::size(lines); ++k) {
+        SCOPED_TRACE("line " + std::to_string(k));
+        const int top = 300 + int(k) * 200;
+        EXPECT_GT(InkIn(image, 300, top, 900, top + 100), 100);
+        EXPECT_EQ(InkIn(image, 1000, top, 1600, top + 100), 0);
+    }
 }
 
 // Lines drawn one after the other keep their own font and colour, and other drawing
