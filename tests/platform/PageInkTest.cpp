@@ -231,9 +231,9 @@ TEST(PaperWhite, AnOpaqueBackgroundStillCoversWhatLiesBeneath) {
     EXPECT_EQ(InkIn(image, 900, 1500, 1100, 1600), 0);
 }
 
-// Unicode text counts as ink too, however its line is laid out: in the font's own face,
-// with a fallback face, with marks shaped over their letters, or right to left. Blanks
-// drawn opaque over each line whiten it.
+// Unicode text counts as ink over its whole line, however the line is laid out: in the
+// font's own face, with a fallback face, with marks shaped over their letters, or right to
+// left. Blanks drawn opaque over all but the first two cells of each line whiten them.
 TEST(PaperWhite, AnOpaqueBackgroundCoversUnicodeTextOfEveryLayout) {
     const std::wstring lines[] = {
         L"\u03a9\u03bc\u03ad\u03b3\u03b1 \u00df\u00fc", // the font's own face, placed whole
@@ -242,29 +242,23 @@ TEST(PaperWhite, AnOpaqueBackgroundCoversUnicodeTextOfEveryLayout) {
         L"ab \u05e9\u05dc\u05d5\u05dd",                 // right to left
         L"\u0928\u092e\u0938\u094d\u0924\u0947",        // shaped clusters
     };
+    constexpr int16_t CELL = 50;
     CPage page;
-    CFont font = MakeFont("Courier New", 100, 50);
+    CFont font = MakeFont("Courier New", 100, CELL);
     SelectObject(page.Dc(), font.Get());
     SetBkMode(page.Dc(), TRANSPARENT);
-    int16_t y = 300;
-    for (const std::wstring& line : lines) {
-        page.Draw(line, 300, y); // stays
-        page.Draw(line, 1000, y);
-        y = int16_t(y + 200);
-    }
+    for (size_t k = 0; k < std::size(lines); ++k)
+        page.Draw(lines[k], 300, int16_t(300 + k * 200));
     SetBkMode(page.Dc(), OPAQUE);
-    y = 300;
-    for (size_t k = 0; k < std::size(lines); ++k) {
-        page.Draw(std::string(12, ' '), 1000, y);
-        y = int16_t(y + 200);
-    }
-    CGreyImage image = page.Render(0, 0, 1800, 1400);
+    for (size_t k = 0; k < std::size(lines); ++k)
+        page.Draw(std::string(12, ' '), 300 + 2 * CELL, int16_t(300 + k * 200));
+    CGreyImage image = page.Render(0, 0, 1200, 1400);
     ASSERT_GT(image.width, 0);
     for (size_t k = 0; k < std::size(lines); ++k) {
         SCOPED_TRACE("line " + std::to_string(k));
         const int top = 300 + int(k) * 200;
-        EXPECT_GT(InkIn(image, 300, top, 900, top + 100), 100);
-        EXPECT_EQ(InkIn(image, 1000, top, 1600, top + 100), 0);
+        EXPECT_GT(InkIn(image, 300, top, 300 + 2 * CELL, top + 100), 100);
+        EXPECT_EQ(InkIn(image, 300 + 2 * CELL, top, 300 + 14 * CELL, top + 100), 0);
     }
 }
 

@@ -53,18 +53,5 @@ CRunPlace PlaceRun(const CPrinterFont& font, double width, const RECT& rect, UIN
 bool RunInk(const CPrinterFont& font, const char* text, size_t length, double x, double baseline,
             CInkBox* ink);
 
-// Adds a glyph's box of ink to the run's: the first sets it.
-inline void AddInk(const CInkBox& box, bool* inked, CInkBox* ink) {
-    if (!*inked) {
-        *ink = box;
-        *inked = true;
-        return;
-    }
-    ink->left = box.left < ink->left ? box.left : ink->left;
-    ink->top = box.top < ink->top ? box.top : ink->top;
-    ink->right = box.right > ink->right ? box.right : ink->right;
-    ink->bottom = box.bottom > ink->bottom ? box.bottom : ink->bottom;
-}
-
 // Whether the box lies on a page of that size in device units.
 bool IsOnPage(const CInkBox& box, double width, double height);
