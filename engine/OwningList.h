@@ -26,6 +26,14 @@ public:
         m_items.pop_front();
         return head;
     }
+    // Takes the last element out and hands it over; empty when the list is.
+    std::unique_ptr<T> RemoveTail() {
+        if (m_items.empty())
+            return nullptr;
+        std::unique_ptr<T> tail = std::move(m_items.back());
+        m_items.pop_back();
+        return tail;
+    }
     T* GetHead() const { return m_items.empty() ? nullptr : m_items.front().get(); }
     T* GetAt(int index) const {
         if (index < 0 || size_t(index) >= m_items.size())

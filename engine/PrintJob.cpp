@@ -287,6 +287,7 @@ int16_t CPrintJob::RenderStep() {
         if (m_styler)
             m_styler->Flush();
         page->Draw(x, y);
+        page->KeepLines(m_spareLines);
     }
     ++m_stepCount;
     if (!m_pages.IsEmpty())

@@ -97,6 +97,9 @@ public:
     uint32_t m_nextPage = 1;
     UINT m_nextLine = 1;
     CPageList m_pages;
+    // Lines of pages already drawn, which later pages read into again: a line read then
+    // costs no allocation.
+    CLineList m_spareLines;
     // A page whose filling goes on in the next compose step (CPrintPage::Unfinished).
     std::unique_ptr<CPrintPage> m_unfinishedPage;
     int16_t m_lastFill = 0;

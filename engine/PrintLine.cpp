@@ -4,7 +4,12 @@
 #include "platform/core/Unicode.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -37,25 +42,77 @@ void PutHex(std::string& text, size_t column, uint64_t value, int digits) {
     }
 }
 
-// The bytes of a character as the line keeps them.
-void AppendChar(std::string& text, const CTextReader::CChar& c, bool utf8) {
-    if (c.ansi && utf8)
-        AppendAnsiAsUtf8(c.bytes[0], text);
-    else
-        text.append(reinterpret_cast<const char*>(c.bytes), size_t(c.length));
+#if defined(__SSE2__)
+// Reading looks at sixteen bytes at a time where it can: text is mostly bytes that stand
+// for themselves.
+constexpr size_t kBlock = 16;
+
+// Bit k set: byte k of the block is below 0x20 or, unless ansi, beyond ASCII. No other
+// byte can end a run of bytes that stand for themselves.
+unsigned SuspectBytes(const BYTE* block, bool ansi) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    const __m128i below = _mm_set1_epi8(0x1F);
+    // Compared as signed bytes, those beyond ASCII are below 0x20 too.
+    const __m128i suspect = ansi ? _mm_cmpeq_epi8(_mm_max_epu8(bytes, below), below)
+                                 : _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20));
+    return unsigned(_mm_movemask_epi8(suspect));
 }
 
-// Reads one output line into text (see ReadText). Columns count characters: one for a
+// The characters of a block of ASCII.
+void WidenBlock(const BYTE* block, wchar_t* wide) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+    const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+    auto* out = reinterpret_cast<__m128i*>(wide);
+    _mm_storeu_si128(out, _mm_unpacklo_epi16(low, zero));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(low, zero));
+    _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(high, zero));
+    _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(high, zero));
+}
+#else
+constexpr size_t kBlock = 0; // byte by byte
+unsigned SuspectBytes(const BYTE*, bool) {
+    return 1;
+}
+void WidenBlock(const BYTE*, wchar_t*) {}
+#endif
+
+// How many of the first count bytes at bytes stand for themselves in a line, one byte a
+// column (kPlain).
+size_t PlainRun(const BYTE* bytes, size_t count, bool ansi) {
+    const bool* plain = ansi ? kPlain.ansi : kPlain.ascii;
+    size_t i = 0;
+    while (i < count) {
+        if (kBlock > 0 && count - i >= kBlock) {
+            const unsigned suspect = SuspectBytes(bytes + i, ansi);
+            if (suspect == 0) {
+                i += kBlock;
+                continue;
+            }
+            i += size_t(std::countr_zero(suspect));
+        }
+        if (!plain[bytes[i]])
+            break;
+        ++i;
+    }
+    return i;
+}
+
+// Reads one output line into line (see ReadText). Columns count characters: one for a
 // byte of an ANSI file or an ASCII byte, and for a character of a UTF-8 file its columns
 // (two for a wide character, none for a combining mark).
-int16_t ReadTextInto(std::string& text, CFileStream& file, CTextReader& reader,
-                     int16_t charsPerLine, int16_t tabSize) {
+int16_t ReadTextInto(CLineText& line, CFileStream& file, CTextReader& reader, int16_t charsPerLine,
+                     int16_t tabSize) {
+    // Characters without width (combining marks) could make a line of any length of the
+    // file: beyond what a line of real characters takes, the rest goes on in the next line.
+    const size_t mostBytes = size_t(charsPerLine) * 4 + 256;
     // Wider than 16 bits so that a line near the 16-bit limit cannot wrap the column.
     int column = 0;
     while (column <= charsPerLine) {
-        // Most of a line is bytes that stand for themselves, taken as they lie.
+        // Most of a line is characters that stand for themselves, taken as they lie.
         if (column < charsPerLine) {
-            column += int(reader.ReadPlain(file, text, size_t(charsPerLine - column)));
+            column += reader.ReadPlain(file, line, charsPerLine - column, mostBytes);
             if (column == charsPerLine)
                 continue;
         }
@@ -65,7 +122,7 @@ int16_t ReadTextInto(std::string& text, CFileStream& file, CTextReader& reader,
         if (byte == kTab) {
             auto spaces = int16_t(tabSize - int16_t(column % tabSize));
             if (column + spaces < charsPerLine) {
-                text.append(size_t(spaces), ' ');
+                line.AppendSpaces(size_t(spaces));
                 column += spaces;
                 continue;
             }
@@ -94,7 +151,8 @@ int16_t ReadTextInto(std::string& text, CFileStream& file, CTextReader& reader,
                 reader.Unread(file, byte);
                 break;
             }
-            text.push_back(char(byte));
+            const char plain = char(byte);
+            line.AppendBytes(&plain, 1);
             continue;
         }
         const CTextReader::CChar c = reader.ReadCharFrom(file, BYTE(byte));
@@ -110,11 +168,15 @@ int16_t ReadTextInto(std::string& text, CFileStream& file, CTextReader& reader,
         }
         // A character wider than a whole line still takes one, alone.
         column = wanted > charsPerLine ? charsPerLine : wanted;
-        AppendChar(text, c, reader.GetEncoding() == CTextReader::Encoding::Utf8);
-        // Characters without width (combining marks) could make a line of any length of
-        // the file: beyond what a line of real characters takes, the rest goes on in the
-        // next line.
-        if (text.size() >= size_t(charsPerLine) * 4 + 256)
+        if (reader.GetEncoding() != CTextReader::Encoding::Utf8) {
+            line.AppendBytes(reinterpret_cast<const char*>(c.bytes), size_t(c.length));
+        } else if (c.ansi) {
+            char utf8[4];
+            line.AppendDecoded(utf8, size_t(EncodeUtf8(c.code, utf8)), c.code);
+        } else {
+            line.AppendDecoded(reinterpret_cast<const char*>(c.bytes), size_t(c.length), c.code);
+        }
+        if (line.Size() >= mostBytes)
             break;
     }
     // The character given back starts the next output line, which keeps this number.
@@ -145,21 +207,89 @@ void CTextReader::Unread(CFileStream& file, const BYTE* bytes, int count) {
     m_aheadCount = kept + count;
 }
 
-size_t CTextReader::ReadPlain(CFileStream& file, std::string& text, size_t room) {
-    if (m_aheadCount > 0)
+wchar_t* CLineText::StartDecoding(size_t count) {
+    m_decoded = true;
+    wchar_t* wide = WideRoom(m_bytes.size() + count);
+    const auto* bytes = reinterpret_cast<const BYTE*>(m_bytes.data());
+    const size_t length = m_bytes.size();
+    size_t i = 0;
+    for (; kBlock > 0 && length - i >= kBlock; i += kBlock)
+        WidenBlock(bytes + i, wide + i);
+    for (; i < length; ++i)
+        wide[i] = wchar_t(bytes[i]);
+    m_wideLength = length;
+    return wide + length;
+}
+
+int CTextReader::ReadPlain(CFileStream& file, CLineText& line, int room, size_t mostBytes) {
+    if (m_aheadCount > 0 || room <= 0)
         return 0;
     const std::string_view ahead = file.Buffered();
-    const bool* plain = m_encoding == Encoding::Ansi ? kPlain.ansi : kPlain.ascii;
-    const size_t limit = std::min(room, ahead.size());
-    size_t count = 0;
-    while (count < limit && plain[static_cast<unsigned char>(ahead[count])])
-        ++count;
-    if (count == 0)
+    const auto* begin = reinterpret_cast<const BYTE*>(ahead.data());
+    const BYTE* end = begin + ahead.size();
+    const BYTE* at = begin;
+    int columns = 0;
+    if (m_encoding != Encoding::Utf8) {
+        at += PlainRun(begin, std::min(size_t(room), ahead.size()), m_encoding == Encoding::Ansi);
+        columns = int(at - begin);
+        line.AppendBytes(ahead.data(), size_t(columns));
+    } else {
+        // Characters of one or two columns, checked and decoded where they lie: no more
+        // of them than columns.
+        const BYTE* pending = begin; // taken, not appended to the line yet
+        wchar_t* wide = line.Decoded() ? line.WideRoom(size_t(room)) : nullptr;
+        // The line's bytes stay below mostBytes: past that, ReadTextInto ends the line.
+        const size_t budget = mostBytes > line.Size() ? mostBytes - line.Size() : 0;
+        static const int8_t* const widths = BmpCharColumns();
+        while (columns < room && at < end) {
+            if (*at < 0x80) {
+                if (kBlock > 0 && size_t(end - at) >= kBlock && size_t(room - columns) >= kBlock) {
+                    const unsigned suspect = SuspectBytes(at, false);
+                    if (wide)
+                        WidenBlock(at, wide); // past the run, written over by what follows
+                    const int plain = suspect == 0 ? int(kBlock) : std::countr_zero(suspect);
+                    at += plain;
+                    columns += plain;
+                    if (wide)
+                        wide += plain;
+                    if (suspect == 0)
+                        continue;
+                }
+                const BYTE lead = *at;
+                if (lead < 0x80) {
+                    if (!kPlain.ascii[lead])
+                        break;
+                    if (wide)
+                        *wide++ = wchar_t(lead);
+                    ++at;
+                    ++columns;
+                    continue;
+                }
+            }
+            char32_t c = 0;
+            const int length = DecodeUtf8(at, size_t(end - at), &c);
+            if (length == 0)
+                break;
+            const int width = c < 0x10000 ? widths[c] : CharColumns(c);
+            if (width == 0 || width > room - columns ||
+                size_t(at - begin) + size_t(length) >= budget)
+                break;
+            if (!wide) {
+                line.AppendBytes(reinterpret_cast<const char*>(pending), size_t(at - pending));
+                pending = at;
+                wide = line.StartDecoding(size_t(room));
+            }
+            *wide++ = wchar_t(c);
+            at += length;
+            columns += width;
+        }
+        line.AppendWritten(reinterpret_cast<const char*>(pending), size_t(at - pending), wide);
+    }
+    if (at == begin)
         return 0;
-    text.append(ahead.data(), count);
-    file.Skip(count);
-    m_lastFromStream = static_cast<unsigned char>(ahead[count - 1]);
-    return count;
+    file.Skip(size_t(at - begin));
+    m_lastFromStream = at[-1];
+    return columns;
 }
 
 void CTextReader::Unread(CFileStream& file, int byte) {
@@ -210,13 +340,18 @@ int16_t CPrintLine::ReadText(CFileStream& file, CTextReader& reader, UINT number
     if (tabSize < 1)
         tabSize = 1;
     m_number = number;
-    // The line is built here and copied into m_text once, so that it costs at most one
-    // allocation however long it grows.
-    thread_local std::string line;
-    line.clear();
+    // The line is built here and copied into the line's own strings once, which keep
+    // their room when a line is read again.
+    thread_local CLineText line;
+    line.Clear();
     int16_t result = ReadTextInto(line, file, reader, charsPerLine, tabSize);
-    m_text.assign(line);
+    m_text.assign(line.Bytes());
     m_utf8 = reader.GetEncoding() == CTextReader::Encoding::Utf8;
+    if (m_utf8 && line.Decoded())
+        m_wide.assign(line.Wide());
+    else
+        m_wide.clear();
+    m_runs.clear();
     return result;
 }
 
@@ -228,8 +363,11 @@ int16_t CPrintLine::ReadText(CFileStream& file, UINT number, int16_t charsPerLin
 
 int16_t CPrintLine::ReadHex(CFileStream& file, UINT number) {
     m_number = number;
-    m_text.clear();
-    std::string text(HexLineLength, ' ');
+    m_utf8 = false;
+    m_wide.clear();
+    m_runs.clear();
+    std::string& text = m_text;
+    text.assign(HexLineLength, ' ');
     int64_t position = file.Position();
     // Positions take five digits and two spaces before the bytes. From 0x100000 on they
     // take six digits and one space, and beyond 0xFFFFFF the low six digits are shown,
@@ -247,8 +385,9 @@ int16_t CPrintLine::ReadHex(CFileStream& file, UINT number) {
         text[size_t(59 + count)] = byte >= 0x20 && byte <= 0x7E ? char(byte) : '.';
         ++count;
     }
-    if (count == 0)
+    if (count == 0) {
+        text.clear();
         return EndOfFile;
-    m_text = std::move(text);
+    }
     return LineEnded;
 }

@@ -7,8 +7,77 @@
 #include "platform/core/WinTypes.h"
 #include "platform/highlight/SyntaxHighlighter.h"
 
+#include <algorithm>
+
 #include <string>
+#include <string_view>
 #include <vector>
+
+// A line as it is read: its bytes as the line keeps them and, from its first character
+// beyond ASCII in a UTF-8 file on, every character of it decoded for drawing, so that a
+// line is decoded once, while it is read. Kept from line to line, so that reading costs
+// no allocation.
+class CLineText {
+public:
+    void Clear() {
+        m_bytes.clear();
+        m_wideLength = 0;
+        m_decoded = false;
+    }
+    const std::string& Bytes() const { return m_bytes; }
+    size_t Size() const { return m_bytes.size(); }
+    // Whether Wide holds the line's characters; never for an ANSI file or an ASCII line.
+    bool Decoded() const { return m_decoded; }
+    std::wstring_view Wide() const { return {m_wide.data(), m_wideLength}; }
+
+    // Bytes that stand for themselves: ASCII, or any byte of an ANSI file.
+    void AppendBytes(const char* bytes, size_t count) {
+        m_bytes.append(bytes, count);
+        if (m_decoded) {
+            wchar_t* wide = WideRoom(count);
+            for (size_t i = 0; i < count; ++i)
+                wide[i] = wchar_t(static_cast<unsigned char>(bytes[i]));
+            m_wideLength += count;
+        }
+    }
+    void AppendSpaces(size_t count) {
+        m_bytes.append(count, ' ');
+        if (m_decoded) {
+            std::fill_n(WideRoom(count), count, L' ');
+            m_wideLength += count;
+        }
+    }
+    // A character beyond ASCII of a UTF-8 file: its UTF-8 form and the character.
+    void AppendDecoded(const char* utf8, size_t length, char32_t c) {
+        wchar_t* wide = m_decoded ? WideRoom(1) : StartDecoding(1);
+        *wide = wchar_t(c);
+        ++m_wideLength;
+        m_bytes.append(utf8, length);
+    }
+
+    // For a reader that writes characters itself: decodes the line so far (ASCII) and
+    // returns where its next characters go, with room for count of them.
+    wchar_t* StartDecoding(size_t count);
+    // Where the next characters go, with room for count of them.
+    wchar_t* WideRoom(size_t count) {
+        if (m_wide.size() < m_wideLength + count)
+            m_wide.resize(std::max(m_wide.size() * 2, m_wideLength + count + 256));
+        return m_wide.data() + m_wideLength;
+    }
+    // Bytes whose characters, when the line is decoded, the reader has written itself,
+    // up to wideEnd.
+    void AppendWritten(const char* bytes, size_t count, const wchar_t* wideEnd) {
+        m_bytes.append(bytes, count);
+        if (m_decoded)
+            m_wideLength = size_t(wideEnd - m_wide.data());
+    }
+
+private:
+    std::string m_bytes;
+    std::wstring m_wide; // room, of which the first m_wideLength are the line's
+    size_t m_wideLength = 0;
+    bool m_decoded = false;
+};
 
 // Reads a text file's bytes as characters. A file is UTF-8 when it starts with the UTF-8
 // byte-order mark or when its first byte beyond ASCII starts a well-formed UTF-8
@@ -37,11 +106,14 @@ public:
             m_ahead[i] = m_ahead[i + 1];
         return byte;
     }
-    // Appends the bytes next in the stream that stand for themselves in a line, at most
-    // room of them, as they lie in the stream's buffer; how many. None while bytes are
-    // held ahead. A tab, a line or form feed, a byte the stream folds and, unless the
-    // file is ANSI, a byte beyond ASCII are left for ReadByte.
-    size_t ReadPlain(CFileStream& file, std::string& text, size_t room);
+    // Appends the characters next in the stream that stand for themselves in a line, at
+    // most room columns of them, as they lie in the stream's buffer; the columns they
+    // take. None while bytes are held ahead. A tab, a line or form feed and a byte the
+    // stream folds are left for ReadByte; so are, in a file not known to be UTF-8, bytes
+    // beyond ASCII, and in a UTF-8 file every character beyond ASCII but those of one or
+    // two columns that fit whole in the buffer, in room and, with the line's bytes, below
+    // mostBytes.
+    int ReadPlain(CFileStream& file, CLineText& line, int room, size_t mostBytes);
     // Gives bytes back to be read next, in their order.
     void Unread(CFileStream& file, const BYTE* bytes, int count);
     void Unread(CFileStream& file, int byte);
@@ -95,6 +167,9 @@ public:
     std::string m_text;
     // m_text is UTF-8 (read from a UTF-8 file); else it holds ANSI characters.
     bool m_utf8 = false;
+    // The characters of a UTF-8 line that holds any beyond ASCII, decoded as it was read,
+    // for drawing; empty for any other line (ASCII reads the same as ANSI text).
+    std::wstring m_wide;
     // The syntax styles of m_text's bytes, in order; empty: all of it plain.
     std::vector<CStyleRun> m_runs;
 };

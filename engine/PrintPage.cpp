@@ -70,6 +70,36 @@ void DrawUtf8(CPrintDevice& device, const std::string& text, RECT* rect, UINT fo
     device.DrawText(wide, rect, format);
 }
 
+// A line as read, behind its line-number label when lines are numbered. A UTF-8 line
+// with characters beyond ASCII is drawn as the characters it was decoded into when it was
+// read; any other as its bytes.
+void DrawLine(CPrintJob& job, const CPrintLine& text, RECT* rect) {
+    CPrintDevice& device = job.m_device;
+    const bool decoded = text.m_utf8 && !text.m_wide.empty();
+    if (!job.m_setup.LineNumbers) {
+        if (decoded)
+            device.DrawText(text.m_wide, rect, kTextFormat);
+        else
+            device.DrawText(text.m_text, rect, kTextFormat);
+        return;
+    }
+    // Kept from line to line, so that a labelled line costs no allocation either.
+    thread_local std::string labelled;
+    thread_local std::wstring wide;
+    labelled = job.NumberLabel(text.m_number);
+    if (decoded && IsAscii(labelled)) {
+        wide.assign(labelled.begin(), labelled.end());
+        wide += text.m_wide;
+        device.DrawText(wide, rect, kTextFormat);
+        return;
+    }
+    labelled += text.m_text;
+    if (text.m_utf8)
+        DrawUtf8(device, labelled, rect, kTextFormat);
+    else
+        device.DrawText(labelled, rect, kTextFormat);
+}
+
 void DrawFrame(CPrintDevice& device, const RECT& rect) {
     CBrush brush(CreateSolidBrush(kBlack));
     device.FrameRect(&rect, brush.Get());
@@ -243,7 +273,9 @@ int16_t CPrintPage::Fill() {
             m_unfinished = true;
             return Unfinished;
         }
-        auto line = std::make_unique<CPrintLine>();
+        std::unique_ptr<CPrintLine> line = job.m_spareLines.RemoveTail();
+        if (!line)
+            line = std::make_unique<CPrintLine>();
         if (setup.HexDump)
             result = line->ReadHex(job.m_file, job.m_nextLine);
         else
@@ -268,6 +300,15 @@ int16_t CPrintPage::Fill() {
         break;
     }
     return count > 0 ? PageMade : result;
+}
+
+void CPrintPage::KeepLines(CLineList& spare) {
+    // A line that once held a huge source line would keep its room for good.
+    constexpr size_t kMostKept = 4096;
+    while (std::unique_ptr<CPrintLine> line = m_lines.RemoveHead()) {
+        if (line->m_text.capacity() <= kMostKept && line->m_wide.capacity() <= kMostKept)
+            spare.AddTail(std::move(line));
+    }
 }
 
 void CPrintPage::Draw(int16_t x, int16_t y) {
@@ -302,26 +343,13 @@ void CPrintPage::Draw(int16_t x, int16_t y) {
     }
     fonts.Select(job.m_font);
 
-    // One buffer for the labelled lines of the page, so that a line costs no allocation.
-    std::string labelled;
     for (const auto& text : m_lines) {
         // A right-to-left line is reordered as a whole: drawn in stretches, each would be
         // reordered on its own and its characters would leave their plain places.
-        if (!text->m_runs.empty() && !(text->m_utf8 && HasRightToLeft(text->m_text))) {
+        if (!text->m_runs.empty() && !(text->m_utf8 && HasRightToLeft(text->m_text)))
             DrawStyled(job, *text, line, fonts);
-            OffsetRect(&line, 0, job.m_lineHeight);
-            continue;
-        }
-        const std::string* drawn = &text->m_text;
-        if (setup.LineNumbers) {
-            labelled = job.NumberLabel(text->m_number);
-            labelled += text->m_text;
-            drawn = &labelled;
-        }
-        if (text->m_utf8)
-            DrawUtf8(device, *drawn, &line, kTextFormat);
         else
-            device.DrawText(*drawn, &line, kTextFormat);
+            DrawLine(job, *text, &line);
         OffsetRect(&line, 0, job.m_lineHeight);
     }
     fonts.Restore();

@@ -33,6 +33,8 @@ public:
     // Draws the page into the sheet's cell whose first line starts at (x, y): its frame,
     // its heading and its lines, each behind its line-number label.
     void Draw(int16_t x, int16_t y);
+    // Hands the lines of a page that is done with to spare, for Fill to read into again.
+    void KeepLines(CLineList& spare);
 
     CPrintJob* m_job;      // not owned
     uint32_t m_number = 0; // page number from 1, set by Fill

@@ -17,21 +17,25 @@ bool IsContinuation(BYTE c) {
     return (c & 0xC0) == 0x80;
 }
 
-// The length of the well-formed sequence at text[i], 0 when there is none.
-size_t WellFormedLength(std::string_view text, size_t i) {
-    BYTE low = 0;
-    BYTE high = 0;
-    const int length = Utf8SequenceLength(BYTE(text[i]), &low, &high);
-    if (length == 0 || i + size_t(length) > text.size())
-        return 0;
-    const BYTE second = BYTE(text[i + 1]);
-    if (second < low || second > high)
-        return 0;
-    for (int k = 2; k < length; ++k) {
-        if (!IsContinuation(BYTE(text[i + size_t(k)])))
-            return 0;
-    }
-    return size_t(length);
+// Columns of every character of the Basic Multilingual Plane, where nearly all text lies,
+// worked out once: a lookup costs far less than asking utf8proc each time.
+struct CBmpColumns {
+    int8_t columns[0x10000];
+};
+
+int ColumnsFromUtf8proc(char32_t c) {
+    const int width = utf8proc_charwidth(utf8proc_int32_t(c));
+    return width < 0 ? 1 : width;
+}
+
+const CBmpColumns& BmpColumns() {
+    static const CBmpColumns table = [] {
+        CBmpColumns made{};
+        for (char32_t c = 0; c < 0x10000; ++c)
+            made.columns[c] = int8_t(c < 0xA0 ? 1 : ColumnsFromUtf8proc(c));
+        return made;
+    }();
+    return table;
 }
 
 } // namespace
@@ -100,15 +104,17 @@ char32_t DecodeUtf8Sequence(const BYTE* bytes, int length) {
 }
 
 bool IsValidUtf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const BYTE*>(text.data());
     for (size_t i = 0; i < text.size();) {
-        if (BYTE(text[i]) < 0x80) {
+        if (bytes[i] < 0x80) {
             ++i;
             continue;
         }
-        const size_t length = WellFormedLength(text, i);
+        char32_t c = 0;
+        const int length = DecodeUtf8(bytes + i, text.size() - i, &c);
         if (length == 0)
             return false;
-        i += length;
+        i += size_t(length);
     }
     return true;
 }
@@ -126,31 +132,37 @@ int CharColumns(char32_t c) {
     // Control characters keep the column each byte of an ANSI file has always had.
     if (c < 0xA0)
         return 1;
-    const int width = utf8proc_charwidth(utf8proc_int32_t(c));
-    return width < 0 ? 1 : width;
+    if (c < 0x10000)
+        return BmpColumns().columns[c];
+    return ColumnsFromUtf8proc(c);
+}
+
+const int8_t* BmpCharColumns() {
+    return BmpColumns().columns;
 }
 
 void Utf8ToWide(std::string_view text, std::wstring& out) {
     // No more characters than bytes: written in place, then cut to what was written.
     out.resize(text.size());
     wchar_t* wide = out.data();
+    const auto* bytes = reinterpret_cast<const BYTE*>(text.data());
     size_t n = 0;
     for (size_t i = 0; i < text.size();) {
-        const BYTE c = BYTE(text[i]);
-        if (c < 0x80) {
-            wide[n++] = wchar_t(c);
+        const BYTE lead = bytes[i];
+        if (lead < 0x80) {
+            wide[n++] = wchar_t(lead);
             ++i;
             continue;
         }
-        const size_t length = WellFormedLength(text, i);
+        char32_t c = 0;
+        const int length = DecodeUtf8(bytes + i, text.size() - i, &c);
         if (length == 0) {
-            wide[n++] = wchar_t(AnsiCharToUnicode(c));
+            wide[n++] = wchar_t(AnsiCharToUnicode(lead));
             ++i;
             continue;
         }
-        wide[n++] = wchar_t(
-            DecodeUtf8Sequence(reinterpret_cast<const BYTE*>(text.data() + i), int(length)));
-        i += length;
+        wide[n++] = wchar_t(c);
+        i += size_t(length);
     }
     out.resize(n);
 }
@@ -210,19 +222,13 @@ std::string EscapedForTerminal(std::string_view text) {
             ++i;
             continue;
         }
-        BYTE low = 0;
-        BYTE high = 0;
-        const int length = Utf8SequenceLength(lead, &low, &high);
-        bool wellFormed = length > 0 && i + size_t(length) <= text.size() && bytes[i + 1] >= low &&
-                          bytes[i + 1] <= high;
-        for (int k = 2; wellFormed && k < length; ++k)
-            wellFormed = bytes[i + size_t(k)] >= 0x80 && bytes[i + size_t(k)] <= 0xBF;
-        if (!wellFormed) {
+        char32_t c = 0;
+        const int length = DecodeUtf8(bytes + i, text.size() - i, &c);
+        if (length == 0) {
             AppendHexEscape("\\x", lead, 2, out);
             ++i;
             continue;
         }
-        const char32_t c = DecodeUtf8Sequence(bytes + i, length);
         if (IsControlCharacter(c) || IsBidiControl(c))
             AppendHexEscape("\\u", unsigned(c), 4, out);
         else

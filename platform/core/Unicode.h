@@ -5,6 +5,7 @@
 #include "platform/core/WinTypes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,38 @@ int Utf8SequenceLength(BYTE lead, BYTE* secondLow, BYTE* secondHigh);
 // Utf8SequenceLength).
 char32_t DecodeUtf8Sequence(const BYTE* bytes, int length);
 
+// Checks and decodes in one pass the sequence of two or more bytes that starts at bytes,
+// of which available bytes may be read: its length, with its character in *c, or 0 when
+// no well-formed sequence starts there (an ASCII byte, a stray or cut-short sequence).
+inline int DecodeUtf8(const BYTE* bytes, size_t available, char32_t* c) {
+    const BYTE lead = bytes[0];
+    if (lead < 0xC2 || lead > 0xF4 || available < 2)
+        return 0;
+    const unsigned b1 = bytes[1];
+    if (lead < 0xE0) {
+        if ((b1 & 0xC0) != 0x80)
+            return 0;
+        *c = char32_t((lead & 0x1Fu) << 6 | (b1 & 0x3Fu));
+        return 2;
+    }
+    // The second byte's range rules out overlong forms, surrogates and values past
+    // U+10FFFF.
+    const unsigned low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    if (b1 < low || b1 > high || available < 3 || (bytes[2] & 0xC0) != 0x80)
+        return 0;
+    const unsigned b2 = bytes[2];
+    if (lead < 0xF0) {
+        *c = char32_t((lead & 0x0Fu) << 12 | (b1 & 0x3Fu) << 6 | (b2 & 0x3Fu));
+        return 3;
+    }
+    if (available < 4 || (bytes[3] & 0xC0) != 0x80)
+        return 0;
+    *c = char32_t((lead & 0x07u) << 18 | (b1 & 0x3Fu) << 12 | (b2 & 0x3Fu) << 6 |
+                  (bytes[3] & 0x3Fu));
+    return 4;
+}
+
 // Well-formed UTF-8 from start to end.
 bool IsValidUtf8(std::string_view text);
 
@@ -45,6 +78,9 @@ inline bool IsControlCharacter(char32_t c) {
 // full-width character, 0 for a combining mark (and other characters of no width, such as
 // the zero-width space), 1 for everything else, control characters included.
 int CharColumns(char32_t c);
+// CharColumns of each character of the Basic Multilingual Plane (U+0000 to U+FFFF),
+// indexed by the character: for a reader that looks up many.
+const int8_t* BmpCharColumns();
 
 // Text for drawing in Unicode: UTF-8 decoded, where a byte that is not part of a
 // well-formed sequence stands for its ANSI character, so that nothing is lost.

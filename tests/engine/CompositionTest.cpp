@@ -2,6 +2,7 @@
 #include "engine/PrintLine.h"
 #include "engine/PrintPage.h"
 #include "platform/core/FileStream.h"
+#include "platform/core/Unicode.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -26,6 +27,14 @@ struct Line {
 
 void PrintTo(const Line& line, std::ostream* out) {
     *out << "{" << line.number << ", \"" << testing::PrintToString(line.text) << "\"}";
+}
+
+// What a line's characters for drawing must be: a UTF-8 line's with any beyond ASCII,
+// decoded; none for any other line.
+std::wstring DecodedOf(const CPrintLine& line) {
+    const bool ascii = std::all_of(line.m_text.begin(), line.m_text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return line.m_utf8 && !ascii ? Utf8ToWide(line.m_text) : std::wstring();
 }
 
 struct Page {
@@ -70,6 +79,8 @@ protected:
             for (const auto& line : page.m_lines) {
                 copy.lines.push_back({line->m_number, line->m_text});
                 copy.utf8.push_back(line->m_utf8);
+                // The characters drawn are those of the bytes kept, decoded while read.
+                EXPECT_EQ(line->m_wide, DecodedOf(*line)) << testing::PrintToString(line->m_text);
             }
             pages.push_back(std::move(copy));
             ++m_job->m_nextPage;
@@ -431,6 +442,13 @@ void PrintTo(const EncodedLine& line, std::ostream* out) {
          << (line.utf8 ? "utf8" : "ansi") << "}";
 }
 
+std::string Repeated(const std::string& text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
+
 struct EncodingCase {
     const char* name;
     std::string file;
@@ -442,9 +460,8 @@ struct EncodingCase {
 TEST_F(CompositionTest, Utf8FilesCountColumnsInCharactersAndAnsiFilesReadAsBefore) {
     const std::string x78(78, 'x');
     const std::string x79(79, 'x');
-    std::string e80;
-    for (int i = 0; i < 80; ++i)
-        e80 += "é";
+    const std::string e80 = Repeated("é", 80);
+    const std::string e79 = Repeated("é", 79);
     const std::string bom = "\xEF\xBB\xBF";
     const EncodingCase cases[] = {
         {"80 accented letters fill a line", e80 + "\nb\n", 80, 0, {{1, e80, true}, {2, "b", true}}},
@@ -492,6 +509,32 @@ TEST_F(CompositionTest, Utf8FilesCountColumnsInCharactersAndAnsiFilesReadAsBefor
          0,
          {{1, "abéâ", true}, {1, "‚cd", true}}},
         {"UTF-8 text is never translated from OEM", "é\xC4\n", 80, 1, {{1, "éÄ", true}}},
+        {"a wide character after letters beyond ASCII moves on whole",
+         e79 + "漢\n",
+         80,
+         0,
+         {{1, e79, true}, {1, "漢", true}}},
+        {"a wide character beyond the first plane",
+         x78 + "😀\n" + x79 + "😀\n",
+         80,
+         0,
+         {{1, x78 + "😀", true}, {2, x79, true}, {2, "😀", true}}},
+        {"a zero-width space among letters beyond ASCII",
+         "é\xE2\x80\x8Bé\tz\n",
+         80,
+         0,
+         {{1, "é\xE2\x80\x8Bé      z", true}}},
+        {"marks without width, then letters, end the line at its bound of bytes",
+         "e" + Repeated("\xCC\x81", 250) + Repeated("𝐀", 30) + "\n",
+         80,
+         0,
+         {{1, "e" + Repeated("\xCC\x81", 250) + Repeated("𝐀", 19), true},
+          {1, Repeated("𝐀", 11), true}}},
+        {"a control character of Unicode takes its column",
+         "\xC2\x85" + e79 + "ü\n",
+         80,
+         0,
+         {{1, "\xC2\x85" + e79, true}, {1, "ü", true}}},
         {"a Windows-1252 file prints as before",
          "caf\xE9 \xFC\xC3\n",
          80,
@@ -590,6 +633,57 @@ TEST_F(CompositionTest, LinesAcrossTheEndOfTheReadBufferReadAsAnyOther) {
         SCOPED_TRACE(c.name);
         auto [bytes, expected] = lead(c.before);
         ASSERT_EQ(bytes.size(), c.before);
+        const auto number = uint32_t(expected.size() + 1);
+        for (const std::string& text : c.read)
+            expected.push_back({number, text});
+        expected.push_back({number + 1, "end"});
+        m_job = std::make_unique<CPrintJob>();
+        m_job->m_setup.XlateOemToAnsi = 0;
+        Open(bytes + c.line + "end\n");
+        EXPECT_EQ(AllLines(), expected);
+    }
+}
+
+// Characters beyond ASCII are taken from the read buffer where they lie, many at a time:
+// one that the end of the buffer cuts, or a malformed sequence there, reads as though the
+// buffer went on.
+TEST_F(CompositionTest, Utf8AcrossTheEndOfTheReadBufferReadsAsAnyOther) {
+    const size_t buffer = CFileStream::BufferSize;
+    const std::string e10 = Repeated("é", 10);
+    const struct {
+        const char* name;
+        size_t cut;       // bytes of the line before the end of the buffer
+        std::string line; // the line that meets the end
+        std::vector<std::string> read;
+    } cases[] = {
+        {"two bytes cut after one", 11, "aaaaaaaaaaéz\n", {"aaaaaaaaaaéz"}},
+        {"three bytes cut after one", 3, "ab€cd\n", {"ab€cd"}},
+        {"three bytes cut after two", 4, "ab€cd\n", {"ab€cd"}},
+        {"four bytes cut after three", 5, "ab😀cd\n", {"ab😀cd"}},
+        {"a malformed sequence at the end", 4, "ab\xE2\x82x\n", {"abâ‚x"}},
+        {"a lead byte last, its line feed next", 1, "\xE2\n", {"â"}},
+        {"letters beyond ASCII on both sides", 20, e10 + e10 + "\n", {e10 + e10}},
+        {"a wrap across it", 150, Repeated("é", 85) + "\n", {Repeated("é", 80), "ééééé"}},
+        {"a wide character cut at the line's end",
+         80,
+         std::string(79, 'w') + "漢\n",
+         {std::string(79, 'w'), "漢"}},
+        {"a combining mark after the end", 1, "e\xCC\x81z\n", {"e\xCC\x81z"}},
+        {"a tab among them", 7, "é\tü\tß\n", {"é       ü       ß"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A first line beyond ASCII makes the file UTF-8; lines of dots fill it up to the
+        // line that meets the end.
+        std::vector<Line> expected{{1, "é"}};
+        std::string bytes = "é\n";
+        const size_t before = buffer - c.cut;
+        while (bytes.size() < before) {
+            const size_t dots = std::min<size_t>(79, before - bytes.size() - 1);
+            bytes += std::string(dots, '.') + "\n";
+            expected.push_back({uint32_t(expected.size() + 1), std::string(dots, '.')});
+        }
+        ASSERT_EQ(bytes.size(), before);
         const auto number = uint32_t(expected.size() + 1);
         for (const std::string& text : c.read)
             expected.push_back({number, text});

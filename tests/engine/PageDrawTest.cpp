@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -104,6 +105,13 @@ protected:
     std::unique_ptr<CPrintJob> m_job;
     std::vector<std::pair<std::string, std::optional<std::string>>> m_savedEnv;
 };
+
+// The default label of a line number.
+std::string FormatLabel(size_t number) {
+    char label[32];
+    std::snprintf(label, sizeof label, "%04zu:", number);
+    return label;
+}
 
 // A locale of another language for this test only, made from the system's locale sources;
 // false when they are not installed.
@@ -436,6 +444,36 @@ TEST_F(PageDrawTest, Utf8TextPrintsAsItsCharactersOnTheirColumns) {
     for (const std::string& font : fonts)
         fallback = fallback || font.find("CJK") != std::string::npos;
     EXPECT_TRUE(fallback) << testing::PrintToString(fonts);
+}
+
+// Lines of later sheets are read into the lines of sheets already drawn: each is drawn as
+// its own text, behind its own label, whatever the line before it in that place held.
+TEST_F(PageDrawTest, NumberedUtf8LinesOnEverySheetReadAsTheirOwn) {
+    jobtest::UseLetterSheet(m_setup, Port());
+    m_setup.Header = 0;
+    m_setup.LineNumbers = 1;
+    const int firstSheet = 2 * m_setup.LinesPerPage;
+    std::vector<std::string> lines;
+    for (int i = 0; i < firstSheet; ++i)
+        lines.push_back(i % 2 == 0 ? "Grüße—" + std::to_string(i) : "plain");
+    for (const char* later : {"Привет", "ascii", "日本語", "€5", "ü"})
+        lines.push_back(later);
+    std::string text;
+    std::string expected;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        text += lines[i] + "\n";
+        expected += (expected.empty() ? "" : " ") + FormatLabel(i + 1) + " " + lines[i];
+    }
+    std::vector<CWord> words = printtest::PdfWords(Print("n.txt", text));
+    EXPECT_EQ(Joined(words), expected);
+    // On the second sheet each text starts behind its label, on the seventh column.
+    const double points = 72.0 / 300;
+    const double column = m_job->m_charWidth * points;
+    for (const char* later : {"Привет", "ascii", "日本語", "€5", "ü"}) {
+        const CWord* word = FindWord(words, later);
+        ASSERT_NE(word, nullptr) << later;
+        EXPECT_NEAR(word->xMin, CellX(0) * points + 6 * column, column / 4) << later;
+    }
 }
 
 TEST_F(PageDrawTest, ANameThatIsNotUtf8IsHeadedAndSavedAsItsAnsiCharacters) {

@@ -5,10 +5,12 @@
 #include "engine/PrintLine.h"
 #include "engine/PrintPage.h"
 #include "platform/core/FormatText.h"
+#include "platform/core/Unicode.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -86,6 +88,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const auto& line : page.m_lines) {
             if (setup.HexDump)
                 FUZZ_CHECK(line->m_text.size() == CPrintLine::HexLineLength);
+            // The characters a line is drawn as are its bytes decoded, for a UTF-8 line
+            // with any beyond ASCII; no line else has any.
+            const bool ascii = std::all_of(line->m_text.begin(), line->m_text.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x80;
+            });
+            if (line->m_utf8 && !ascii)
+                FUZZ_CHECK(line->m_wide == Utf8ToWide(line->m_text));
+            else
+                FUZZ_CHECK(line->m_wide.empty());
             FUZZ_CHECK(job.NumberLabel(line->m_number).size() <= FormatTextLimit);
         }
         FUZZ_CHECK(job.GetPercent() >= 0 && job.GetPercent() <= 100);
