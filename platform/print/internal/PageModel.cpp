@@ -19,7 +19,6 @@ void CSheet::Clear() {
     outlined.clear();
     faces.clear();
     outlines.clear();
-    m_outlinesByHash.clear();
     m_lastFace = 0;
 }
 
@@ -36,12 +35,10 @@ uint32_t CSheet::FaceIndex(const CScaledFace& face) {
 }
 
 int CSheet::OutlineIndex(const std::vector<COutlineStep>& outline) {
-    std::vector<int>& same = m_outlinesByHash[OutlineHash(outline)];
-    for (int index : same) {
-        if (IsSameOutline(outlines[size_t(index)], outline))
-            return index;
+    for (size_t i = 0; i < outlines.size(); ++i) {
+        if (IsSameOutline(outlines[i], outline))
+            return int(i);
     }
     outlines.push_back(outline);
-    same.push_back(int(outlines.size() - 1));
     return int(outlines.size() - 1);
 }

@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // A face as a run draws it: the file a writer embeds, and the face's matrix in device
@@ -166,6 +165,4 @@ public:
 private:
     // The face given last, which a run gives again glyph after glyph.
     uint32_t m_lastFace = 0;
-    // The outlines by OutlineHash.
-    std::unordered_map<size_t, std::vector<int>> m_outlinesByHash;
 };
