@@ -23,6 +23,8 @@ int16_t OpenPrinterDocument(COutputSink& sink, const DOCINFO& info, std::string*
 // The character a reader copies for one drawn: control characters (and values that are
 // no character) are drawn as spaces and copy out as spaces.
 inline char32_t CopiedCharacter(char32_t c) {
+    if (c - 0x20 < 0x7F - 0x20) [[likely]] // printable ASCII
+        return c;
     const bool control =
         c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000);
     return control ? U' ' : c;

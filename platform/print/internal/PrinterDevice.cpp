@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -92,21 +93,30 @@ CPlacing AddPlainLine(CSheet& sheet, const CPrinterFont& font,
     sheet.codes.resize(first + length);
     CSheetCode* code = sheet.codes.data() + first;
     double pen = 0;
-    // The stretch being made: its face, advance and offset, and where it began.
+    // The stretch being made: its face, advance and offset, and where it began. Advances
+    // and offsets are compared by their bits, in one test with the face: a zero of the
+    // other sign only starts a stretch the writers then continue.
     const CScaledFace* face = nullptr;
     double advance = 0;
     double offset = 0;
+    uint64_t advanceBits = 0;
+    uint64_t offsetBits = 0;
     size_t start = 0;
     for (size_t i = 0; i < length; ++i) {
         const CGlyphChoice& choice = *choices[i];
         if (choice.missing) [[unlikely]]
             return CPlacing::Glyphs;
-        if (choice.face != face || choice.advance != advance || choice.offset != offset)
-            [[unlikely]] {
+        uint64_t choiceAdvance = 0, choiceOffset = 0;
+        std::memcpy(&choiceAdvance, &choice.advance, sizeof choiceAdvance);
+        std::memcpy(&choiceOffset, &choice.offset, sizeof choiceOffset);
+        if ((uintptr_t(choice.face) ^ uintptr_t(face)) | (choiceAdvance ^ advanceBits) |
+            (choiceOffset ^ offsetBits)) [[unlikely]] {
             // What a stretch has in common decides how it may be placed.
             face = choice.face;
             advance = choice.advance;
             offset = choice.offset;
+            advanceBits = choiceAdvance;
+            offsetBits = choiceOffset;
             if (face != own || offset != 0)
                 whole = false;
             if (!face || advance <= 0 || (face != own && !CanEmbed(*face))) {
@@ -119,7 +129,7 @@ CPlacing AddPlainLine(CSheet& sheet, const CPrinterFont& font,
             sheet.stretches.push_back({faces.IndexOf(*face), 0, x + (pen + offset), advance});
             start = i;
         }
-        whole = whole && choice.columns == 1;
+        whole &= choice.columns == 1;
         code[i] = {uint32_t(choice.glyph), CopiedCharacter(char32_t(text[i]))};
         pen += advance;
     }
