@@ -79,19 +79,25 @@ enum class CPlacing {
 
 // A plain line (CLineShaper::Plain) in one pass: its codes and stretches added to the
 // sheet (each character on its own cells, as the shaper would place it, from x on, a
-// stretch for each change of face, advance or offset), and how it is to be placed. For a
-// line placed whole the stretches are to be dropped, for one placed glyph by glyph the
-// codes as well.
+// stretch for each change of face, advance or offset), and how it is to be placed;
+// commonTraits are the TRAIT_ bits all its characters have. For a line placed whole the
+// stretches are to be dropped, for one placed glyph by glyph the codes as well.
 CPlacing AddPlainLine(CSheet& sheet, const CPrinterFont& font,
-                      const std::vector<const CGlyphChoice*>& choices, const wchar_t* text,
-                      size_t length, double x) {
+                      const std::vector<const CGlyphChoice*>& choices, uint8_t commonTraits,
+                      const wchar_t* text, size_t length, double x) {
     bool whole = font.HasFixedAdvance() && font.Match().monospace && font.Advance(' ') > 0;
-    bool stretches = true;
-    const CScaledFace* own = &font.OwnFace();
-    CLineFaces faces(sheet);
     const size_t first = sheet.codes.size();
     sheet.codes.resize(first + length);
     CSheetCode* code = sheet.codes.data() + first;
+    if (whole && (commonTraits & TRAIT_OWN_CELL)) {
+        // Every character on a column of the font's own face: only the codes to write.
+        for (size_t i = 0; i < length; ++i)
+            code[i] = {uint32_t(choices[i]->glyph), CopiedCharacter(char32_t(text[i]))};
+        return CPlacing::Whole;
+    }
+    bool stretches = true;
+    const CScaledFace* own = &font.OwnFace();
+    CLineFaces faces(sheet);
     double pen = 0;
     // The stretch being made: its face, advance and offset, and where it began. Advances
     // and offsets are compared by their bits, in one test with the face: a zero of the
@@ -554,7 +560,8 @@ int16_t CPrinterDevice::DrawTextW(const wchar_t* text, size_t length, const RECT
     if (m_shaper.Plain()) {
         const size_t firstCode = m_sheet.codes.size();
         const size_t firstStretch = m_sheet.stretches.size();
-        const CPlacing placing = AddPlainLine(m_sheet, *font, choices, text, length, place.x);
+        const CPlacing placing =
+            AddPlainLine(m_sheet, *font, choices, m_shaper.CommonTraits(), text, length, place.x);
         item.firstGlyph = uint32_t(firstCode);
         if (placing == CPlacing::Whole) {
             // As ANSI text of the font: placed once, its glyphs only their codes.
