@@ -421,7 +421,8 @@ bool CContent::ShowPlaced(const CSheet& sheet, const CSheetItem& item,
         CKnownCodes& known = KnownCodes(font, cells ? stretch.advance / toDevice : -1.0);
         const CKnownCode* codes = known.codes.data();
         size_t knownCount = known.codes.size();
-        for (uint32_t i = 0; i < stretch.count; ++i) {
+        const uint32_t glyphCount = stretch.count;
+        for (uint32_t i = 0; i < glyphCount; ++i) {
             const CSheetCode glyph = glyphs[i];
             if (glyph.glyph >= knownCount || codes[glyph.glyph].character != glyph.character) {
                 Learn(font, glyph, known);
