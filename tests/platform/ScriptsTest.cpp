@@ -247,6 +247,44 @@ TEST(LineShaper, ClustersStayOnTheirCellsAndCopyOutWhole) {
     }
 }
 
+// A letter with its marks recurs all through a file and is shaped once: wherever it
+// stands on a later line, and in whichever font, it is laid out as a shaper that never saw
+// it lays it out.
+TEST(LineShaper, AClusterShapedBeforeIsLaidOutAsWhenFirstShaped) {
+    LOGFONT proportional = CellFont();
+    proportional.lfWidth = 0;
+    proportional.lfPitchAndFamily = VARIABLE_PITCH;
+    std::strncpy(proportional.lfFaceName, "DejaVu Sans", LF_FACESIZE - 1);
+    std::unique_ptr<CPrinterFont> fonts[] = {CPrinterFont::Create(CellFont(), 300),
+                                             CPrinterFont::Create(proportional, 300)};
+    ASSERT_TRUE(fonts[0] && fonts[1]);
+    const std::u32string lines[] = {
+        U"Café", U"x é y é", U"123 näive Café", U"é̂ ñ", U"é é é", U"ф́ ά զ́", U"é कि é",
+    };
+    CLineShaper warm;
+    for (int round = 0; round < 2; ++round) {
+        for (const std::u32string& text : lines) {
+            for (const std::unique_ptr<CPrinterFont>& font : fonts) {
+                const std::wstring wide = Wide(text);
+                CLineShaper fresh;
+                EXPECT_EQ(warm.Shape(*font, wide.data(), wide.size()),
+                          fresh.Shape(*font, wide.data(), wide.size()));
+                EXPECT_EQ(Utf8(warm.Text()), Utf8(fresh.Text())) << Utf8(text);
+                ASSERT_EQ(warm.Glyphs().size(), fresh.Glyphs().size()) << Utf8(text);
+                for (size_t g = 0; g < warm.Glyphs().size(); ++g) {
+                    const CShapedGlyph& a = warm.Glyphs()[g];
+                    const CShapedGlyph& b = fresh.Glyphs()[g];
+                    EXPECT_TRUE(a.face == b.face && a.glyph == b.glyph && a.x == b.x &&
+                                a.y == b.y && a.advance == b.advance &&
+                                a.textStart == b.textStart && a.textLength == b.textLength &&
+                                a.textOnly == b.textOnly && a.missing == b.missing)
+                        << Utf8(text) << " glyph " << g;
+                }
+            }
+        }
+    }
+}
+
 namespace {
 
 // A document of one page on the PDF driver, in the engine's kind of font.

@@ -1,6 +1,7 @@
 #include "platform/print/internal/PrinterFonts.h"
 
 #include "platform/core/Unicode.h"
+#include "platform/print/internal/PrinterContext.h"
 #include "platform/print/internal/TextShaping.h"
 
 #include <fontconfig/fontconfig.h>
@@ -251,6 +252,7 @@ const CGlyphChoice& CPrinterFont::ChooseOnce(char32_t c) {
     if (found == m_choices.end()) {
         CGlyphChoice choice = Choose(c);
         choice.traits = ShapingTraits(c);
+        choice.copied = CopiedCharacter(c);
         choice.alone = choice.traits & TRAIT_ALONE;
         if (choice.face == &m_own && choice.columns == 1 && choice.offset == 0 && !choice.missing)
             choice.traits |= TRAIT_OWN_CELL;

@@ -89,6 +89,7 @@ struct CGlyphChoice {
     // characters is laid out glyph by glyph, left to right.
     bool alone = true;
     uint8_t traits = TRAIT_ALONE; // TRAIT_ bits
+    char32_t copied = 0;          // what a reader copies for it (CopiedCharacter)
     // The ink from the pen on the font's baseline, the offset and the face's baseline shift
     // included; turned inside out (left and top at infinity) when the character puts none
     // down, so that a line's ink is the plain union of its characters' boxes.

@@ -8,6 +8,8 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace {
 
@@ -41,6 +43,36 @@ bool Continues(char32_t c) {
 
 struct CHbBufferFree {
     void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
+};
+
+// Characters that HarfBuzz shapes alike wherever they stand, whatever their neighbours:
+// the letters of the alphabets it shapes without joining (Latin, Greek, Cyrillic,
+// Armenian) and the combining marks' own blocks.
+bool ShapedAlikeAnywhere(char32_t c) {
+    return c < 0x0590 || (c >= 0x1AB0 && c < 0x1B00) || (c >= 0x1DC0 && c < 0x2000) ||
+           (c >= 0x20D0 && c < 0x2100) || (c >= 0xFE20 && c < 0xFE30);
+}
+
+// A letter with its marks recurs all through a file: the shaped runs of such characters
+// are kept, a few, by their face and text, so that each is shaped once.
+constexpr size_t KEPT_RUNS = 64;
+constexpr size_t KEPT_CHARACTERS = 8;
+constexpr size_t KEPT_GLYPHS = 16;
+
+struct CKeptRun {
+    hb_font_t* font = nullptr; // faces stay open for the life of the process
+    size_t length = 0;
+    std::array<char32_t, KEPT_CHARACTERS> text{};
+    unsigned count = 0;
+    std::array<hb_glyph_info_t, KEPT_GLYPHS> info{}; // cluster values from the run's start
+    std::array<hb_glyph_position_t, KEPT_GLYPHS> position{};
+};
+
+// The glyphs HarfBuzz makes of a run, their cluster values counted from the line's start.
+struct CRunGlyphs {
+    const hb_glyph_info_t* info = nullptr;
+    const hb_glyph_position_t* position = nullptr;
+    unsigned count = 0;
 };
 
 } // namespace
@@ -79,7 +111,58 @@ struct CLineShaper::CBuffers {
     std::vector<FriBidiLevel> levels;
     std::vector<size_t> clusterOf;
     std::vector<uint32_t> values;
+    std::array<CKeptRun, KEPT_RUNS> kept;
+    std::array<hb_glyph_info_t, KEPT_GLYPHS> found;
+
+    CRunGlyphs Shape(hb_font_t* font, const std::u32string& line, size_t start, size_t end,
+                     bool rightToLeft);
 };
+
+// Characters start to end of the line shaped in that direction.
+CRunGlyphs CLineShaper::CBuffers::Shape(hb_font_t* font, const std::u32string& line, size_t start,
+                                        size_t end, bool rightToLeft) {
+    const char32_t* text = line.data() + start;
+    const size_t length = end - start;
+    CKeptRun* run = nullptr;
+    if (!rightToLeft && length <= KEPT_CHARACTERS &&
+        std::all_of(text, text + length, ShapedAlikeAnywhere)) {
+        size_t hash = size_t(reinterpret_cast<uintptr_t>(font));
+        for (size_t i = 0; i < length; ++i)
+            hash = (hash ^ text[i]) * 0x100000001B3ull;
+        run = &kept[(hash >> 16) % KEPT_RUNS];
+        if (run->font == font && run->length == length &&
+            std::equal(text, text + length, run->text.begin())) {
+            for (unsigned g = 0; g < run->count; ++g) {
+                found[g] = run->info[g];
+                found[g].cluster += uint32_t(start);
+            }
+            return {found.data(), run->position.data(), run->count};
+        }
+    }
+    hb_buffer_t* shaped = buffer.get();
+    hb_buffer_clear_contents(shaped);
+    // The whole line as context, so that a letter at the run's edge joins as it should.
+    hb_buffer_add_utf32(shaped, reinterpret_cast<const uint32_t*>(line.data()), int(line.size()),
+                        unsigned(start), int(length));
+    hb_buffer_set_direction(shaped, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_guess_segment_properties(shaped);
+    hb_shape(font, shaped, nullptr, 0);
+    CRunGlyphs glyphs;
+    glyphs.info = hb_buffer_get_glyph_infos(shaped, &glyphs.count);
+    glyphs.position = hb_buffer_get_glyph_positions(shaped, &glyphs.count);
+    if (run && glyphs.count <= KEPT_GLYPHS) {
+        run->font = font;
+        run->length = length;
+        std::copy(text, text + length, run->text.begin());
+        run->count = glyphs.count;
+        for (unsigned g = 0; g < glyphs.count; ++g) {
+            run->info[g] = glyphs.info[g];
+            run->info[g].cluster -= uint32_t(start);
+            run->position[g] = glyphs.position[g];
+        }
+    }
+    return glyphs;
+}
 
 CLineShaper::CLineShaper() : m_buffers(std::make_unique<CBuffers>()) {}
 CLineShaper::~CLineShaper() = default;
@@ -165,7 +248,7 @@ void CLineShaper::PlaceLeftToRight(CPrinterFont& font) {
             if (choice.face) {
                 m_glyphs.push_back({choice.face, uint32_t(choice.glyph), x + choice.offset, 0,
                                     choice.advance, uint32_t(m_text.size()), 1, choice.missing});
-                m_text.push_back(CopiedCharacter(m_line[i]));
+                m_text.push_back(choice.copied);
             }
             x += choice.advance;
             ++i;
@@ -432,17 +515,10 @@ void CLineShaper::PlaceShaped(CPrinterFont& font, size_t first, size_t last) {
         placeEach();
         return;
     }
-    hb_buffer_t* buffer = m_buffers->buffer.get();
-    hb_buffer_clear_contents(buffer);
-    // The whole line as context, so that a letter at the run's edge joins as it should.
-    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(m_line.data()),
-                        int(m_line.size()), unsigned(start), int(end - start));
-    hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-    hb_buffer_guess_segment_properties(buffer);
-    hb_shape(shaper, buffer, nullptr, 0);
-    unsigned count = 0;
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, &count);
+    const CRunGlyphs run = m_buffers->Shape(shaper, m_line, start, end, rightToLeft);
+    const hb_glyph_info_t* info = run.info;
+    const hb_glyph_position_t* position = run.position;
+    const unsigned count = run.count;
     // A glyph the face lacks after all: each character as the font chooses it.
     for (unsigned g = 0; g < count; ++g) {
         if (info[g].codepoint == 0) {
