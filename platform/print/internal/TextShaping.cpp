@@ -191,10 +191,11 @@ double CLineShaper::ShapeUnlessPlain(CPrinterFont& font, const wchar_t* text, si
         const CGlyphChoice& choice = font.GlyphFor(char32_t(text[i]));
         choices[i] = &choice;
         const CInkBox& ink = choice.placedInk;
-        left = std::min(left, pen + ink.left);
-        right = std::max(right, pen + ink.right);
-        top = std::min(top, ink.top);
-        bottom = std::max(bottom, ink.bottom);
+        // The new value first: it keeps the sum in place (one instruction each).
+        left = std::min(pen + ink.left, left);
+        right = std::max(pen + ink.right, right);
+        top = std::min(ink.top, top);
+        bottom = std::max(ink.bottom, bottom);
         pen += choice.advance;
         common &= choice.traits;
         any |= choice.traits;
