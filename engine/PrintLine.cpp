@@ -207,6 +207,10 @@ void CTextReader::Unread(CFileStream& file, const BYTE* bytes, int count) {
     m_aheadCount = kept + count;
 }
 
+void CLineText::GrowWide(size_t size) {
+    m_wide.resize(std::max(m_wide.size() * 2, size + 256));
+}
+
 wchar_t* CLineText::StartDecoding(size_t count) {
     m_decoded = true;
     wchar_t* wide = WideRoom(m_bytes.size() + count);

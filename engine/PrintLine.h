@@ -61,7 +61,7 @@ public:
     // Where the next characters go, with room for count of them.
     wchar_t* WideRoom(size_t count) {
         if (m_wide.size() < m_wideLength + count)
-            m_wide.resize(std::max(m_wide.size() * 2, m_wideLength + count + 256));
+            GrowWide(m_wideLength + count);
         return m_wide.data() + m_wideLength;
     }
     // Bytes whose characters, when the line is decoded, the reader has written itself,
@@ -73,6 +73,8 @@ public:
     }
 
 private:
+    void GrowWide(size_t size);
+
     std::string m_bytes;
     std::wstring m_wide; // room, of which the first m_wideLength are the line's
     size_t m_wideLength = 0;
