@@ -133,7 +133,7 @@ void CContent::Write(const CSheet& sheet, std::string* out) {
     m_textShear = 0;
     m_clipOpen = false;
     m_formKnown.assign(sheet.outlines.size(), false);
-    m_faceFonts.assign(sheet.faces.size(), std::nullopt);
+    m_faceUses.assign(sheet.faces.size(), CFaceUse{});
     m_forms.resize(sheet.outlines.size());
     for (const CSheetItem& item : sheet.items) {
         switch (item.kind) {
@@ -204,8 +204,10 @@ void CContent::WriteText(const CSheet& sheet, const CSheetItem& item) {
 
 // The font a face draws in: size and horizontal scaling from its matrix, and a synthetic
 // bold as a stroke along the outline.
-void CContent::SetFont(const CSheetFace& face, CFont* font, COLORREF colour) {
+void CContent::SetFont(const CSheet& sheet, uint32_t faceIndex, CFont* font, COLORREF colour) {
     std::string& content = *m_content;
+    const CSheetFace& face = sheet.faces[faceIndex];
+    CFaceUse& use = UseOf(sheet, faceIndex);
     SetFill(colour);
     const int render = face.syntheticBold ? 2 : 0;
     if (render == 2) {
@@ -221,29 +223,49 @@ void CContent::SetFont(const CSheetFace& face, CFont* font, COLORREF colour) {
         content += render == 2 ? "2 Tr\n" : "0 Tr\n";
         m_graphics.render = render;
     }
-    const double size = face.scaleY;
-    const double scale = size > 0 ? face.scaleX / size * 100 : 100;
-    if (std::abs(m_graphics.scale - scale) > 1e-9) {
-        content += NumberText(scale, 4);
-        content += " Tz\n";
-        m_graphics.scale = scale;
+    const bool scales = std::abs(m_graphics.scale - use.scale) > 1e-9;
+    const bool rises = m_graphics.rise != use.rise;
+    const bool selects = m_graphics.font != font || m_graphics.size != use.size;
+    if (scales && rises && selects) {
+        // A change to a face that differs in all three, as between a font's own face and
+        // a fallback: the face's operators, written out once a sheet.
+        if (use.selection.empty()) {
+            AppendScale(use.selection, use.scale);
+            AppendRise(use.selection, use.rise);
+            AppendSelection(use.selection, font, use.size);
+        }
+        content += use.selection;
+    } else {
+        if (scales)
+            AppendScale(content, use.scale);
+        if (rises)
+            AppendRise(content, use.rise);
+        if (selects)
+            AppendSelection(content, font, use.size);
     }
-    // A fallback face laid lower or higher in the cell than the font's own.
-    const long long rise = Millis(-face.baselineShift);
-    if (m_graphics.rise != rise) {
-        content += NumberText(double(rise) / MILLI, POSITION_DECIMALS);
-        content += " Ts\n";
-        m_graphics.rise = rise;
-    }
-    if (m_graphics.font != font || m_graphics.size != size) {
-        content += '/';
-        content += font->Name();
-        content += ' ';
-        content += NumberText(size, 4);
-        content += " Tf\n";
-        m_graphics.font = font;
-        m_graphics.size = size;
-    }
+    m_graphics.scale = scales ? use.scale : m_graphics.scale;
+    m_graphics.rise = use.rise;
+    m_graphics.font = font;
+    m_graphics.size = use.size;
+}
+
+void CContent::AppendScale(std::string& out, double scale) {
+    out += NumberText(scale, 4);
+    out += " Tz\n";
+}
+
+// A fallback face laid lower or higher in the cell than the font's own.
+void CContent::AppendRise(std::string& out, long long rise) {
+    out += NumberText(double(rise) / MILLI, POSITION_DECIMALS);
+    out += " Ts\n";
+}
+
+void CContent::AppendSelection(std::string& out, const CFont* font, double size) {
+    out += '/';
+    out += font->Name();
+    out += ' ';
+    out += NumberText(size, 4);
+    out += " Tf\n";
 }
 
 // Where the line of a run starts, from the line before in the text object: a line that
@@ -332,13 +354,13 @@ void CContent::ShowGlyphs(const CSheet& sheet, const CSheetItem& item) {
     sheet.ForEachGlyph(item, [&](const CSheetGlyph& glyph) {
         if (glyph.face != faceIndex) {
             const CSheetFace& face = sheet.faces[glyph.face];
-            CFont* next = FontOf(sheet, glyph.face);
+            CFont* next = UseOf(sheet, glyph.face).font;
             if (!next)
                 return; // a face that cannot be embedded: its glyph is left out
             finishSegment();
             faceIndex = glyph.face;
             font = next;
-            SetFont(face, font, item.colour);
+            SetFont(sheet, glyph.face, font, item.colour);
             toDevice = face.scaleX / MILLI;
             const double shear = ShearOf(face);
             if (!positioned || shear != m_textShear) {
@@ -400,7 +422,7 @@ bool CContent::ShowPlaced(const CSheet& sheet, const CSheetItem& item,
     for (uint32_t k = 0; k < count; ++k) {
         const CSheetStretch& stretch = stretches[k];
         const CSheetFace& face = sheet.faces[stretch.face];
-        CFont* font = FontOf(sheet, stretch.face);
+        CFont* font = UseOf(sheet, stretch.face).font;
         const double toDevice = face.scaleX / MILLI;
         if (!font || toDevice <= 0 || stretch.count == 0)
             return false;
@@ -451,7 +473,7 @@ bool CContent::ShowPlaced(const CSheet& sheet, const CSheetItem& item,
     bool nextLine = false;
     size_t from = 0;
     for (const CPiece& piece : m_pieces) {
-        SetFont(sheet.faces[piece.face], piece.font, item.colour);
+        SetFont(sheet, piece.face, piece.font, item.colour);
         if (from == 0)
             nextLine = StartLine(stretches[0].x, shear, Millis(m_top - item.baseline));
         content.append(begin + from, piece.end - from);
@@ -478,12 +500,19 @@ const std::string& CContent::NumberText(double value, int decimals) {
     return m_numbers.back().text;
 }
 
-// The document's font of the sheet's face, asked of the document once a sheet.
-CFont* CContent::FontOf(const CSheet& sheet, uint32_t face) {
-    std::optional<CFont*>& font = m_faceFonts[face];
-    if (!font)
-        font = m_fonts->FontFor(sheet.faces[face]);
-    return *font;
+// What the sheet's face is drawn with: the document's font, asked of the document once a
+// sheet, and the text state it sets.
+CContent::CFaceUse& CContent::UseOf(const CSheet& sheet, uint32_t face) {
+    CFaceUse& use = m_faceUses[face];
+    if (!use.known) {
+        const CSheetFace& sheetFace = sheet.faces[face];
+        use.known = true;
+        use.font = m_fonts->FontFor(sheetFace);
+        use.size = sheetFace.scaleY;
+        use.scale = use.size > 0 ? sheetFace.scaleX / use.size * 100 : 100;
+        use.rise = Millis(-sheetFace.baselineShift);
+    }
+    return use;
 }
 
 void CContent::ForgetFonts() {

@@ -6,7 +6,6 @@
 #include "platform/print/internal/PageModel.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -81,9 +80,20 @@ private:
     void DrawMissingGlyphs(const CSheet& sheet, const CSheetItem& item);
     // The form that draws the sheet's outline, asked of the document once per sheet.
     const std::string& FormOf(const CSheet& sheet, int outline);
-    void SetFont(const CSheetFace& face, CFont* font, COLORREF colour);
+    void SetFont(const CSheet& sheet, uint32_t face, CFont* font, COLORREF colour);
+    void AppendScale(std::string& out, double scale);
+    void AppendRise(std::string& out, long long rise);
+    void AppendSelection(std::string& out, const CFont* font, double size);
     const std::string& NumberText(double value, int decimals);
-    CFont* FontOf(const CSheet& sheet, uint32_t face);
+    struct CFaceUse {
+        bool known = false;
+        CFont* font = nullptr;
+        double size = 0;
+        double scale = 100;    // horizontal scaling, percent
+        long long rise = 0;    // thousandths of a device unit
+        std::string selection; // scaling, rise and font set together
+    };
+    CFaceUse& UseOf(const CSheet& sheet, uint32_t face);
     void BeginText();
     void EndText();
     void SetFill(COLORREF colour);
@@ -114,7 +124,7 @@ private:
         std::string text;
     };
     std::vector<CNumberText> m_numbers;
-    std::vector<std::optional<CFont*>> m_faceFonts; // by face of the sheet
+    std::vector<CFaceUse> m_faceUses; // by face of the sheet
     std::vector<std::string> m_forms; // by outline of the sheet; unset until first drawn
     std::vector<bool> m_formKnown;
     std::string m_path; // an outline's path, reused
