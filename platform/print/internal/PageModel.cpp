@@ -19,6 +19,7 @@ void CSheet::Clear() {
     outlined.clear();
     faces.clear();
     outlines.clear();
+    m_outlineSources.clear();
     m_lastFace = 0;
 }
 
@@ -35,10 +36,20 @@ uint32_t CSheet::FaceIndex(const CScaledFace& face) {
 }
 
 int CSheet::OutlineIndex(const std::vector<COutlineStep>& outline) {
-    for (size_t i = 0; i < outlines.size(); ++i) {
-        if (IsSameOutline(outlines[i], outline))
-            return int(i);
+    const uint64_t destroyed = CPrinterFont::FontsDestroyed();
+    for (const COutlineSource& source : m_outlineSources) {
+        if (source.given == &outline && source.fontsDestroyed == destroyed)
+            return source.index;
     }
-    outlines.push_back(outline);
-    return int(outlines.size() - 1);
+    int index = -1;
+    for (size_t i = 0; i < outlines.size() && index < 0; ++i) {
+        if (IsSameOutline(outlines[i], outline))
+            index = int(i);
+    }
+    if (index < 0) {
+        outlines.push_back(outline);
+        index = int(outlines.size() - 1);
+    }
+    m_outlineSources.push_back({&outline, destroyed, index});
+    return index;
 }

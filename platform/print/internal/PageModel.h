@@ -109,7 +109,9 @@ public:
     void Clear();
     // The face's index in faces, added on first use in the sheet.
     uint32_t FaceIndex(const CScaledFace& face);
-    // The outline's index in outlines, added on first use in the sheet.
+    // The outline's index in outlines, added on first use in the sheet. outline: one a
+    // printer font keeps (CPrinterFont::OutlineOf), found again by its place while no font
+    // has gone.
     int OutlineIndex(const std::vector<COutlineStep>& outline);
 
     // Whether the text run keeps its glyphs as codes: placed as a whole or in stretches.
@@ -165,4 +167,12 @@ public:
 private:
     // The face given last, which a run gives again glyph after glyph.
     uint32_t m_lastFace = 0;
+    // Where each outline was given, and how many fonts had gone then: one given from the
+    // same place with no font gone since is the same, without its steps compared.
+    struct COutlineSource {
+        const std::vector<COutlineStep>* given;
+        uint64_t fontsDestroyed;
+        int index;
+    };
+    std::vector<COutlineSource> m_outlineSources;
 };

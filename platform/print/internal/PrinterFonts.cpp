@@ -239,7 +239,12 @@ struct CPrinterFont::CFallback {
     }
 };
 
+std::atomic<uint64_t> CPrinterFont::s_destroyed{0};
+
 CPrinterFont::~CPrinterFont() {
+    // Counted first: from here on its outlines may go, and another font's may take their
+    // place.
+    s_destroyed.fetch_add(1, std::memory_order_release);
     m_fallbacks.clear();
     if (m_fallbackSet)
         FcFontSetDestroy(m_fallbackSet);

@@ -12,6 +12,7 @@
 #include "platform/print/internal/PageInk.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -162,6 +163,9 @@ public:
     // GlyphFor), as drawn: through the face's matrix, its baseline moved as the face's is.
     // Empty when the glyph has none.
     const std::vector<COutlineStep>& OutlineOf(const CScaledFace& face, uint32_t glyph);
+    // How many printer fonts have gone, in any thread: an outline a font gave (OutlineOf,
+    // MissingGlyphOutline) stays where it is, as it is, while this count is unchanged.
+    static uint64_t FontsDestroyed() { return s_destroyed.load(std::memory_order_acquire); }
 
 private:
     struct CFallback;
@@ -189,6 +193,7 @@ private:
     bool m_fallbackSorted = false;
     std::vector<std::unique_ptr<CFallback>> m_fallbacks;
     std::map<std::pair<const CScaledFace*, uint32_t>, std::vector<COutlineStep>> m_outlines;
+    static std::atomic<uint64_t> s_destroyed;
 
     CFontMatch m_match;
     bool m_sizeFromDevice = false;
