@@ -15,6 +15,19 @@ bool HasTable(hb_face_t* face, const char* tag) {
     return hb_blob_get_length(table.get()) > 0;
 }
 
+void DropAllBut(hb_face_t* face, hb_tag_t kept, hb_set_t* dropped) {
+    hb_tag_t tags[32];
+    unsigned offset = 0, count = 0;
+    do {
+        count = 32;
+        hb_face_get_table_tags(face, offset, &count, tags);
+        for (unsigned i = 0; i < count; ++i)
+            if (tags[i] != kept)
+                hb_set_add(dropped, tags[i]);
+        offset += count;
+    } while (count == 32);
+}
+
 } // namespace
 
 bool HasTrueTypeOutlines(const CFontFace& face) {
@@ -45,6 +58,9 @@ bool MakeFontProgram(const std::string& file, int index, const std::vector<uint3
     for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "kern", "DSIG", "name",
                             "post", "gasp", "hdmx", "LTSH", "VDMX", "PCLT", "vhea", "vmtx", "VORG"})
         hb_set_add(dropped, hb_tag_from_string(tag, 4));
+    // Of a bare CFF program nothing else is taken: the other tables are not made at all.
+    if (options.bareCff && HasTable(source.get(), "CFF "))
+        DropAllBut(source.get(), hb_tag_from_string("CFF ", 4), dropped);
     CSubsetPlan plan(hb_subset_plan_create_or_fail(source.get(), input.get()));
     if (!plan)
         return false;

@@ -1,6 +1,6 @@
 #include "platform/print/internal/PdfFont.h"
 
-#include "platform/print/internal/FontProgram.h"
+#include "platform/print/internal/PdfSubsetsAside.h"
 #include "platform/print/internal/PrinterFonts.h"
 
 #include <ft2build.h>
@@ -11,11 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <list>
 #include <map>
-#include <memory>
-#include <mutex>
-#include <tuple>
 #include <vector>
 
 namespace pdf {
@@ -74,100 +70,6 @@ std::string PostScriptName(FT_Face face) {
     return plain.empty() ? "Font" : plain;
 }
 
-// A face's subset for one set of glyphs, deflated as the document embeds it.
-struct CSubsetProgram {
-    std::string compressed;
-    unsigned length = 0; // before deflating
-    bool trueType = false;
-    bool bareCff = false;
-    std::map<uint32_t, uint32_t> newGlyphs; // each glyph's number in the subset
-};
-
-// What a subset is made from: the face, whether its glyphs keep their numbers, the glyphs.
-using CSubsetKey = std::tuple<std::string, int, bool, std::vector<uint32_t>>;
-
-// Subsetting a face and deflating the subset is most of what a short document costs, and
-// the documents of a run mostly use the same glyphs of the same faces: a subset is made
-// once for each set of glyphs and kept for a while.
-class CSubsetCache {
-public:
-    static CSubsetCache& Get() {
-        static CSubsetCache cache;
-        return cache;
-    }
-
-    std::shared_ptr<const CSubsetProgram> Find(const CSubsetKey& key) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (auto it = m_subsets.begin(); it != m_subsets.end(); ++it) {
-            if (it->first != key)
-                continue;
-            m_subsets.splice(m_subsets.end(), m_subsets, it); // the latest used stays longest
-            return m_subsets.back().second;
-        }
-        return nullptr;
-    }
-
-    void Keep(CSubsetKey key, std::shared_ptr<const CSubsetProgram> subset) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_subsets.size() >= MOST_KEPT)
-            m_subsets.pop_front();
-        m_subsets.emplace_back(std::move(key), std::move(subset));
-    }
-
-    // The deflated bytes of data as deflater makes them, from the last few asked for when
-    // the same (a run's documents mostly have the same ToUnicode maps).
-    bool Compress(CDeflater& deflater, const std::string& data, std::string* out) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            for (const auto& [input, output] : m_streams) {
-                if (input == data) {
-                    *out = output;
-                    return true;
-                }
-            }
-        }
-        if (!deflater.Compress(data, out))
-            return false;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_streams.size() >= MOST_KEPT)
-            m_streams.pop_front();
-        m_streams.emplace_back(data, *out);
-        return true;
-    }
-
-private:
-    static constexpr size_t MOST_KEPT = 16;
-    std::mutex m_mutex;
-    std::list<std::pair<CSubsetKey, std::shared_ptr<const CSubsetProgram>>> m_subsets;
-    std::list<std::pair<std::string, std::string>> m_streams;
-};
-
-// The subset of the glyphs drawn and the missing glyph, without hinting, which a PDF
-// reader does not need, and without the layout tables. The glyphs are numbered anew, so
-// that a face of tens of thousands of glyphs gives a subset of the few used: a TrueType
-// face's codes reach them through the CIDToGIDMap, a CID-keyed face's by the CIDs the
-// subset keeps. Only a CFF face without CIDs keeps its glyph numbers, which are its codes.
-std::shared_ptr<const CSubsetProgram> MakeSubset(const CSubsetKey& key, bool cidKeyed,
-                                                 CDeflater& deflater) {
-    const auto& [file, index, keepNumbers, glyphList] = key;
-    CSubsetOptions options;
-    options.keepNumbers = keepNumbers;
-    // A CID-keyed face goes in as its bare CFF, in which readers find a glyph by its CID
-    // (in the OpenType form some take the CID for the glyph's number).
-    options.bareCff = cidKeyed;
-    CFontProgram program;
-    if (!MakeFontProgram(file, index, glyphList, options, &program))
-        return nullptr;
-    auto made = std::make_shared<CSubsetProgram>();
-    made->trueType = program.trueType;
-    made->bareCff = !program.trueType && cidKeyed;
-    made->length = unsigned(program.data.size());
-    if (!deflater.Compress(program.data, &made->compressed))
-        return nullptr;
-    made->newGlyphs.insert(program.glyphs.begin(), program.glyphs.end());
-    return made;
-}
-
 } // namespace
 
 CFont::CFont(CFontFace* face, std::string name)
@@ -211,6 +113,7 @@ CFont::CCode CFont::Add(uint32_t glyph, std::u32string_view text, double width) 
             code = cid;
         m_characters[glyph] = copied.size() == 1 ? copied[0] : SEVERAL;
         m_ownCodes[glyph] = code;
+        ++m_glyphCount;
         const double own = rounded(m_face->AdvanceOf(glyph) * m_widthScale);
         // The own code takes the width of the first use, unless the face gives no other
         // code: then it keeps the glyph's advance, as every use then has it.
@@ -302,18 +205,26 @@ std::string CFont::ToUnicodeMap() const {
     return cmap;
 }
 
-bool CFont::Write(COutput& out, int number) const {
-    CDeflater& deflater = out.Deflater();
+CSubsetKey CFont::SubsetKey() const {
     std::vector<uint32_t> glyphs{0};
+    glyphs.reserve(m_glyphCount + 1);
     for (const auto& entry : m_used)
         glyphs.push_back(entry.second.glyph);
     std::sort(glyphs.begin(), glyphs.end());
     glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
-    CSubsetKey key{m_face->File(), m_face->Index(), m_kind == Kind::Cff, std::move(glyphs)};
+    return CSubsetKey{m_face->File(), m_face->Index(), m_kind == Kind::Cff, std::move(glyphs)};
+}
+
+bool CFont::Write(COutput& out, int number, CSubsetsAside* aside) const {
+    CDeflater& deflater = out.Deflater();
+    const CSubsetKey key = SubsetKey();
     CSubsetCache& cache = CSubsetCache::Get();
     std::shared_ptr<const CSubsetProgram> subset = cache.Find(key);
     if (!subset) {
-        subset = MakeSubset(key, m_kind == Kind::CidKeyedCff, deflater);
+        if (aside)
+            subset = aside->Take(key);
+        if (!subset)
+            subset = MakeSubset(key, CidKeyed(), deflater);
         if (!subset)
             return false;
         cache.Keep(key, subset);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/print/internal/PdfOutput.h"
+#include "platform/print/internal/PdfSubset.h"
 
 #include <cmath>
 #include <cstdint>
@@ -23,6 +24,8 @@
 class CFontFace;
 
 namespace pdf {
+
+class CSubsetsAside;
 
 class CFont {
 public:
@@ -49,9 +52,16 @@ public:
         return Add(glyph, text, width);
     }
 
-    // Writes the font's objects; number is the object the resources name. False when the
+    // How many glyphs the document has used so far: a set that only grows.
+    size_t GlyphCount() const { return m_glyphCount; }
+    // What the subset of the glyphs used so far is made from.
+    CSubsetKey SubsetKey() const;
+    bool CidKeyed() const { return m_kind == Kind::CidKeyedCff; }
+
+    // Writes the font's objects; number is the object the resources name. The subset is
+    // the one made aside of exactly the glyphs used, when there is one. False when the
     // face cannot be subset (the output's error then tells of a failed write, if any).
-    bool Write(COutput& out, int number) const;
+    bool Write(COutput& out, int number, CSubsetsAside* aside = nullptr) const;
 
 private:
     enum class Kind { TrueType, CidKeyedCff, Cff };
@@ -70,7 +80,8 @@ private:
     std::string m_name;
     Kind m_kind = Kind::TrueType;
     uint32_t m_nextExtra = 0; // the next code past the face's glyphs; 0: none to give
-    double m_widthScale;      // font units to thousandths of the em
+    size_t m_glyphCount = 0;
+    double m_widthScale; // font units to thousandths of the em
     // Per glyph: the single character its own code copies out as (0 while unused, and
     // SEVERAL when it copies out as more than one), the code, and the width.
     std::vector<char32_t> m_characters;

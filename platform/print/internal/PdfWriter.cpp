@@ -54,6 +54,7 @@ CPdfWriter::CPdfWriter(const CPageGeometry& page, COutputSink* sink)
 
 void CPdfWriter::Begin(const std::string& title) {
     m_deflate->Clear();
+    m_subsets.Forget();
     m_title = title;
     m_out.Reset();
     // Binary bytes in the comment tell transfer programs that the file is not text.
@@ -111,6 +112,7 @@ int16_t CPdfWriter::WriteSheet(const CSheet& sheet) {
     while (m_deflate->Full())
         if (int16_t written = WriteOldest(); written < 0)
             return written;
+    m_subsets.SheetWritten(m_fonts);
     m_queuedSheets.push_back(queued);
     m_deflate->Push(m_content);
     while (m_deflate->OldestReady())
@@ -187,7 +189,7 @@ int16_t CPdfWriter::Finish() {
     m_out.WriteObject(m_pagesObject, text);
 
     for (size_t i = 0; i < m_fonts.size(); ++i) {
-        if (!m_fonts[i]->Write(m_out, fontObjects[i]))
+        if (!m_fonts[i]->Write(m_out, fontObjects[i], &m_subsets))
             return m_out.Error() ? m_out.Error() : SP_ERROR;
     }
 
@@ -208,11 +210,13 @@ int16_t CPdfWriter::Finish() {
     m_out.WriteObject(info, text);
 
     m_out.Finish(catalog, info);
+    m_subsets.End();
     return m_out.Error() ? m_out.Error() : 1;
 }
 
 void CPdfWriter::Drop() {
     m_deflate->Clear();
+    m_subsets.Forget();
     m_queuedSheets.clear();
     m_out.Reset();
     m_content.clear();

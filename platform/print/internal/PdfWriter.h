@@ -2,7 +2,8 @@
 // ends, so memory stays flat however long the document; the fonts (subsets of the faces
 // used), the page tree and the cross-reference stream follow at the end. From a
 // document's second sheet on, where there is a core to spare, sheets are compressed on
-// worker threads while the next ones are drawn, and written in their order.
+// worker threads while the next ones are drawn, and written in their order; the fonts'
+// subsets are made on a thread of their own once their glyphs stop growing.
 #pragma once
 
 #include "platform/print/internal/DeflateQueue.h"
@@ -12,6 +13,7 @@
 #include "platform/print/internal/PdfContent.h"
 #include "platform/print/internal/PdfFont.h"
 #include "platform/print/internal/PdfOutput.h"
+#include "platform/print/internal/PdfSubsetsAside.h"
 
 #include <deque>
 #include <memory>
@@ -66,4 +68,7 @@ private:
     // second sheet, since a single sheet has nothing to be drawn beside.
     std::unique_ptr<pdf::CDeflateQueue> m_deflate;
     bool m_workersStarted = false;
+
+    // nothing it makes refers to the writer.
+    pdf::CSubsetsAside m_subsets;
 };
