@@ -46,6 +46,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const double plainWidth = shaper.ShapeUnlessPlain(*font, line.data(), line.size());
     const bool plain = shaper.Plain();
     FUZZ_CHECK(!plain || shaper.Glyphs().empty());
+    // What it leaves in stretches: characters that stand alone, each of its stretch's kind,
+    // in reading order; on a plain line, every character.
+    size_t next = 0, before = 0, alone = 0;
+    for (const CPlainStretch& stretch : shaper.Stretches()) {
+        FUZZ_CHECK(stretch.first >= next && stretch.count > 0);
+        FUZZ_CHECK(stretch.glyphsBefore >= before &&
+                   stretch.glyphsBefore <= shaper.Glyphs().size());
+        next = size_t(stretch.first) + stretch.count;
+        before = stretch.glyphsBefore;
+        FUZZ_CHECK(next <= line.size());
+        for (size_t i = stretch.first; i < next; ++i) {
+            const CGlyphChoice& choice = font->GlyphFor(char32_t(line[i]));
+            FUZZ_CHECK((choice.traits & TRAIT_ALONE) && choice.face == stretch.face);
+            FUZZ_CHECK(choice.advance == stretch.advance && choice.offset == stretch.offset);
+        }
+        alone += stretch.count;
+    }
+    FUZZ_CHECK(!plain || alone == line.size());
     const double width = shaper.Shape(*font, line.data(), line.size());
     FUZZ_CHECK(width == plainWidth && shaper.Plain() == plain);
     if (plain) {

@@ -160,6 +160,88 @@ TEST(LineShaper, OnlyLinesOfCharactersThatStandAloneArePlain) {
     }
 }
 
+// The characters that stand alone are left to whoever draws the line, in stretches of one
+// kind each (one face, one advance and offset, the box or not), between the clusters: each
+// such character in exactly one stretch, in reading order, on the pen its cells start at.
+// A line with right-to-left text leaves none: its glyphs are all in display order.
+TEST(LineShaper, CharactersThatStandAloneAreLeftInStretchesOfOneKind) {
+    struct CCase {
+        const char* name;
+        std::u32string text;
+        size_t stretches;
+        size_t alone; // characters in them
+    };
+    const CCase cases[] = {
+        {"one face", U"abc def", 1, 7},
+        {"a fallback face between", U"ab日本cd", 3, 6},
+        {"a wide character among narrow ones of the fallback face", U"ab日Жd", 3, 5},
+        {"a character no face has", U"aꯀb", 3, 3},
+        {"a mark ends a stretch", U"Café au", 2, 6},
+        {"a mark at the start", U"́ab", 1, 2},
+        {"marks only", U"éé", 0, 0},
+        {"a shaped cluster among letters", U"é कि é", 2, 4},
+        {"right to left", U"abc שלום", 0, 0},
+    };
+    std::unique_ptr<CPrinterFont> font = CPrinterFont::Create(CellFont(), 300);
+    ASSERT_TRUE(font);
+    CLineShaper shaper;
+    for (const CCase& line : cases) {
+        SCOPED_TRACE(line.name);
+        const std::wstring wide = Wide(line.text);
+        shaper.ShapeUnlessPlain(*font, wide.data(), wide.size());
+        const std::vector<CPlainStretch> stretches = shaper.Stretches();
+        const size_t clusterGlyphs = shaper.Glyphs().size();
+        EXPECT_EQ(stretches.size(), line.stretches);
+        std::vector<bool> inStretch(line.text.size(), false);
+        size_t alone = 0, next = 0, glyphsBefore = 0;
+        for (const CPlainStretch& stretch : stretches) {
+            EXPECT_GE(stretch.first, next) << "in reading order, apart";
+            EXPECT_GT(stretch.count, 0u);
+            EXPECT_GE(stretch.glyphsBefore, glyphsBefore);
+            EXPECT_LE(stretch.glyphsBefore, clusterGlyphs);
+            next = stretch.first + stretch.count;
+            glyphsBefore = stretch.glyphsBefore;
+            ASSERT_LE(next, line.text.size());
+            double pen = 0;
+            for (size_t i = 0; i < stretch.first; ++i)
+                pen += font->GlyphFor(line.text[i]).advance;
+            EXPECT_NEAR(stretch.pen, pen, 1e-6);
+            for (size_t i = stretch.first; i < next; ++i) {
+                const CGlyphChoice& choice = font->GlyphFor(line.text[i]);
+                EXPECT_TRUE(choice.traits & TRAIT_ALONE) << i;
+                EXPECT_EQ(choice.face, stretch.face) << i;
+                EXPECT_EQ(choice.advance, stretch.advance) << i;
+                EXPECT_EQ(choice.offset, stretch.offset) << i;
+                EXPECT_EQ(choice.missing, stretch.missing) << i;
+                inStretch[i] = true;
+            }
+            alone += stretch.count;
+        }
+        EXPECT_EQ(alone, line.alone);
+        // What the stretches leave out is the clusters' to draw: Shape draws every
+        // character, those of the stretches where they say.
+        shaper.Shape(*font, wide.data(), wide.size());
+        for (const CPlainStretch& stretch : stretches) {
+            double pen = stretch.pen;
+            for (size_t i = stretch.first; i < stretch.first + stretch.count; ++i) {
+                const double x = pen + stretch.offset;
+                const bool found = std::any_of(
+                    shaper.Glyphs().begin(), shaper.Glyphs().end(), [&](const CShapedGlyph& g) {
+                        return g.x == x && g.face == stretch.face && g.textLength == 1 &&
+                               shaper.Text()[g.textStart] == CopiedCharacter(line.text[i]);
+                    });
+                EXPECT_TRUE(found || !stretch.face) << i;
+                pen += stretch.advance;
+            }
+        }
+        EXPECT_EQ(shaper.Glyphs().size() - clusterGlyphs,
+                  size_t(std::count(inStretch.begin(), inStretch.end(), true)) -
+                      size_t(std::count_if(stretches.begin(), stretches.end(),
+                                           [](const CPlainStretch& s) { return !s.face; })))
+            << "a glyph for each character of a stretch with a face";
+    }
+}
+
 // Right-to-left runs are turned round within the columns the line takes in reading order;
 // digits and left-to-right text keep their own order, brackets around a run mirror, and
 // the reader gets every character in reading order.
@@ -299,6 +381,7 @@ public:
         SelectObject(m_dc.get(), m_font.Get());
     }
     ~CScriptPage() { SelectObject(m_dc.get(), nullptr); }
+    int Resolution() const { return GetDeviceCaps(m_dc.get(), LOGPIXELSX); }
     void Draw(const std::u32string& text, int16_t y) {
         const std::wstring wide = Wide(text);
         RECT rect{300, y, 4800, int16_t(y + 100)};
@@ -493,4 +576,44 @@ TEST(ScriptsReadBack, ARecurringClusterHoldsItsOutlineOnce) {
     const int withAccents = accented.DarkPixels(0, 0, accented.width, accented.height);
     const int without = letters.DarkPixels(0, 0, letters.width, letters.height);
     EXPECT_GT(withAccents, without + without / 10) << withAccents << " against " << without;
+}
+
+// Each character of a line with clusters lies on its own cells, whether the line is written
+// in stretches of characters alike or glyph by glyph: a mark at the start of the line (a
+// cluster of no width) and a line that changes face at almost every character are written
+// glyph by glyph, the others in stretches. A cluster's characters copy out over its cells.
+TEST(ScriptsReadBack, CharactersAroundClustersKeepTheirCells) {
+    const std::u32string lines[] = {
+        U"abc e\u0301 日本 x", U"\u0301abc e\u0301d",        U"a日b本c語d漢e\u0301f",
+        U"ꯀe\u0301ꯁ x",        U"n\u0303\u0323o Жук é कि é",
+    };
+    CScriptPage page;
+    int16_t y = 300;
+    for (const std::u32string& line : lines) {
+        page.Draw(line, y);
+        y = int16_t(y + 200);
+    }
+    const std::string pdf = page.Finish();
+    const std::string copied = testsupport::PdfText(pdf);
+    const std::vector<CStyledChar> chars = PdfStyledChars(pdf);
+    const double unit = 72.0 / page.Resolution();
+    size_t k = 0;
+    for (const std::u32string& line : lines) {
+        SCOPED_TRACE(Utf8(line));
+        EXPECT_NE(WithoutSpace(copied).find(WithoutSpace(Utf8(line))), std::string::npos) << copied;
+        int column = 0;
+        for (char32_t c : line) {
+            ASSERT_LT(k, chars.size());
+            EXPECT_EQ(chars[k].text, Utf8(std::u32string(1, c))) << k;
+            // A mark lies on the cell of the letter before it (before the line, at its start).
+            const int columns = CharColumns(c);
+            const int cell = columns == 0 ? column - 1 : column;
+            const double x = chars[k].x / unit - 300;
+            EXPECT_GE(x, cell * CELL - 0.5) << k;
+            EXPECT_LE(x, (cell + std::max(columns, 1)) * CELL + 0.5) << k;
+            column += columns;
+            ++k;
+        }
+    }
+    EXPECT_EQ(k, chars.size());
 }

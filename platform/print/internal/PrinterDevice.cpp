@@ -70,182 +70,191 @@ enum class CPlacing {
     // As ANSI text of a monospaced font is: every character a glyph of the font's own
     // face, whose glyphs all advance alike, on a column of its own.
     Whole,
-    // In stretches of one face each (CSheetStretch): every character has a glyph of a
-    // face a writer embeds, on cells of its own.
+    // In its stretches (CSheetStretch): every character has a glyph of a face a writer
+    // embeds, on cells of its own.
     Stretches,
-    // Glyph by glyph.
+    // Glyph by glyph (CLineRun), which puts them in stretches where it can.
     Glyphs
 };
 
-// A plain line (CLineShaper::Plain) in one pass: its codes and stretches added to the
-// sheet (each character on its own cells, as the shaper would place it, from x on, a
-// stretch for each change of face, advance or offset), and how it is to be placed;
-// commonTraits are the TRAIT_ bits all its characters have. For a line placed whole the
-// stretches are to be dropped, for one placed glyph by glyph the codes as well.
-CPlacing AddPlainLine(CSheet& sheet, const CPrinterFont& font,
-                      const std::vector<const CGlyphChoice*>& choices, uint8_t commonTraits,
-                      const wchar_t* text, size_t length, double x) {
-    bool whole = font.HasFixedAdvance() && font.Match().monospace && font.Advance(' ') > 0;
-    const size_t first = sheet.codes.size();
-    sheet.codes.resize(first + length);
-    CSheetCode* code = sheet.codes.data() + first;
-    if (whole && (commonTraits & TRAIT_OWN_CELL)) {
-        // Every character on a column of the font's own face: only the codes to write.
-        for (size_t i = 0; i < length; ++i)
-            code[i] = {uint32_t(choices[i]->glyph), CopiedCharacter(char32_t(text[i]))};
+// How a plain line (CLineShaper::Plain) is placed, from what the shaper found of it.
+CPlacing PlainPlacing(const CPrinterFont& font, const CLineShaper& shaper) {
+    if (font.HasFixedAdvance() && font.Match().monospace && font.Advance(' ') > 0 &&
+        (shaper.CommonTraits() & TRAIT_OWN_CELL))
         return CPlacing::Whole;
-    }
-    bool stretches = true;
+    const std::vector<CPlainStretch>& stretches = shaper.Stretches();
+    if (stretches.empty())
+        return CPlacing::Glyphs;
     const CScaledFace* own = &font.OwnFace();
-    CLineFaces faces(sheet);
-    double pen = 0;
-    // The stretch being made: its face, advance and offset, and where it began. Advances
-    // and offsets are compared by their bits, in one test with the face: a zero of the
-    // other sign only starts a stretch the writers then continue.
-    const CScaledFace* face = nullptr;
-    double advance = 0;
-    double offset = 0;
-    uint64_t advanceBits = 0;
-    uint64_t offsetBits = 0;
-    size_t start = 0;
-    for (size_t i = 0; i < length; ++i) {
-        const CGlyphChoice& choice = *choices[i];
-        if (choice.missing) [[unlikely]]
+    for (const CPlainStretch& stretch : stretches) {
+        if (stretch.missing || !stretch.face || stretch.advance <= 0 ||
+            (stretch.face != own && !CanEmbed(*stretch.face)))
             return CPlacing::Glyphs;
-        uint64_t choiceAdvance = 0, choiceOffset = 0;
-        std::memcpy(&choiceAdvance, &choice.advance, sizeof choiceAdvance);
-        std::memcpy(&choiceOffset, &choice.offset, sizeof choiceOffset);
-        if ((uintptr_t(choice.face) ^ uintptr_t(face)) | (choiceAdvance ^ advanceBits) |
-            (choiceOffset ^ offsetBits)) [[unlikely]] {
-            // What a stretch has in common decides how it may be placed.
-            face = choice.face;
-            advance = choice.advance;
-            offset = choice.offset;
-            advanceBits = choiceAdvance;
-            offsetBits = choiceOffset;
-            if (face != own || offset != 0)
-                whole = false;
-            if (!face || advance <= 0 || (face != own && !CanEmbed(*face))) {
-                stretches = false;
-                if (!whole)
-                    return CPlacing::Glyphs;
-            }
-            if (i > 0)
-                sheet.stretches.back().count = uint32_t(i - start);
-            sheet.stretches.push_back({faces.IndexOf(*face), 0, x + (pen + offset), advance});
-            start = i;
-        }
-        whole &= choice.columns == 1;
-        code[i] = {uint32_t(choice.glyph), CopiedCharacter(char32_t(text[i]))};
-        pen += advance;
     }
-    if (length > 0)
-        sheet.stretches.back().count = uint32_t(length - start);
-    return whole ? CPlacing::Whole : stretches ? CPlacing::Stretches : CPlacing::Glyphs;
+    return CPlacing::Stretches;
 }
 
-// The glyphs of the run, the sheet's glyphs from item.firstGlyph on, as stretches where
-// they fall in few: each next glyph of a stretch in the face of the one before, as wide,
-// and where that one's advance puts it (to a hair: far less than the writers' own
-// rounding), as the characters around a shaped cluster are. True when it made them.
-bool MakeStretches(CSheet& sheet, CSheetItem& item) {
-    constexpr double HAIR = 1e-9;
-    constexpr size_t FEWEST_A_STRETCH = 4; // on average: fewer stay glyphs
-    const CSheetGlyph* glyphs = sheet.glyphs.data() + item.firstGlyph;
-    const size_t count = sheet.glyphs.size() - item.firstGlyph;
-    auto continues = [&](const CSheetGlyph& start, size_t n, const CSheetGlyph& glyph) {
-        return glyph.face == start.face && glyph.width == start.width &&
-               std::abs(glyph.x - (start.x + double(n) * start.width)) <= HAIR;
-    };
-    size_t stretches = 0;
-    for (size_t i = 0, start = 0; i < count; ++i) {
-        if (glyphs[i].width <= 0)
-            return false;
-        if (i == 0 || !continues(glyphs[start], i - start, glyphs[i])) {
-            start = i;
-            if (++stretches * FEWEST_A_STRETCH > count)
-                return false;
-        }
-    }
-    if (stretches == 0)
-        return false;
-    item.firstStretch = uint32_t(sheet.stretches.size());
-    item.stretchCount = uint32_t(stretches);
-    const size_t firstCode = sheet.codes.size();
-    sheet.codes.resize(firstCode + count);
-    CSheetCode* code = sheet.codes.data() + firstCode;
-    for (size_t i = 0, start = 0; i < count; ++i) {
-        const CSheetGlyph& glyph = glyphs[i];
-        code[i] = {glyph.glyph, glyph.character};
-        if (i == 0 || !continues(glyphs[start], i - start, glyph)) {
-            start = i;
-            sheet.stretches.push_back({glyph.face, 0, glyph.x, glyph.width});
-        }
-        ++sheet.stretches.back().count;
-    }
-    sheet.glyphs.resize(item.firstGlyph);
-    item.firstGlyph = uint32_t(firstCode);
-    return true;
-}
-
-// The glyphs of a line of Unicode text as the sheet keeps them, written in place: a block
-// as large as the line may need, cut to what it took.
-class CLineGlyphs {
+// The glyphs of a line of Unicode text as the sheet keeps them, added in the order they go
+// to a reader. In stretches: each next glyph of a stretch in the face of the one before, as
+// wide, and where that one's advance puts it (to a hair: far less than the writers' own
+// rounding), as the characters around a shaped cluster are; where that takes too many
+// stretches, or a glyph has no width, the line is to be added again glyph by glyph.
+class CLineRun {
 public:
-    CLineGlyphs(CSheet& sheet, const CPrinterFont& font, size_t most)
-        : m_sheet(sheet), m_font(font), m_faces(sheet) {
-        const size_t first = sheet.glyphs.size();
-        m_sheet.glyphs.resize(first + most);
-        m_out = m_sheet.glyphs.data() + first;
-    }
-    // A glyph that copies out as the character. A fallback face no writer can embed: the
-    // character is shown as the missing glyph, and still copies out as itself.
+    CLineRun(CSheet& sheet, CPrinterFont& font, bool inStretches)
+        : m_sheet(sheet), m_font(font), m_faces(sheet), m_inStretches(inStretches),
+          m_firstCode(sheet.codes.size()), m_firstStretch(sheet.stretches.size()),
+          m_firstGlyph(sheet.glyphs.size()) {}
+
+    // A stretch of characters that stand alone, their codes from codes[stretch.first] on,
+    // the line from x on. A fallback face no writer can embed shows the missing glyph,
+    // and each character still copies out as itself.
+    void AddStretch(const CPlainStretch& stretch, const CSheetCode* codes, double x);
+    // A glyph that copies out as the character, as AddStretch places one.
     void Add(const CScaledFace& face, uint32_t glyph, double at, char32_t character, double advance,
              bool missing) {
         const bool embedded = Embedded(face);
         if (missing || !embedded) [[unlikely]]
             AddBox(at);
-        *m_out++ = {m_faces.IndexOf(embedded ? face : m_font.OwnFace()), embedded ? glyph : 0u, at,
-                    character, advance};
-    }
-    // The missing-glyph box, drawn as its outline.
-    void AddBox(double at);
-    // A plain line (CLineShaper::Plain): each character on its own cells, as the shaper
-    // would place it, from x on.
-    void AddPlain(const std::vector<const CGlyphChoice*>& choices, const wchar_t* text,
-                  size_t length, double x) {
-        double pen = 0;
-        for (size_t i = 0; i < length; ++i) {
-            const CGlyphChoice& choice = *choices[i];
-            if (choice.face) {
-                Add(*choice.face, uint32_t(choice.glyph), x + (pen + choice.offset),
-                    CopiedCharacter(char32_t(text[i])), choice.advance, choice.missing);
-            }
-            pen += choice.advance;
-        }
+        Place(m_faces.IndexOf(embedded ? face : m_font.OwnFace()), embedded ? glyph : 0u, at,
+              character, advance);
     }
     // The face's space that carries a character of a cluster drawn as outlines.
     void AddTextOnly(const CScaledFace& face, uint32_t glyph, double at, char32_t character,
                      double advance) {
         const bool embedded = Embedded(face);
-        *m_out++ = {m_faces.IndexOf(embedded ? face : m_font.OwnFace()),
-                    embedded ? glyph : uint32_t(m_font.Glyph(' ')), at, character, advance};
+        Place(m_faces.IndexOf(embedded ? face : m_font.OwnFace()),
+              embedded ? glyph : uint32_t(m_font.Glyph(' ')), at, character, advance);
     }
-    void Finish() { m_sheet.glyphs.resize(size_t(m_out - m_sheet.glyphs.data())); }
+    // A glyph drawn as its outline, with no text.
+    void AddOutlined(const CScaledFace& face, uint32_t glyph, double at, double y) {
+        const std::vector<COutlineStep>& outline = m_font.OutlineOf(face, glyph);
+        if (!outline.empty())
+            m_sheet.outlined.push_back({at, y, m_sheet.OutlineIndex(outline)});
+    }
+    // The missing-glyph box, drawn as its outline.
+    void AddBox(double at) { m_sheet.missing.push_back(at); }
+    // Where the item finds the glyphs; false when stretches would not do, and the line is to
+    // be added again glyph by glyph.
+    bool Finish(CSheetItem& item) const;
 
 private:
     bool Embedded(const CScaledFace& face) const {
         return &face == &m_font.OwnFace() || CanEmbed(face);
     }
+    // Whether a glyph there goes on in the last stretch of the line.
+    bool GoesOn(uint32_t face, double at, double advance) const {
+        if (m_sheet.stretches.size() == m_firstStretch)
+            return false;
+        const CSheetStretch& last = m_sheet.stretches.back();
+        return face == last.face && advance == last.advance &&
+               std::abs(at - (last.x + double(last.count) * last.advance)) <= HAIR;
+    }
+    void Place(uint32_t face, uint32_t glyph, double at, char32_t character, double advance) {
+        if (!m_inStretches) {
+            m_sheet.glyphs.push_back({face, glyph, at, character, advance});
+            return;
+        }
+        if (advance <= 0) [[unlikely]]
+            m_noWidth = true;
+        if (!GoesOn(face, at, advance))
+            m_sheet.stretches.push_back({face, 0, at, advance});
+        ++m_sheet.stretches.back().count;
+        m_sheet.codes.push_back({glyph, character});
+    }
+
+    static constexpr double HAIR = 1e-9;
+    static constexpr size_t FEWEST_A_STRETCH = 4; // on average: fewer stay glyphs
 
     CSheet& m_sheet;
-    const CPrinterFont& m_font;
+    CPrinterFont& m_font;
     CLineFaces m_faces;
-    CSheetGlyph* m_out = nullptr;
+    const bool m_inStretches;
+    const size_t m_firstCode;
+    const size_t m_firstStretch;
+    const size_t m_firstGlyph;
+    bool m_noWidth = false;
 };
 
-void CLineGlyphs::AddBox(double at) {
-    m_sheet.missing.push_back(at);
+void CLineRun::AddStretch(const CPlainStretch& stretch, const CSheetCode* codes, double x) {
+    if (!stretch.face)
+        return;
+    const CSheetCode* code = codes + stretch.first;
+    const uint32_t count = stretch.count;
+    double pen = stretch.pen;
+    if (!m_inStretches || stretch.missing || stretch.advance <= 0 || !Embedded(*stretch.face))
+        [[unlikely]] {
+        for (uint32_t i = 0; i < count; ++i, pen += stretch.advance)
+            Add(*stretch.face, code[i].glyph, x + (pen + stretch.offset), code[i].character,
+                stretch.advance, stretch.missing);
+        return;
+    }
+    // The glyphs are alike: only where one strays from its stretch does another begin.
+    const uint32_t face = m_faces.IndexOf(*stretch.face);
+    for (uint32_t i = 0; i < count;) {
+        double at = x + (pen + stretch.offset);
+        if (!GoesOn(face, at, stretch.advance))
+            m_sheet.stretches.push_back({face, 0, at, stretch.advance});
+        CSheetStretch& last = m_sheet.stretches.back();
+        const uint32_t from = i;
+        uint32_t placed = last.count;
+        for (;;) {
+            ++i;
+            ++placed;
+            pen += stretch.advance;
+            if (i == count)
+                break;
+            at = x + (pen + stretch.offset);
+            if (std::abs(at - (last.x + double(placed) * last.advance)) > HAIR) [[unlikely]]
+                break;
+        }
+        last.count = placed;
+        m_sheet.codes.insert(m_sheet.codes.end(), code + from, code + i);
+    }
+}
+
+bool CLineRun::Finish(CSheetItem& item) const {
+    if (!m_inStretches) {
+        item.firstGlyph = uint32_t(m_firstGlyph);
+        return true;
+    }
+    const size_t count = m_sheet.codes.size() - m_firstCode;
+    const size_t stretches = m_sheet.stretches.size() - m_firstStretch;
+    if (m_noWidth || stretches == 0 || stretches * FEWEST_A_STRETCH > count)
+        return false;
+    item.firstGlyph = uint32_t(m_firstCode);
+    item.firstStretch = uint32_t(m_firstStretch);
+    item.stretchCount = uint32_t(stretches);
+    return true;
+}
+
+// The shaped line into the run from x on, left to right: its stretches of characters that
+// stand alone (their codes from codes on) among the glyphs of its clusters.
+void AddShapedLine(CLineRun& run, const CLineShaper& shaper, const CSheetCode* codes, double x) {
+    const std::vector<CShapedGlyph>& glyphs = shaper.Glyphs();
+    const std::u32string& copied = shaper.Text();
+    size_t g = 0;
+    auto addGlyphs = [&](size_t end) {
+        for (; g < end; ++g) {
+            const CShapedGlyph& glyph = glyphs[g];
+            const double at = x + glyph.x;
+            if (glyph.textOnly)
+                run.AddTextOnly(*glyph.face, glyph.glyph, at, copied[glyph.textStart],
+                                glyph.advance);
+            else if (glyph.textLength > 0)
+                run.Add(*glyph.face, glyph.glyph, at, copied[glyph.textStart], glyph.advance,
+                        glyph.missing);
+            else if (!glyph.missing)
+                run.AddOutlined(*glyph.face, glyph.glyph, at, glyph.y);
+            else
+                run.AddBox(at);
+        }
+    };
+    for (const CPlainStretch& stretch : shaper.Stretches()) {
+        addGlyphs(stretch.glyphsBefore);
+        run.AddStretch(stretch, codes, x);
+    }
+    addGlyphs(glyphs.size());
 }
 
 std::unique_ptr<CDocumentWriter> MakeWriter(CDocumentFormat format, const CPageGeometry& page,
@@ -547,9 +556,12 @@ int16_t CPrinterDevice::DrawTextW(const wchar_t* text, size_t length, const RECT
         return 0;
     if (!CanDraw())
         return ToInt16(font->Height());
-    const double width = m_shaper.ShapeUnlessPlain(*font, text, length);
+    // The shaper writes the line's codes where a plain line keeps them.
+    const size_t firstCode = m_sheet.codes.size();
+    m_sheet.codes.resize(firstCode + length);
+    const double width =
+        m_shaper.ShapeUnlessPlain(*font, text, length, m_sheet.codes.data() + firstCode);
     const CRunPlace place = PlaceRun(*font, width, rect, format);
-    const std::vector<const CGlyphChoice*>& choices = m_shaper.Choices();
     CInkBox ink;
     const bool inked = m_shaper.Ink(place.x, place.baseline, &ink);
     ApplyClip();
@@ -557,56 +569,50 @@ int16_t CPrinterDevice::DrawTextW(const wchar_t* text, size_t length, const RECT
     item.kind = CSheetItem::Kind::Text;
     item.firstMissing = uint32_t(m_sheet.missing.size());
     item.firstOutlined = uint32_t(m_sheet.outlined.size());
-    if (m_shaper.Plain()) {
-        const size_t firstCode = m_sheet.codes.size();
-        const size_t firstStretch = m_sheet.stretches.size();
-        const CPlacing placing =
-            AddPlainLine(m_sheet, *font, choices, m_shaper.CommonTraits(), text, length, place.x);
+    const CPlacing placing = m_shaper.Plain() ? PlainPlacing(*font, m_shaper) : CPlacing::Glyphs;
+    if (placing == CPlacing::Whole) {
+        // As ANSI text of the font: placed once, its glyphs only their codes.
         item.firstGlyph = uint32_t(firstCode);
-        if (placing == CPlacing::Whole) {
-            // As ANSI text of the font: placed once, its glyphs only their codes.
-            m_sheet.stretches.resize(firstStretch);
-            item.advance = font->Advance(' ');
-            item.x = place.x;
-            item.face = m_sheet.FaceIndex(font->OwnFace());
-        } else if (placing == CPlacing::Stretches) {
-            item.firstStretch = uint32_t(firstStretch);
-            item.stretchCount = uint32_t(m_sheet.stretches.size() - firstStretch);
-        }
-        if (placing != CPlacing::Glyphs) {
-            m_sheet.items.push_back(item);
-            return RecordRun(*font, rect, format, width, inked, ink, place);
-        }
+        item.advance = font->Advance(' ');
+        item.x = place.x;
+        item.face = m_sheet.FaceIndex(font->OwnFace());
+        m_sheet.items.push_back(item);
+        return RecordRun(*font, rect, format, width, inked, ink, place);
+    }
+    if (placing == CPlacing::Stretches) {
+        item.firstGlyph = uint32_t(firstCode);
+        item.firstStretch = uint32_t(m_sheet.stretches.size());
+        CLineFaces faces(m_sheet);
+        for (const CPlainStretch& stretch : m_shaper.Stretches())
+            m_sheet.stretches.push_back({faces.IndexOf(*stretch.face), stretch.count,
+                                         place.x + (stretch.pen + stretch.offset),
+                                         stretch.advance});
+        item.stretchCount = uint32_t(m_sheet.stretches.size()) - item.firstStretch;
+        m_sheet.items.push_back(item);
+        return RecordRun(*font, rect, format, width, inked, ink, place);
+    }
+    // The codes the stretches take theirs from, out of the way of the run's own.
+    const CSheetCode* codes = nullptr;
+    if (!m_shaper.Stretches().empty()) {
+        m_lineCodes.assign(m_sheet.codes.begin() + long(firstCode), m_sheet.codes.end());
+        codes = m_lineCodes.data();
+    }
+    m_sheet.codes.resize(firstCode);
+    const size_t firstStretch = m_sheet.stretches.size();
+    CLineRun inStretches(m_sheet, *font, true);
+    AddShapedLine(inStretches, m_shaper, codes, place.x);
+    if (!inStretches.Finish(item)) {
+        // Glyph by glyph after all: what the stretches added goes.
         m_sheet.codes.resize(firstCode);
         m_sheet.stretches.resize(firstStretch);
+        m_sheet.missing.resize(item.firstMissing);
+        m_sheet.outlined.resize(item.firstOutlined);
+        CLineRun glyphs(m_sheet, *font, false);
+        AddShapedLine(glyphs, m_shaper, codes, place.x);
+        glyphs.Finish(item);
     }
-    item.firstGlyph = uint32_t(m_sheet.glyphs.size());
+    item.outlinedCount = uint32_t(m_sheet.outlined.size()) - item.firstOutlined;
     m_sheet.items.push_back(item);
-    CLineGlyphs line(m_sheet, *font, m_shaper.Plain() ? length : m_shaper.Glyphs().size());
-    if (m_shaper.Plain())
-        line.AddPlain(choices, text, length, place.x);
-    const std::u32string& copied = m_shaper.Text();
-    for (const CShapedGlyph& glyph : m_shaper.Glyphs()) {
-        const double at = place.x + glyph.x;
-        if (glyph.textOnly) {
-            line.AddTextOnly(*glyph.face, glyph.glyph, at, copied[glyph.textStart], glyph.advance);
-            continue;
-        }
-        if (glyph.textLength > 0) {
-            line.Add(*glyph.face, glyph.glyph, at, copied[glyph.textStart], glyph.advance,
-                     glyph.missing);
-        } else if (!glyph.missing) {
-            const std::vector<COutlineStep>& outline = font->OutlineOf(*glyph.face, glyph.glyph);
-            if (!outline.empty())
-                m_sheet.outlined.push_back({at, glyph.y, m_sheet.OutlineIndex(outline)});
-        } else {
-            line.AddBox(at);
-        }
-    }
-    line.Finish();
-    CSheetItem& recorded = m_sheet.items.back();
-    recorded.outlinedCount = uint32_t(m_sheet.outlined.size()) - recorded.firstOutlined;
-    MakeStretches(m_sheet, recorded);
     return RecordRun(*font, rect, format, width, inked, ink, place);
 }
 

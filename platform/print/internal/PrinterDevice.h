@@ -85,7 +85,8 @@ private:
     // The open sheet.
     CSheet m_sheet;
     CPageInk m_ink;
-    CLineShaper m_shaper; // lays out the Unicode line being drawn
+    CLineShaper m_shaper;                // lays out the Unicode line being drawn
+    std::vector<CSheetCode> m_lineCodes; // its codes, while its run is made glyph by glyph
 
     std::optional<RECT> m_clip;
     std::vector<std::optional<RECT>> m_savedClips;

@@ -261,6 +261,7 @@ const CGlyphChoice& CPrinterFont::ChooseOnce(char32_t c) {
         choice.alone = choice.traits & TRAIT_ALONE;
         if (choice.face == &m_own && choice.columns == 1 && choice.offset == 0 && !choice.missing)
             choice.traits |= TRAIT_OWN_CELL;
+        choice.stretchKind = StretchKindOf(choice);
         if (choice.face && choice.ink.inked) {
             const double shift = choice.face->baselineShift;
             choice.placedInk = {choice.offset + choice.ink.left, shift + choice.ink.top,
@@ -277,6 +278,15 @@ const CGlyphChoice& CPrinterFont::ChooseOnce(char32_t c) {
         (*page)[c & 0xFF] = &found->second;
     }
     return found->second;
+}
+
+uint32_t CPrinterFont::StretchKindOf(const CGlyphChoice& choice) {
+    uint64_t advance = 0, offset = 0;
+    std::memcpy(&advance, &choice.advance, sizeof advance);
+    std::memcpy(&offset, &choice.offset, sizeof offset);
+    const auto kind = std::make_tuple(choice.face, advance, offset, choice.missing);
+    const uint32_t next = uint32_t(m_stretchKinds.size() + 1);
+    return m_stretchKinds.emplace(kind, next).first->second;
 }
 
 CGlyphChoice CPrinterFont::ChoiceIn(FT_Face face, const CScaledFace& scaled, double unitsPerColumn,

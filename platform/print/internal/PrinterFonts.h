@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -91,6 +92,10 @@ struct CGlyphChoice {
     bool alone = true;
     uint8_t traits = TRAIT_ALONE; // TRAIT_ bits
     char32_t copied = 0;          // what a reader copies for it (CopiedCharacter)
+    // Choices placed alike (one face, the same advance and offset to the bit, the box or not)
+    // share a kind, from 1 on: characters of one kind in a row are a stretch of a line, told
+    // apart from the next by one comparison.
+    uint32_t stretchKind = 0;
     // The ink from the pen on the font's baseline, the offset and the face's baseline shift
     // included; turned inside out (left and top at infinity) when the character puts none
     // down, so that a line's ink is the plain union of its characters' boxes.
@@ -175,6 +180,7 @@ private:
     CPrinterFont() = default;
     const CGlyphChoice& ChooseOnce(char32_t c);
     CGlyphChoice Choose(char32_t c);
+    uint32_t StretchKindOf(const CGlyphChoice& choice);
     CFallback* FallbackFor(char32_t c);
     // Opens a face for the characters the font's own face lacks; opening is the character
     // that brings it in.
@@ -186,7 +192,9 @@ private:
     LOGFONT m_logFont{};
     FT_Face m_ftFace = nullptr;
     CScaledFace m_own;
-    std::unordered_map<char32_t, CGlyphChoice> m_choices;   // every choice made, kept in place
+    std::unordered_map<char32_t, CGlyphChoice> m_choices; // every choice made, kept in place
+    // Each stretch kind by its face, the bits of its advance and offset, and the box.
+    std::map<std::tuple<const CScaledFace*, uint64_t, uint64_t, bool>, uint32_t> m_stretchKinds;
     std::array<const CGlyphChoice*, FLAT_CHOICES> m_flat{}; // up to FLAT_CHOICES
     std::array<std::unique_ptr<CChoicePage>, 256> m_pages;  // the rest of the BMP, made on need
     FcFontSet* m_fallbackSet = nullptr; // faces near the request, best first; made on need

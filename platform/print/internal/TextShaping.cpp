@@ -1,6 +1,7 @@
 #include "platform/print/internal/TextShaping.h"
 
 #include "platform/core/Unicode.h"
+#include "platform/print/internal/PageModel.h"
 #include "platform/print/internal/PrinterContext.h"
 #include "platform/print/internal/PrinterFonts.h"
 
@@ -113,6 +114,9 @@ struct CLineShaper::CBuffers {
     std::vector<uint32_t> values;
     std::array<CKeptRun, KEPT_RUNS> kept;
     std::array<hb_glyph_info_t, KEPT_GLYPHS> found;
+    std::vector<CSheetCode> codes; // when whoever shapes gives none
+    std::vector<CShapedGlyph> clusters;
+    std::u32string clusterText;
 
     CRunGlyphs Shape(hb_font_t* font, const std::u32string& line, size_t start, size_t end,
                      bool rightToLeft);
@@ -169,27 +173,38 @@ CLineShaper::~CLineShaper() = default;
 
 double CLineShaper::Shape(CPrinterFont& font, const wchar_t* text, size_t length) {
     const double width = ShapeUnlessPlain(font, text, length);
-    if (m_plain) {
-        m_line.assign(text, text + length);
-        PlacePlain();
-    }
+    if (!m_stretches.empty())
+        PlaceStretches();
     return width;
 }
 
-double CLineShaper::ShapeUnlessPlain(CPrinterFont& font, const wchar_t* text, size_t length) {
+double CLineShaper::ShapeUnlessPlain(CPrinterFont& font, const wchar_t* text, size_t length,
+                                     CSheetCode* codes) {
     m_choices.resize(length);
     m_glyphs.clear();
+    m_stretches.clear();
     m_order.clear();
     m_text.clear();
-    // One pass chooses each character's glyph, and finds the line's width, its ink and
-    // what its characters need of the layout.
+    if (!codes) {
+        m_buffers->codes.resize(length);
+        codes = m_buffers->codes.data();
+    }
+    // One pass chooses each character's glyph, writes its code, and finds the line's width,
+    // its ink, what its characters need of the layout and, should they all stand alone,
+    // its stretches.
     double pen = 0;
     double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
     uint8_t common = 0xFF, any = 0;
+    uint32_t kind = 0; // of the stretch being found
     const CGlyphChoice** choices = m_choices.data();
     for (size_t i = 0; i < length; ++i) {
         const CGlyphChoice& choice = font.GlyphFor(char32_t(text[i]));
         choices[i] = &choice;
+        codes[i] = {uint32_t(choice.glyph), choice.copied};
+        if (choice.stretchKind != kind) [[unlikely]] {
+            kind = choice.stretchKind;
+            StartStretch(i, choice, pen);
+        }
         const CInkBox& ink = choice.placedInk;
         // The new value first: it keeps the sum in place (one instruction each).
         left = std::min(pen + ink.left, left);
@@ -203,14 +218,27 @@ double CLineShaper::ShapeUnlessPlain(CPrinterFont& font, const wchar_t* text, si
     m_ink = {left, top, right, bottom};
     m_commonTraits = common;
     m_plain = common & TRAIT_ALONE; // every character a glyph of its own, left to right
-    if (m_plain)
+    if (m_plain) {
+        for (size_t k = 0; k < m_stretches.size(); ++k) {
+            const size_t end = k + 1 < m_stretches.size() ? m_stretches[k + 1].first : length;
+            m_stretches[k].count = uint32_t(end - m_stretches[k].first);
+        }
         return pen;
+    }
+    m_stretches.clear();
     m_line.assign(text, text + length);
     if (any & TRAIT_REORDERS)
         PlaceInDisplayOrder(font);
     else
         PlaceLeftToRight(font);
     return pen;
+}
+
+// A stretch from the character first on, of the choice's kind; its count is left to whoever
+// finds its end.
+void CLineShaper::StartStretch(size_t first, const CGlyphChoice& choice, double pen) {
+    m_stretches.push_back({uint32_t(first), 0, choice.face, pen, choice.advance, choice.offset,
+                           choice.missing, uint32_t(m_glyphs.size())});
 }
 
 // The cluster that begins with character first: it and the characters that belong to it,
@@ -235,26 +263,29 @@ CLineShaper::CCluster CLineShaper::ClusterAt(size_t first, double x) const {
     return cluster;
 }
 
-// A line without right-to-left text, nothing on it to reorder: each character that stands
-// alone is placed as on a plain line, and only the clusters of the others are shaped, a
-// run of them in one face together.
+// A line without right-to-left text, nothing on it to reorder: the characters that stand
+// alone are left in stretches for whoever draws the line, as on a plain line, and only the
+// clusters of the others are shaped, a run of them in one face together.
 void CLineShaper::PlaceLeftToRight(CPrinterFont& font) {
     m_reordering = false;
     const size_t n = m_line.size();
     double x = 0;
+    uint32_t kind = 0; // of the stretch being found; none after a cluster
     for (size_t i = 0; i < n;) {
         const CGlyphChoice& choice = *m_choices[i];
         if ((choice.traits & TRAIT_ALONE) &&
             (i + 1 == n || !(m_choices[i + 1]->traits & TRAIT_CONTINUES))) {
-            if (choice.face) {
-                m_glyphs.push_back({choice.face, uint32_t(choice.glyph), x + choice.offset, 0,
-                                    choice.advance, uint32_t(m_text.size()), 1, choice.missing});
-                m_text.push_back(choice.copied);
+            // Placed by whoever draws the line, as on a plain line.
+            if (choice.stretchKind != kind) {
+                kind = choice.stretchKind;
+                StartStretch(i, choice, x);
             }
+            ++m_stretches.back().count;
             x += choice.advance;
             ++i;
             continue;
         }
+        kind = 0; // the stretch ends at the cluster
         const CCluster cluster = ClusterAt(i, x);
         if (!cluster.complex) {
             PlaceSimple(font, cluster);
@@ -399,22 +430,42 @@ void CLineShaper::OrderClusters() {
     }
 }
 
-// A line of characters that each stand alone, left to right: a glyph per character, each
-// on its own cells.
-void CLineShaper::PlacePlain() {
-    const size_t n = m_line.size();
-    m_glyphs.reserve(n);
-    m_text.reserve(n);
-    double pen = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const CGlyphChoice& choice = *m_choices[i];
-        if (choice.face) {
-            m_glyphs.push_back({choice.face, uint32_t(choice.glyph), pen + choice.offset, 0,
-                                choice.advance, uint32_t(m_text.size()), 1, choice.missing});
-            m_text.push_back(CopiedCharacter(m_line[i]));
+// The stretches placed among the glyphs of the clusters, a glyph per character, each on its
+// own cells, as whoever draws the line would place them.
+void CLineShaper::PlaceStretches() {
+    std::vector<CShapedGlyph>& clusters = m_buffers->clusters;
+    std::u32string& clusterText = m_buffers->clusterText;
+    clusters.swap(m_glyphs);
+    clusterText.swap(m_text);
+    m_glyphs.clear();
+    m_text.clear();
+    size_t g = 0;
+    auto placeClusters = [&](size_t end) {
+        for (; g < end; ++g) {
+            CShapedGlyph glyph = clusters[g];
+            if (glyph.textLength > 0) {
+                const auto start = uint32_t(m_text.size());
+                m_text.append(clusterText, glyph.textStart, glyph.textLength);
+                glyph.textStart = start;
+            }
+            m_glyphs.push_back(glyph);
         }
-        pen += choice.advance;
+    };
+    for (const CPlainStretch& stretch : m_stretches) {
+        placeClusters(stretch.glyphsBefore);
+        if (!stretch.face)
+            continue;
+        double pen = stretch.pen;
+        for (size_t i = stretch.first; i < stretch.first + stretch.count; ++i) {
+            const CGlyphChoice& choice = *m_choices[i];
+            m_glyphs.push_back({stretch.face, uint32_t(choice.glyph), pen + stretch.offset, 0,
+                                stretch.advance, uint32_t(m_text.size()), 1, stretch.missing});
+            m_text.push_back(choice.copied);
+            pen += stretch.advance;
+        }
     }
+    placeClusters(clusters.size());
+    m_stretches.clear();
 }
 
 // A glyph placed for the cluster m_reading.

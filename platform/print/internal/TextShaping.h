@@ -26,6 +26,7 @@
 class CPrinterFont;
 struct CGlyphChoice;
 struct CScaledFace;
+struct CSheetCode;
 
 // Whether the character is drawn as a glyph of its own, left to right, as the font
 // chooses it: not one whose display order the bidirectional algorithm may change, nor one
@@ -52,6 +53,20 @@ struct CShapedGlyph {
     bool textOnly = false;
 };
 
+// Characters in a row that each stand alone and are placed alike (CGlyphChoice::stretchKind):
+// each on its own cells, the first at pen + offset, each next one advance further on.
+struct CPlainStretch {
+    uint32_t first; // in the line
+    uint32_t count;
+    const CScaledFace* face; // null: characters no face has, which are not drawn
+    double pen;              // at the first character, from the line's left end
+    double advance;
+    double offset; // from the pen to where each glyph is put
+    bool missing;  // the missing-glyph box of the font's own face
+    // The glyphs of CLineShaper::Glyphs() that go before it, left to right.
+    uint32_t glyphsBefore;
+};
+
 class CLineShaper {
 public:
     CLineShaper();
@@ -62,11 +77,14 @@ public:
     // Lays out the line; the width it takes (the sum of its characters' advances, as for
     // the same characters left to right).
     double Shape(CPrinterFont& font, const wchar_t* text, size_t length);
-    // The same, but a plain line is not laid out: Glyphs() is left empty, and whoever draws
-    // it puts each character's choice at its pen position, from 0 on by the choices'
-    // advances (the choice's offset added), copying out as CopiedCharacter of itself, as
-    // Shape would have placed it.
-    double ShapeUnlessPlain(CPrinterFont& font, const wchar_t* text, size_t length);
+    // The same, but what stands alone is left for whoever draws the line to place: the
+    // characters that stand alone, between the clusters, are Stretches(), and Glyphs() holds
+    // only the clusters' glyphs (on a line with right-to-left text, every glyph, in display
+    // order, and no stretches). A plain line is one or more stretches and no glyphs. Each
+    // character's glyph and what it copies out as go to codes (room for length of them), or
+    // to the shaper's own when none is given, in the one pass that chooses them.
+    double ShapeUnlessPlain(CPrinterFont& font, const wchar_t* text, size_t length,
+                            CSheetCode* codes = nullptr);
     // Every character of the line stands alone (StandsAlone): it needs no reordering and no
     // shaping.
     bool Plain() const { return m_plain; }
@@ -84,6 +102,9 @@ public:
 
     // The glyphs, left to right.
     const std::vector<CShapedGlyph>& Glyphs() const { return m_glyphs; }
+    // The stretches of characters that stand alone, left to right (ShapeUnlessPlain); none
+    // after Shape, which places them among the glyphs.
+    const std::vector<CPlainStretch>& Stretches() const { return m_stretches; }
     const std::u32string& Text() const { return m_text; }
     // The font's choice for each character, in reading order.
     const std::vector<const CGlyphChoice*>& Choices() const { return m_choices; }
@@ -98,7 +119,8 @@ private:
     void MakeClusters();
     void FindLevels();
     void OrderClusters();
-    void PlacePlain();
+    void PlaceStretches();
+    void StartStretch(size_t first, const CGlyphChoice& choice, double pen);
     void PlaceSimple(CPrinterFont& font, const CCluster& cluster);
     void PlaceShaped(CPrinterFont& font, size_t first, size_t last);
     void Add(const CShapedGlyph& glyph);
@@ -116,6 +138,7 @@ private:
     std::vector<uint8_t> m_levels; // per character
     std::vector<size_t> m_visual;  // clusters in display order
     std::vector<CShapedGlyph> m_glyphs;
+    std::vector<CPlainStretch> m_stretches;
     struct COrder {
         size_t cluster; // reading order
         uint8_t level;
