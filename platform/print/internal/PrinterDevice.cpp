@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -163,6 +164,9 @@ private:
         m_sheet.codes.push_back({glyph, character});
     }
 
+    static bool AllGoOn(const CSheetStretch& last, double at, double x, double pen,
+                        const CPlainStretch& stretch, uint32_t rest);
+
     static constexpr double HAIR = 1e-9;
     static constexpr size_t FEWEST_A_STRETCH = 4; // on average: fewer stay glyphs
 
@@ -175,6 +179,21 @@ private:
     const size_t m_firstGlyph;
     bool m_noWidth = false;
 };
+
+// Whether the glyph placed at at, which goes on in the stretch last, and those after it (rest
+// in all), each put by the pen's own sums an advance further on, all go on in it: each sum
+// strays from its place in the stretch by no more than the first one does and a few
+// roundings of the largest value in them (one more a glyph for the pen), so where that stays
+// within a hair, none of them needs looking at.
+bool CLineRun::AllGoOn(const CSheetStretch& last, double at, double x, double pen,
+                       const CPlainStretch& stretch, uint32_t rest) {
+    const double strays = std::abs(at - (last.x + double(last.count) * last.advance));
+    const double largest = std::abs(x) + std::abs(last.x) + std::abs(pen) +
+                           std::abs(stretch.offset) +
+                           double(last.count + rest + 1) * std::abs(stretch.advance);
+    const double roundings = 2 * (8 + 2 * double(rest)) * std::numeric_limits<double>::epsilon();
+    return strays + roundings * largest <= HAIR;
+}
 
 void CLineRun::AddStretch(const CPlainStretch& stretch, const CSheetCode* codes, double x) {
     if (!stretch.face)
@@ -198,6 +217,11 @@ void CLineRun::AddStretch(const CPlainStretch& stretch, const CSheetCode* codes,
         CSheetStretch& last = m_sheet.stretches.back();
         const uint32_t from = i;
         uint32_t placed = last.count;
+        if (AllGoOn(last, at, x, pen, stretch, count - i)) {
+            last.count = placed + (count - i);
+            m_sheet.codes.insert(m_sheet.codes.end(), code + from, code + count);
+            return;
+        }
         for (;;) {
             ++i;
             ++placed;

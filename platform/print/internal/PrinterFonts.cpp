@@ -257,7 +257,7 @@ const CGlyphChoice& CPrinterFont::ChooseOnce(char32_t c) {
     if (found == m_choices.end()) {
         CGlyphChoice choice = Choose(c);
         choice.traits = ShapingTraits(c);
-        choice.copied = CopiedCharacter(c);
+        choice.code = {uint32_t(choice.glyph), CopiedCharacter(c)};
         choice.alone = choice.traits & TRAIT_ALONE;
         if (choice.face == &m_own && choice.columns == 1 && choice.offset == 0 && !choice.missing)
             choice.traits |= TRAIT_OWN_CELL;

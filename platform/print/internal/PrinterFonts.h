@@ -91,7 +91,13 @@ struct CGlyphChoice {
     // characters is laid out glyph by glyph, left to right.
     bool alone = true;
     uint8_t traits = TRAIT_ALONE; // TRAIT_ bits
-    char32_t copied = 0;          // what a reader copies for it (CopiedCharacter)
+    // The glyph and what a reader copies for it (CopiedCharacter), side by side as a sheet
+    // keeps a run's codes (CSheetCode): a line's codes are copied eight bytes at a time.
+    struct CCode {
+        uint32_t glyph;
+        char32_t character;
+    };
+    CCode code{};
     // Choices placed alike (one face, the same advance and offset to the bit, the box or not)
     // share a kind, from 1 on: characters of one kind in a row are a stretch of a line, told
     // apart from the next by one comparison.

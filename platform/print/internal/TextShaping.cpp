@@ -200,7 +200,7 @@ double CLineShaper::ShapeUnlessPlain(CPrinterFont& font, const wchar_t* text, si
     for (size_t i = 0; i < length; ++i) {
         const CGlyphChoice& choice = font.GlyphFor(char32_t(text[i]));
         choices[i] = &choice;
-        codes[i] = {uint32_t(choice.glyph), choice.copied};
+        codes[i] = {choice.code.glyph, choice.code.character}; // one move of eight bytes
         if (choice.stretchKind != kind) [[unlikely]] {
             kind = choice.stretchKind;
             StartStretch(i, choice, pen);
@@ -460,7 +460,7 @@ void CLineShaper::PlaceStretches() {
             const CGlyphChoice& choice = *m_choices[i];
             m_glyphs.push_back({stretch.face, uint32_t(choice.glyph), pen + stretch.offset, 0,
                                 stretch.advance, uint32_t(m_text.size()), 1, stretch.missing});
-            m_text.push_back(choice.copied);
+            m_text.push_back(choice.code.character);
             pen += stretch.advance;
         }
     }
