@@ -530,6 +530,31 @@ TEST(FontFallback, ALineInSeveralFacesKeepsEachCharacterOnItsCells) {
     }
 }
 
+// An empty line of Unicode text among others draws nothing and takes nothing from them,
+// in a monospaced font and in a proportional one, whose lines are placed otherwise.
+TEST(FontFallback, AnEmptyLineAmongOthersDrawsNothing) {
+    const struct {
+        const char* face;
+        BYTE pitch;
+        int16_t width;
+    } cases[] = {{"Courier New", FIXED_PITCH, 40}, {"DejaVu Sans", VARIABLE_PITCH, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.face);
+        CPdfPage page;
+        CFont font = MakeFont(c.face, 80, c.width, FW_NORMAL, c.pitch);
+        SelectObject(page.Dc(), font.Get());
+        DrawWide(page, L"Grüße 日本", 300, 300);
+        DrawWide(page, L"", 300, 400);
+        DrawWide(page, L"Ωμέγα", 300, 500);
+        const std::string pdf = page.Finish();
+        EXPECT_EQ(testsupport::RunCommand({"qpdf", "--check", pdf}).status, 0);
+        const std::string text = testsupport::PdfText(pdf);
+        EXPECT_NE(text.find("Grüße 日本"), std::string::npos) << text;
+        EXPECT_NE(text.find("Ωμέγα"), std::string::npos) << text;
+        EXPECT_EQ(PdfStyledChars(pdf).size(), 13u);
+    }
+}
+
 // Readers leave glyph 0 out; the box must show all the same, and the character copy out.
 TEST(FontFallback, ACharacterNoFaceHasShowsTheMissingGlyphBox) {
     CPdfPage page;
