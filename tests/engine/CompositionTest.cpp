@@ -96,6 +96,20 @@ protected:
         return lines;
     }
 
+    // Reads the file of bytes, line and a last line "end" as ASCII would be read: the
+    // lines expected, then read as the pieces of line, then "end".
+    void ExpectLineAfter(const std::string& bytes, std::vector<Line> expected,
+                         const std::string& line, const std::vector<std::string>& read) {
+        const auto number = uint32_t(expected.size() + 1);
+        for (const std::string& text : read)
+            expected.push_back({number, text});
+        expected.push_back({number + 1, "end"});
+        m_job = std::make_unique<CPrintJob>();
+        m_job->m_setup.XlateOemToAnsi = 0;
+        Open(bytes + line + "end\n");
+        EXPECT_EQ(AllLines(), expected);
+    }
+
     testsupport::TempWindowsDir m_dir;
     std::unique_ptr<CPrintJob> m_job;
 };
@@ -633,14 +647,7 @@ TEST_F(CompositionTest, LinesAcrossTheEndOfTheReadBufferReadAsAnyOther) {
         SCOPED_TRACE(c.name);
         auto [bytes, expected] = lead(c.before);
         ASSERT_EQ(bytes.size(), c.before);
-        const auto number = uint32_t(expected.size() + 1);
-        for (const std::string& text : c.read)
-            expected.push_back({number, text});
-        expected.push_back({number + 1, "end"});
-        m_job = std::make_unique<CPrintJob>();
-        m_job->m_setup.XlateOemToAnsi = 0;
-        Open(bytes + c.line + "end\n");
-        EXPECT_EQ(AllLines(), expected);
+        ExpectLineAfter(bytes, expected, c.line, c.read);
     }
 }
 
@@ -684,14 +691,7 @@ TEST_F(CompositionTest, Utf8AcrossTheEndOfTheReadBufferReadsAsAnyOther) {
             expected.push_back({uint32_t(expected.size() + 1), std::string(dots, '.')});
         }
         ASSERT_EQ(bytes.size(), before);
-        const auto number = uint32_t(expected.size() + 1);
-        for (const std::string& text : c.read)
-            expected.push_back({number, text});
-        expected.push_back({number + 1, "end"});
-        m_job = std::make_unique<CPrintJob>();
-        m_job->m_setup.XlateOemToAnsi = 0;
-        Open(bytes + c.line + "end\n");
-        EXPECT_EQ(AllLines(), expected);
+        ExpectLineAfter(bytes, expected, c.line, c.read);
     }
 }
 

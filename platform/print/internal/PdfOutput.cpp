@@ -111,34 +111,12 @@ void AppendReal(std::string& out, double value, int decimals) {
         rounded < 0 ? 0ull - (unsigned long long)rounded : (unsigned long long)rounded;
     char text[32];
     char* const end = text + sizeof text;
-    char* start = nullptr;
     // Each scale its own constant, which divides without a division.
-    switch (decimals) {
-    case 0:
-        start = PutScaled<1>(scaled, end);
-        break;
-    case 1:
-        start = PutScaled<10>(scaled, end);
-        break;
-    case 2:
-        start = PutScaled<100>(scaled, end);
-        break;
-    case 3:
-        start = PutScaled<1000>(scaled, end);
-        break;
-    case 4:
-        start = PutScaled<10000>(scaled, end);
-        break;
-    case 5:
-        start = PutScaled<100000>(scaled, end);
-        break;
-    case 6:
-        start = PutScaled<1000000>(scaled, end);
-        break;
-    default:
-        start = PutScaled<10000000>(scaled, end);
-        break;
-    }
+    using CPut = char* (*)(unsigned long long, char*);
+    static constexpr CPut PUT[] = {PutScaled<1>,       PutScaled<10>,      PutScaled<100>,
+                                   PutScaled<1000>,    PutScaled<10000>,   PutScaled<100000>,
+                                   PutScaled<1000000>, PutScaled<10000000>};
+    char* start = PUT[decimals](scaled, end);
     if (rounded < 0)
         *--start = '-';
     out.append(start, size_t(end - start));
