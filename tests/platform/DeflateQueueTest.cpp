@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -64,6 +66,33 @@ TEST(DeflateQueue, StreamsComeBackInTheirOrderAsTheyWouldInline) {
         for (size_t i = 0; i < streams.size(); ++i)
             EXPECT_TRUE(results[i] == Deflated(streams[i])) << "stream " << i;
         EXPECT_EQ(most, workers == 0 ? 1u : workers * 2 + 1);
+    }
+}
+
+// Workers are woken only as the streams waiting need them: a stream handed over while
+// every worker sleeps, one at a time or after a pause, is still compressed, and a burst
+// wakes enough of them to drain it (a stream left waiting would hang TakeOldest).
+TEST(DeflateQueue, AStreamHandedOverWhileEveryWorkerSleepsIsCompressed) {
+    const std::vector<std::string> streams = Streams(24);
+    pdf::CDeflateQueue queue(3);
+    std::string compressed;
+    for (size_t i = 0; i < 8; ++i) {
+        std::string data = streams[i];
+        queue.Push(data);
+        ASSERT_TRUE(queue.TakeOldest(&compressed));
+        EXPECT_TRUE(compressed == Deflated(streams[i])) << "stream " << i;
+        if (i % 3 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2)); // all asleep again
+    }
+    for (size_t i = 8; i < streams.size();) {
+        while (!queue.Full() && i < streams.size()) {
+            std::string data = streams[i++];
+            queue.Push(data);
+        }
+        while (!queue.Empty()) {
+            ASSERT_TRUE(queue.TakeOldest(&compressed));
+        }
+        EXPECT_TRUE(compressed == Deflated(streams[i - 1]));
     }
 }
 

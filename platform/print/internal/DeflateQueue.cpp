@@ -71,8 +71,17 @@ void CDeflateQueue::Push(std::string& data) {
         added->done = added->taken = true;
         return;
     }
+    // Each worker awake takes the next stream when it is done with its own, so one more
+    // is woken only when the streams waiting outnumber them. With none awake, the first
+    // stream wakes one: a stream never waits while every worker sleeps.
+    ++m_untaken;
+    const size_t awake = m_threads.size() - m_sleeping + m_wakeups;
+    const bool wake = m_untaken > awake && m_sleeping > m_wakeups;
+    if (wake)
+        ++m_wakeups;
     lock.unlock();
-    m_wake.notify_one();
+    if (wake)
+        m_wake.notify_one();
 }
 
 bool CDeflateQueue::OldestReady() const {
@@ -100,6 +109,7 @@ void CDeflateQueue::Clear() {
         if (!(*it)->taken) {
             m_spare.push_back(std::move(*it));
             it = m_tasks.erase(it);
+            --m_untaken;
         } else {
             ++it;
         }
@@ -117,20 +127,26 @@ void CDeflateQueue::Work() {
     CDeflater deflater; // each worker its own: a compressor serves one thread at a time
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        CTask* task = nullptr;
-        m_wake.wait(lock, [&] {
-            if (m_stopping)
-                return true;
-            for (const std::unique_ptr<CTask>& waiting : m_tasks)
-                if (!waiting->taken) {
-                    task = waiting.get();
-                    return true;
-                }
-            return false;
-        });
-        if (!task)
+        if (m_stopping)
             return;
+        CTask* task = nullptr;
+        for (const std::unique_ptr<CTask>& waiting : m_tasks)
+            if (!waiting->taken) {
+                task = waiting.get();
+                break;
+            }
+        if (!task) {
+            // Asleep until a stream is handed over that the workers awake would leave
+            // waiting (Push), or the queue stops.
+            ++m_sleeping;
+            m_wake.wait(lock, [this] { return m_stopping || m_wakeups > 0; });
+            --m_sleeping;
+            if (m_wakeups > 0)
+                --m_wakeups;
+            continue;
+        }
         task->taken = true;
+        --m_untaken;
         lock.unlock();
         const bool ok = deflater.Compress(task->data, &task->compressed);
         lock.lock();

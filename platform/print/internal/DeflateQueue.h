@@ -63,6 +63,11 @@ private:
     std::vector<std::unique_ptr<CTask>> m_spare; // finished tasks, their buffers kept
     std::vector<std::thread> m_threads;
     bool m_stopping = false;
+    // A worker is woken only when those awake would leave a stream waiting: a wake-up
+    // costs the caller a system call and more on a virtual machine, once a sheet.
+    size_t m_untaken = 0;  // streams no worker is on yet
+    size_t m_sleeping = 0; // workers waiting for m_wake
+    size_t m_wakeups = 0;  // of those, how many have been told to go on
 };
 
 } // namespace pdf
