@@ -241,6 +241,28 @@ struct CPrinterFont::CFallback {
 
 std::atomic<uint64_t> CPrinterFont::s_destroyed{0};
 
+namespace {
+
+CGlyphChoice UnchosenChoice() {
+    CGlyphChoice choice;
+    choice.passKind = CGlyphChoice::PASS_UNCHOSEN;
+    return choice;
+}
+
+} // namespace
+
+const CGlyphChoice CPrinterFont::s_unchosen = UnchosenChoice();
+const CPrinterFont::CChoicePage CPrinterFont::s_unchosenPage = [] {
+    CChoicePage page;
+    page.fill(&s_unchosen);
+    return page;
+}();
+
+CPrinterFont::CPrinterFont() {
+    m_flat.fill(&s_unchosen);
+    m_pages.fill(&s_unchosenPage);
+}
+
 CPrinterFont::~CPrinterFont() {
     // Counted first: from here on its outlines may go, and another font's may take their
     // place.
@@ -262,19 +284,24 @@ const CGlyphChoice& CPrinterFont::ChooseOnce(char32_t c) {
         if (choice.face == &m_own && choice.columns == 1 && choice.offset == 0 && !choice.missing)
             choice.traits |= TRAIT_OWN_CELL;
         choice.stretchKind = StretchKindOf(choice);
+        choice.passKind = PassKindOf(choice);
         if (choice.face && choice.ink.inked) {
             const double shift = choice.face->baselineShift;
-            choice.placedInk = {choice.offset + choice.ink.left, shift + choice.ink.top,
-                                choice.offset + choice.ink.right, shift + choice.ink.bottom};
+            choice.inkAcross =
+                CDoublePair{choice.offset + choice.ink.left, -(choice.offset + choice.ink.right)};
+            choice.inkDown = CDoublePair{shift + choice.ink.top, -(shift + choice.ink.bottom)};
         }
+        choice.step = CDoublePair{choice.advance, -choice.advance};
         found = m_choices.emplace(c, choice).first;
     }
     if (c < FLAT_CHOICES) {
         m_flat[c] = &found->second;
     } else if (c < 0x10000) {
-        std::unique_ptr<CChoicePage>& page = m_pages[c >> 8];
-        if (!page)
-            page = std::make_unique<CChoicePage>(); // value-initialized: all null
+        std::unique_ptr<CChoicePage>& page = m_madePages[c >> 8];
+        if (!page) {
+            page = std::make_unique<CChoicePage>(s_unchosenPage);
+            m_pages[c >> 8] = page.get();
+        }
         (*page)[c & 0xFF] = &found->second;
     }
     return found->second;
@@ -287,6 +314,12 @@ uint32_t CPrinterFont::StretchKindOf(const CGlyphChoice& choice) {
     const auto kind = std::make_tuple(choice.face, advance, offset, choice.missing);
     const uint32_t next = uint32_t(m_stretchKinds.size() + 1);
     return m_stretchKinds.emplace(kind, next).first->second;
+}
+
+uint32_t CPrinterFont::PassKindOf(const CGlyphChoice& choice) {
+    const uint32_t next = uint32_t(m_passKinds.size() + 1);
+    return m_passKinds.emplace(std::make_pair(choice.stretchKind, choice.traits), next)
+        .first->second;
 }
 
 CGlyphChoice CPrinterFont::ChoiceIn(FT_Face face, const CScaledFace& scaled, double unitsPerColumn,

@@ -63,6 +63,10 @@ inline CFontFace* OpenScaledFace(const CScaledFace& face) {
     return face.opened;
 }
 
+// Two doubles that one instruction adds or compares together, where the processor can: the
+// pen and the ink of a line are summed in pairs.
+using CDoublePair = double __attribute__((vector_size(16)));
+
 // What a character is to whoever lays out a line of it (CGlyphChoice::traits), so that one
 // pass over the line's choices tells how the line is to be laid out.
 constexpr uint8_t TRAIT_ALONE = 1 << 0;     // it stands alone (StandsAlone in TextShaping.h)
@@ -78,6 +82,32 @@ constexpr uint8_t TRAIT_OWN_CELL = 1 << 4;
 // for a character no installed face covers; a character of no width that no face covers
 // has no face and is not drawn.
 struct CGlyphChoice {
+    // What the pass over a line reads of every character comes first, side by side.
+    //
+    // The glyph and what a reader copies for it (CopiedCharacter), side by side as a sheet
+    // keeps a run's codes (CSheetCode): a line's codes are copied eight bytes at a time.
+    struct CCode {
+        uint32_t glyph;
+        char32_t character;
+    };
+    CCode code{};
+    // Choices alike to the pass over a line, from 1 on: of one stretch kind and with the same
+    // traits, so that what a line's characters are to the layout changes only where this
+    // does. PASS_UNCHOSEN for the stand-in of a character not chosen yet (FindChoice).
+    uint32_t passKind = 0;
+    uint8_t traits = TRAIT_ALONE; // TRAIT_ bits
+    // The ink from the pen on the font's baseline, the offset and the face's baseline shift
+    // included, and the pen's step, each as a pair whose second value is negated, so that
+    // the pass finds a line's left and right ends (and its top and bottom) in one least of
+    // pairs: {left, -right} and {top, -bottom}, turned inside out (at infinity) when the
+    // character puts no ink down; {advance, -advance}.
+    CDoublePair inkAcross{HUGE_VAL, HUGE_VAL};
+    CDoublePair inkDown{HUGE_VAL, HUGE_VAL};
+    CDoublePair step{0, -0.0};
+    // Choices placed alike (one face, the same advance and offset to the bit, the box or not)
+    // share a kind, from 1 on: characters of one kind in a row are a stretch of a line.
+    uint32_t stretchKind = 0;
+
     const CScaledFace* face = nullptr;
     unsigned long glyph = 0;
     int columns = 1;
@@ -90,22 +120,8 @@ struct CGlyphChoice {
     // The character stands alone (StandsAlone in TextShaping.h): a line of such
     // characters is laid out glyph by glyph, left to right.
     bool alone = true;
-    uint8_t traits = TRAIT_ALONE; // TRAIT_ bits
-    // The glyph and what a reader copies for it (CopiedCharacter), side by side as a sheet
-    // keeps a run's codes (CSheetCode): a line's codes are copied eight bytes at a time.
-    struct CCode {
-        uint32_t glyph;
-        char32_t character;
-    };
-    CCode code{};
-    // Choices placed alike (one face, the same advance and offset to the bit, the box or not)
-    // share a kind, from 1 on: characters of one kind in a row are a stretch of a line, told
-    // apart from the next by one comparison.
-    uint32_t stretchKind = 0;
-    // The ink from the pen on the font's baseline, the offset and the face's baseline shift
-    // included; turned inside out (left and top at infinity) when the character puts none
-    // down, so that a line's ink is the plain union of its characters' boxes.
-    CInkBox placedInk{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+
+    static constexpr uint32_t PASS_UNCHOSEN = UINT32_MAX;
 };
 
 class CPrinterFont : public CFontRealization {
@@ -156,16 +172,20 @@ public:
     // found again in one table, one of the rest of the plane through a table of its page,
     // any other by hash.
     const CGlyphChoice& GlyphFor(char32_t c) {
-        if (c < FLAT_CHOICES) {
-            if (const CGlyphChoice* choice = m_flat[c])
-                return *choice;
-        } else if (c < 0x10000) {
-            if (const CChoicePage* page = m_pages[c >> 8].get()) {
-                if (const CGlyphChoice* choice = (*page)[c & 0xFF])
-                    return *choice;
-            }
-        }
-        return ChooseOnce(c);
+        const CGlyphChoice* choice = FindChoice(c);
+        if (choice->passKind == CGlyphChoice::PASS_UNCHOSEN) [[unlikely]]
+            return ChooseOnce(c);
+        return *choice;
+    }
+    // The choice made for the character, or a stand-in whose passKind is PASS_UNCHOSEN,
+    // which GlyphFor replaces: a pass that tests the passKind anyway finds a character not
+    // chosen yet in the same test.
+    const CGlyphChoice* FindChoice(char32_t c) const {
+        if (c < FLAT_CHOICES)
+            return m_flat[c];
+        if (c < 0x10000)
+            return (*m_pages[c >> 8])[c & 0xFF];
+        return &s_unchosen;
     }
     const CScaledFace& OwnFace() const { return m_own; }
     // The outline of the own face's missing glyph, as drawn in this font.
@@ -183,10 +203,11 @@ private:
     using CChoicePage = std::array<const CGlyphChoice*, 256>;
     static constexpr char32_t FLAT_CHOICES = 0x3000;
 
-    CPrinterFont() = default;
+    CPrinterFont();
     const CGlyphChoice& ChooseOnce(char32_t c);
     CGlyphChoice Choose(char32_t c);
     uint32_t StretchKindOf(const CGlyphChoice& choice);
+    uint32_t PassKindOf(const CGlyphChoice& choice);
     CFallback* FallbackFor(char32_t c);
     // Opens a face for the characters the font's own face lacks; opening is the character
     // that brings it in.
@@ -201,8 +222,15 @@ private:
     std::unordered_map<char32_t, CGlyphChoice> m_choices; // every choice made, kept in place
     // Each stretch kind by its face, the bits of its advance and offset, and the box.
     std::map<std::tuple<const CScaledFace*, uint64_t, uint64_t, bool>, uint32_t> m_stretchKinds;
-    std::array<const CGlyphChoice*, FLAT_CHOICES> m_flat{}; // up to FLAT_CHOICES
-    std::array<std::unique_ptr<CChoicePage>, 256> m_pages;  // the rest of the BMP, made on need
+    // Each pass kind by its stretch kind and traits.
+    std::map<std::pair<uint32_t, uint8_t>, uint32_t> m_passKinds;
+    // The choices up to FLAT_CHOICES, and the rest of the BMP through a page each, made on
+    // need: a character not chosen yet finds s_unchosen, a page not made yet s_unchosenPage.
+    std::array<const CGlyphChoice*, FLAT_CHOICES> m_flat{};
+    std::array<const CChoicePage*, 256> m_pages{};
+    std::array<std::unique_ptr<CChoicePage>, 256> m_madePages;
+    static const CGlyphChoice s_unchosen;
+    static const CChoicePage s_unchosenPage;
     FcFontSet* m_fallbackSet = nullptr; // faces near the request, best first; made on need
     bool m_fallbackSorted = false;
     std::vector<std::unique_ptr<CFallback>> m_fallbacks;

@@ -76,6 +76,56 @@ struct CRunGlyphs {
     unsigned count = 0;
 };
 
+// What one pass over a line's characters finds of it.
+struct CLinePass {
+    double width;
+    CInkBox ink;
+    uint8_t common; // the TRAIT_ bits every character has
+    uint8_t any;    // those any has
+};
+
+// One pass chooses each character's glyph, writes its code, and finds the line's width, its
+// ink, what its characters need of the layout and its stretches (their counts left to the
+// caller). What the characters are to the layout changes only with their pass kind, and so
+// does the stretch; a character not chosen yet has a pass kind of its own. The pen and the
+// ink go in pairs, the second of each negated (CGlyphChoice::inkAcross): the sums are the
+// same as one at a time, and the least of the negated values is the greatest of the others.
+CLinePass PassOver(CPrinterFont& font, const wchar_t* text, size_t length, CSheetCode* codes,
+                   std::vector<CPlainStretch>& stretches) {
+    CDoublePair pen{0, -0.0};
+    CDoublePair across{HUGE_VAL, HUGE_VAL}, down{HUGE_VAL, HUGE_VAL};
+    uint8_t common = 0xFF, any = 0;
+    uint32_t kind = 0; // of the stretch being found
+    const CGlyphChoice* choice = length ? font.FindChoice(char32_t(text[0])) : nullptr;
+    for (size_t i = 0; i < length;) {
+        // A character of another pass kind than the one before.
+        if (choice->passKind == CGlyphChoice::PASS_UNCHOSEN)
+            choice = &font.GlyphFor(char32_t(text[i]));
+        const uint32_t pass = choice->passKind;
+        common &= choice->traits;
+        any |= choice->traits;
+        if (choice->stretchKind != kind) {
+            kind = choice->stretchKind;
+            stretches.push_back({uint32_t(i), 0, choice->face, pen[0], choice->advance,
+                                 choice->offset, choice->missing, 0});
+        }
+        // It and the characters of its pass kind after it.
+        for (;;) {
+            codes[i] = {choice->code.glyph, choice->code.character}; // one move of eight bytes
+            const CDoublePair placed = pen + choice->inkAcross;
+            across = across < placed ? across : placed;
+            down = down < choice->inkDown ? down : choice->inkDown;
+            pen += choice->step;
+            if (++i == length)
+                break;
+            choice = font.FindChoice(char32_t(text[i]));
+            if (choice->passKind != pass) [[unlikely]]
+                break;
+        }
+    }
+    return {pen[0], {across[0], down[0], -across[1], -down[1]}, common, any};
+}
+
 } // namespace
 
 bool StandsAlone(char32_t c) {
@@ -174,13 +224,12 @@ CLineShaper::~CLineShaper() = default;
 double CLineShaper::Shape(CPrinterFont& font, const wchar_t* text, size_t length) {
     const double width = ShapeUnlessPlain(font, text, length);
     if (!m_stretches.empty())
-        PlaceStretches();
+        PlaceStretches(m_buffers->codes.data());
     return width;
 }
 
 double CLineShaper::ShapeUnlessPlain(CPrinterFont& font, const wchar_t* text, size_t length,
                                      CSheetCode* codes) {
-    m_choices.resize(length);
     m_glyphs.clear();
     m_stretches.clear();
     m_order.clear();
@@ -189,33 +238,10 @@ double CLineShaper::ShapeUnlessPlain(CPrinterFont& font, const wchar_t* text, si
         m_buffers->codes.resize(length);
         codes = m_buffers->codes.data();
     }
-    // One pass chooses each character's glyph, writes its code, and finds the line's width,
-    // its ink, what its characters need of the layout and, should they all stand alone,
-    // its stretches.
-    double pen = 0;
-    double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
-    uint8_t common = 0xFF, any = 0;
-    uint32_t kind = 0; // of the stretch being found
-    const CGlyphChoice** choices = m_choices.data();
-    for (size_t i = 0; i < length; ++i) {
-        const CGlyphChoice& choice = font.GlyphFor(char32_t(text[i]));
-        choices[i] = &choice;
-        codes[i] = {choice.code.glyph, choice.code.character}; // one move of eight bytes
-        if (choice.stretchKind != kind) [[unlikely]] {
-            kind = choice.stretchKind;
-            StartStretch(i, choice, pen);
-        }
-        const CInkBox& ink = choice.placedInk;
-        // The new value first: it keeps the sum in place (one instruction each).
-        left = std::min(pen + ink.left, left);
-        right = std::max(pen + ink.right, right);
-        top = std::min(ink.top, top);
-        bottom = std::max(ink.bottom, bottom);
-        pen += choice.advance;
-        common &= choice.traits;
-        any |= choice.traits;
-    }
-    m_ink = {left, top, right, bottom};
+    const CLinePass pass = PassOver(font, text, length, codes, m_stretches);
+    m_ink = pass.ink;
+    const uint8_t common = pass.common, any = pass.any;
+    const double pen = pass.width;
     m_commonTraits = common;
     m_plain = common & TRAIT_ALONE; // every character a glyph of its own, left to right
     if (m_plain) {
@@ -227,6 +253,9 @@ double CLineShaper::ShapeUnlessPlain(CPrinterFont& font, const wchar_t* text, si
     }
     m_stretches.clear();
     m_line.assign(text, text + length);
+    m_choices.resize(length);
+    for (size_t i = 0; i < length; ++i)
+        m_choices[i] = &font.GlyphFor(char32_t(text[i]));
     if (any & TRAIT_REORDERS)
         PlaceInDisplayOrder(font);
     else
@@ -430,9 +459,9 @@ void CLineShaper::OrderClusters() {
     }
 }
 
-// The stretches placed among the glyphs of the clusters, a glyph per character, each on its
-// own cells, as whoever draws the line would place them.
-void CLineShaper::PlaceStretches() {
+// The stretches placed among the glyphs of the clusters, a glyph per character (its code in
+// codes), each on its own cells, as whoever draws the line would place them.
+void CLineShaper::PlaceStretches(const CSheetCode* codes) {
     std::vector<CShapedGlyph>& clusters = m_buffers->clusters;
     std::u32string& clusterText = m_buffers->clusterText;
     clusters.swap(m_glyphs);
@@ -457,10 +486,10 @@ void CLineShaper::PlaceStretches() {
             continue;
         double pen = stretch.pen;
         for (size_t i = stretch.first; i < stretch.first + stretch.count; ++i) {
-            const CGlyphChoice& choice = *m_choices[i];
-            m_glyphs.push_back({stretch.face, uint32_t(choice.glyph), pen + stretch.offset, 0,
-                                stretch.advance, uint32_t(m_text.size()), 1, stretch.missing});
-            m_text.push_back(choice.code.character);
+            const CSheetCode& code = codes[i];
+            m_glyphs.push_back({stretch.face, code.glyph, pen + stretch.offset, 0, stretch.advance,
+                                uint32_t(m_text.size()), 1, stretch.missing});
+            m_text.push_back(code.character);
             pen += stretch.advance;
         }
     }

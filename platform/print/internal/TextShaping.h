@@ -106,7 +106,7 @@ public:
     // after Shape, which places them among the glyphs.
     const std::vector<CPlainStretch>& Stretches() const { return m_stretches; }
     const std::u32string& Text() const { return m_text; }
-    // The font's choice for each character, in reading order.
+    // The font's choice for each character, in reading order, on a line that is not plain.
     const std::vector<const CGlyphChoice*>& Choices() const { return m_choices; }
 
 private:
@@ -119,7 +119,7 @@ private:
     void MakeClusters();
     void FindLevels();
     void OrderClusters();
-    void PlaceStretches();
+    void PlaceStretches(const CSheetCode* codes);
     void StartStretch(size_t first, const CGlyphChoice& choice, double pen);
     void PlaceSimple(CPrinterFont& font, const CCluster& cluster);
     void PlaceShaped(CPrinterFont& font, size_t first, size_t last);
