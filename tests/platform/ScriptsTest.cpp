@@ -180,6 +180,7 @@ TEST(LineShaper, CharactersThatStandAloneAreLeftInStretchesOfOneKind) {
         {"a mark at the start", U"́ab", 1, 2},
         {"marks only", U"éé", 0, 0},
         {"a shaped cluster among letters", U"é कि é", 2, 4},
+        {"more marks than a cluster takes", U"a" + std::u32string(40, U'\u0301') + U"bc", 1, 2},
         {"right to left", U"abc שלום", 0, 0},
     };
     std::unique_ptr<CPrinterFont> font = CPrinterFont::Create(CellFont(), 300);

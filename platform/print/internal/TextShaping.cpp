@@ -76,6 +76,12 @@ struct CRunGlyphs {
     unsigned count = 0;
 };
 
+// Characters first to end - 1 of a line.
+struct CCharacterRun {
+    size_t first;
+    size_t end;
+};
+
 // What one pass over a line's characters finds of it.
 struct CLinePass {
     double width;
@@ -91,7 +97,7 @@ struct CLinePass {
 // ink go in pairs, the second of each negated (CGlyphChoice::inkAcross): the sums are the
 // same as one at a time, and the least of the negated values is the greatest of the others.
 CLinePass PassOver(CPrinterFont& font, const wchar_t* text, size_t length, CSheetCode* codes,
-                   std::vector<CPlainStretch>& stretches) {
+                   std::vector<CPlainStretch>& stretches, std::vector<CCharacterRun>& notAlone) {
     CDoublePair pen{0, -0.0};
     CDoublePair across{HUGE_VAL, HUGE_VAL}, down{HUGE_VAL, HUGE_VAL};
     uint8_t common = 0xFF, any = 0;
@@ -104,6 +110,9 @@ CLinePass PassOver(CPrinterFont& font, const wchar_t* text, size_t length, CShee
         const uint32_t pass = choice->passKind;
         common &= choice->traits;
         any |= choice->traits;
+        const bool alone = choice->traits & TRAIT_ALONE;
+        if (!alone)
+            notAlone.push_back({i, i});
         if (choice->stretchKind != kind) {
             kind = choice->stretchKind;
             stretches.push_back({uint32_t(i), 0, choice->face, pen[0], choice->advance,
@@ -122,6 +131,8 @@ CLinePass PassOver(CPrinterFont& font, const wchar_t* text, size_t length, CShee
             if (choice->passKind != pass) [[unlikely]]
                 break;
         }
+        if (!alone)
+            notAlone.back().end = i;
     }
     return {pen[0], {across[0], down[0], -across[1], -down[1]}, common, any};
 }
@@ -164,7 +175,8 @@ struct CLineShaper::CBuffers {
     std::vector<uint32_t> values;
     std::array<CKeptRun, KEPT_RUNS> kept;
     std::array<hb_glyph_info_t, KEPT_GLYPHS> found;
-    std::vector<CSheetCode> codes; // when whoever shapes gives none
+    std::vector<CSheetCode> codes;       // when whoever shapes gives none
+    std::vector<CCharacterRun> notAlone; // the line's runs of characters that do not stand alone
     std::vector<CShapedGlyph> clusters;
     std::u32string clusterText;
 
@@ -238,7 +250,8 @@ double CLineShaper::ShapeUnlessPlain(CPrinterFont& font, const wchar_t* text, si
         m_buffers->codes.resize(length);
         codes = m_buffers->codes.data();
     }
-    const CLinePass pass = PassOver(font, text, length, codes, m_stretches);
+    m_buffers->notAlone.clear();
+    const CLinePass pass = PassOver(font, text, length, codes, m_stretches, m_buffers->notAlone);
     m_ink = pass.ink;
     const uint8_t common = pass.common, any = pass.any;
     const double pen = pass.width;
@@ -298,43 +311,53 @@ CLineShaper::CCluster CLineShaper::ClusterAt(size_t first, double x) const {
 void CLineShaper::PlaceLeftToRight(CPrinterFont& font) {
     m_reordering = false;
     const size_t n = m_line.size();
+    const std::vector<CCharacterRun>& notAlone = m_buffers->notAlone;
+    size_t run = 0; // the next run of characters that do not stand alone, as the pass found them
     double x = 0;
     uint32_t kind = 0; // of the stretch being found; none after a cluster
     for (size_t i = 0; i < n;) {
-        const CGlyphChoice& choice = *m_choices[i];
-        if ((choice.traits & TRAIT_ALONE) &&
-            (i + 1 == n || !(m_choices[i + 1]->traits & TRAIT_CONTINUES))) {
-            // Placed by whoever draws the line, as on a plain line.
+        // The characters up to the next run, but for one a mark there belongs to, stand alone:
+        // they are placed by whoever draws the line, as on a plain line.
+        size_t alone = run < notAlone.size() ? notAlone[run].first : n;
+        if (alone > i && alone < n && (m_choices[alone]->traits & TRAIT_CONTINUES))
+            --alone;
+        for (; i < alone; ++i) {
+            const CGlyphChoice& choice = *m_choices[i];
             if (choice.stretchKind != kind) {
+                if (kind)
+                    m_stretches.back().count = uint32_t(i - m_stretches.back().first);
                 kind = choice.stretchKind;
                 StartStretch(i, choice, x);
             }
-            ++m_stretches.back().count;
             x += choice.advance;
-            ++i;
-            continue;
         }
+        if (kind)
+            m_stretches.back().count = uint32_t(i - m_stretches.back().first);
+        if (i == n)
+            break;
         kind = 0; // the stretch ends at the cluster
         const CCluster cluster = ClusterAt(i, x);
         if (!cluster.complex) {
             PlaceSimple(font, cluster);
             x += cluster.advance;
             i += cluster.count;
-            continue;
+        } else {
+            m_clusters.clear();
+            m_clusters.push_back(cluster);
+            i += cluster.count;
+            x += cluster.advance;
+            while (i < n) {
+                const CCluster next = ClusterAt(i, x);
+                if (!next.complex || next.face != cluster.face)
+                    break;
+                m_clusters.push_back(next);
+                i += next.count;
+                x += next.advance;
+            }
+            PlaceShaped(font, 0, m_clusters.size() - 1);
         }
-        m_clusters.clear();
-        m_clusters.push_back(cluster);
-        i += cluster.count;
-        x += cluster.advance;
-        while (i < n) {
-            const CCluster next = ClusterAt(i, x);
-            if (!next.complex || next.face != cluster.face)
-                break;
-            m_clusters.push_back(next);
-            i += next.count;
-            x += next.advance;
-        }
-        PlaceShaped(font, 0, m_clusters.size() - 1);
+        while (run < notAlone.size() && notAlone[run].end <= i)
+            ++run;
     }
 }
 
