@@ -324,3 +324,65 @@ TEST(JoinedLines, KeepTheirFontsColoursOrderAndClip) {
     EXPECT_EQ(InkIn(image, 1100, 1700, 1195, 1800), 0);
     EXPECT_LT(Darkest(image, 1200, 1700, 1300, 1800), 40);
 }
+
+// Lines that go from the font's own face to a fallback face and back keep each
+// character's face and colour, also where a line repeats the faces of the one before in
+// another colour, and after a clip has ended.
+TEST(JoinedLines, KeepTheFacesAndColoursOfEachCharacter) {
+    CPage page;
+    CFont font = MakeFont("Courier New", 100, 50);
+    SelectObject(page.Dc(), font.Get());
+    const COLORREF black = RGB(0, 0, 0), grey = RGB(128, 128, 128);
+    const std::wstring mixed = L"ab\u65e5\u672ccd", cjk = L"\u65e5\u672c";
+    struct CLine {
+        std::wstring text;
+        COLORREF colour;
+        enum { Free, InClip, Clipped } clip;
+    };
+    const CLine lines[] = {
+        {mixed, black, CLine::Free},
+        {mixed, grey, CLine::Free}, // the faces of the line before, in another colour
+        {mixed, black, CLine::Free},
+        // The fallback face inside a clip, then outside it, where the clip's end has taken
+        // back the font set inside: once with a clip set on the context, once with a line
+        // clipped to its rectangle.
+        {cjk, black, CLine::InClip},
+        {cjk, black, CLine::Free},
+        {mixed, grey, CLine::Free},
+        {L"ab" + cjk, grey, CLine::Clipped},
+        {cjk, grey, CLine::Free},
+    };
+    int16_t top = 300;
+    for (const CLine& line : lines) {
+        SetTextColor(page.Dc(), line.colour);
+        int16_t saved = 0;
+        if (line.clip == CLine::InClip) {
+            saved = SaveDC(page.Dc());
+            IntersectClipRect(page.Dc(), 0, top, 4000, int16_t(top + 150));
+        }
+        RECT rect{300, top, 2300, int16_t(top + 150)};
+        DrawTextW(page.Dc(), line.text.data(), int16_t(line.text.size()), &rect,
+                  line.clip == CLine::Clipped ? DT_SINGLELINE | DT_NOPREFIX : LINE);
+        if (line.clip == CLine::InClip)
+            RestoreDC(page.Dc(), saved);
+        top = int16_t(top + 200);
+    }
+    const std::vector<CStyledChar> chars = PdfStyledChars(page.Finish());
+    size_t k = 0;
+    std::string latinFont, cjkFont;
+    for (size_t i = 0; i < std::size(lines); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i));
+        for (wchar_t c : lines[i].text) {
+            ASSERT_LT(k, chars.size());
+            const bool fallback = c >= 0x3000;
+            std::string& font = fallback ? cjkFont : latinFont;
+            if (font.empty())
+                font = chars[k].font;
+            EXPECT_EQ(chars[k].font, font) << k;
+            EXPECT_EQ(chars[k].colour, lines[i].colour == black ? "#000000" : "#808080") << k;
+            ++k;
+        }
+    }
+    EXPECT_EQ(k, chars.size());
+    EXPECT_NE(latinFont, cjkFont);
+}

@@ -19,6 +19,7 @@ void CSheet::Clear() {
     outlined.clear();
     faces.clear();
     outlines.clear();
+    outlineOrigins.clear();
     m_outlineSources.clear();
     m_lastFace = 0;
 }
@@ -36,9 +37,9 @@ uint32_t CSheet::FaceIndex(const CScaledFace& face) {
 }
 
 int CSheet::OutlineIndex(const std::vector<COutlineStep>& outline) {
-    const uint64_t destroyed = CPrinterFont::FontsDestroyed();
+    const CSheetOutlineOrigin origin{&outline, CPrinterFont::FontsDestroyed()};
     for (const COutlineSource& source : m_outlineSources) {
-        if (source.given == &outline && source.fontsDestroyed == destroyed)
+        if (source.origin == origin)
             return source.index;
     }
     int index = -1;
@@ -48,8 +49,9 @@ int CSheet::OutlineIndex(const std::vector<COutlineStep>& outline) {
     }
     if (index < 0) {
         outlines.push_back(outline);
+        outlineOrigins.push_back(origin);
         index = int(outlines.size() - 1);
     }
-    m_outlineSources.push_back({&outline, destroyed, index});
+    m_outlineSources.push_back({origin, index});
     return index;
 }

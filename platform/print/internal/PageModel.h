@@ -68,6 +68,15 @@ struct CSheetOutlined {
     int outline; // in CSheet::outlines
 };
 
+// Where an outline of a sheet came from: the steps a printer font keeps, while no font has
+// gone since. The same on every sheet for the same outline, so that a writer may know it
+// again without its steps compared.
+struct CSheetOutlineOrigin {
+    const std::vector<COutlineStep>* given;
+    uint64_t fontsDestroyed;
+    bool operator==(const CSheetOutlineOrigin&) const = default;
+};
+
 struct CSheetItem {
     enum class Kind : uint8_t {
         Clip, // the clip from here on: rect, or none (hasRect false)
@@ -163,6 +172,7 @@ public:
     std::vector<CSheetOutlined> outlined;
     std::vector<CSheetFace> faces;
     std::vector<std::vector<COutlineStep>> outlines;
+    std::vector<CSheetOutlineOrigin> outlineOrigins; // by outline
 
 private:
     // The face given last, which a run gives again glyph after glyph.
@@ -170,8 +180,7 @@ private:
     // Where each outline was given, and how many fonts had gone then: one given from the
     // same place with no font gone since is the same, without its steps compared.
     struct COutlineSource {
-        const std::vector<COutlineStep>* given;
-        uint64_t fontsDestroyed;
+        CSheetOutlineOrigin origin;
         int index;
     };
     std::vector<COutlineSource> m_outlineSources;

@@ -185,7 +185,9 @@ void CContent::WriteText(const CSheet& sheet, const CSheetItem& item) {
         AppendRect(item.rect.left, item.rect.top, item.rect.right, item.rect.bottom);
         *m_content += " W n\n";
     }
-    const CGraphics outside = m_graphics;
+    CGraphics outside;
+    if (item.hasRect)
+        outside = m_graphics;
     if (item.paper) {
         EndText();
         SetFill(RGB(255, 255, 255));
@@ -194,7 +196,8 @@ void CContent::WriteText(const CSheet& sheet, const CSheetItem& item) {
         *m_content += " f\n";
     }
     ShowGlyphs(sheet, item);
-    DrawMissingGlyphs(sheet, item);
+    if (item.outlinedCount > 0 || (item.missingCount > 0 && item.outline >= 0))
+        DrawMissingGlyphs(sheet, item);
     if (item.hasRect) {
         EndText();
         *m_content += "Q\n";
@@ -204,7 +207,7 @@ void CContent::WriteText(const CSheet& sheet, const CSheetItem& item) {
 
 // The font a face draws in: size and horizontal scaling from its matrix, and a synthetic
 // bold as a stroke along the outline.
-void CContent::SetFont(const CSheet& sheet, uint32_t faceIndex, CFont* font, COLORREF colour) {
+void CContent::SwitchFont(const CSheet& sheet, uint32_t faceIndex, CFont* font, COLORREF colour) {
     std::string& content = *m_content;
     const CSheetFace& face = sheet.faces[faceIndex];
     CFaceUse& use = UseOf(sheet, faceIndex);
@@ -223,30 +226,30 @@ void CContent::SetFont(const CSheet& sheet, uint32_t faceIndex, CFont* font, COL
         content += render == 2 ? "2 Tr\n" : "0 Tr\n";
         m_graphics.render = render;
     }
-    const bool scales = std::abs(m_graphics.scale - use.scale) > 1e-9;
-    const bool rises = m_graphics.rise != use.rise;
-    const bool selects = m_graphics.font != font || m_graphics.size != use.size;
-    if (scales && rises && selects) {
-        // A change to a face that differs in all three, as between a font's own face and
-        // a fallback: the face's operators, written out once a sheet.
-        if (use.selection.empty()) {
-            AppendScale(use.selection, use.scale);
-            AppendRise(use.selection, use.rise);
-            AppendSelection(use.selection, font, use.size);
-        }
-        content += use.selection;
-    } else {
-        if (scales)
-            AppendScale(content, use.scale);
-        if (rises)
-            AppendRise(content, use.rise);
-        if (selects)
-            AppendSelection(content, font, use.size);
+    if (!use.switchKnown || use.switchScale != m_graphics.scale ||
+        use.switchRise != m_graphics.rise || use.switchFont != m_graphics.font ||
+        use.switchSize != m_graphics.size) {
+        use.switchKnown = true;
+        use.switchScale = m_graphics.scale;
+        use.switchRise = m_graphics.rise;
+        use.switchFont = m_graphics.font;
+        use.switchSize = m_graphics.size;
+        use.switchText.clear();
+        if (std::abs(m_graphics.scale - use.scale) > 1e-9)
+            AppendScale(use.switchText, use.scale);
+        if (m_graphics.rise != use.rise)
+            AppendRise(use.switchText, use.rise);
+        if (m_graphics.font != font || m_graphics.size != use.size)
+            AppendSelection(use.switchText, font, use.size);
     }
-    m_graphics.scale = scales ? use.scale : m_graphics.scale;
+    content += use.switchText;
+    if (std::abs(m_graphics.scale - use.scale) > 1e-9)
+        m_graphics.scale = use.scale;
     m_graphics.rise = use.rise;
     m_graphics.font = font;
     m_graphics.size = use.size;
+    m_graphics.face = faceIndex;
+    m_graphics.faceColour = colour;
 }
 
 void CContent::AppendScale(std::string& out, double scale) {
@@ -353,16 +356,15 @@ void CContent::ShowGlyphs(const CSheet& sheet, const CSheetItem& item) {
     };
     sheet.ForEachGlyph(item, [&](const CSheetGlyph& glyph) {
         if (glyph.face != faceIndex) {
-            const CSheetFace& face = sheet.faces[glyph.face];
-            CFont* next = UseOf(sheet, glyph.face).font;
-            if (!next)
+            const CFaceUse& use = UseOf(sheet, glyph.face);
+            if (!use.font)
                 return; // a face that cannot be embedded: its glyph is left out
             finishSegment();
             faceIndex = glyph.face;
-            font = next;
+            font = use.font;
             SetFont(sheet, glyph.face, font, item.colour);
-            toDevice = face.scaleX / MILLI;
-            const double shear = ShearOf(face);
+            toDevice = use.toDevice;
+            const double shear = use.shear;
             if (!positioned || shear != m_textShear) {
                 nextLine = StartLine(positioned ? pen : glyph.x, shear, py);
                 pen = double(m_lineX) / MILLI;
@@ -421,14 +423,14 @@ bool CContent::ShowPlaced(const CSheet& sheet, const CSheetItem& item,
     double shear = 0;
     for (uint32_t k = 0; k < count; ++k) {
         const CSheetStretch& stretch = stretches[k];
-        const CSheetFace& face = sheet.faces[stretch.face];
-        CFont* font = UseOf(sheet, stretch.face).font;
-        const double toDevice = face.scaleX / MILLI;
+        CFaceUse& use = UseOf(sheet, stretch.face);
+        CFont* font = use.font;
+        const double toDevice = use.toDevice;
         if (!font || toDevice <= 0 || stretch.count == 0)
             return false;
         if (k == 0)
-            shear = ShearOf(face);
-        else if (ShearOf(face) != shear)
+            shear = use.shear;
+        else if (use.shear != shear)
             return false;
         // A stretch in the face of the one before goes on in its string, as the glyphs
         // would one by one.
@@ -440,24 +442,24 @@ bool CContent::ShowPlaced(const CSheet& sheet, const CSheetItem& item,
             *out++ = '(';
             m_pieces.push_back({stretch.face, font, 0});
         }
-        CKnownCodes& known = KnownCodes(font, cells ? stretch.advance / toDevice : -1.0);
+        CKnownCodes& known = KnownCodesOf(use, cells, stretch.advance);
         const CKnownCode* codes = known.codes.data();
         size_t knownCount = known.codes.size();
         const uint32_t glyphCount = stretch.count;
         for (uint32_t i = 0; i < glyphCount; ++i) {
             const CSheetCode glyph = glyphs[i];
-            if (glyph.glyph >= knownCount || codes[glyph.glyph].character != glyph.character) {
-                Learn(font, glyph, known);
+            const CKnownCode* code = codes + glyph.glyph;
+            if (glyph.glyph >= knownCount || code->character != glyph.character) {
+                code = &OtherCodeOf(font, glyph, known);
                 codes = known.codes.data();
                 knownCount = known.codes.size();
             }
-            const CKnownCode& code = codes[glyph.glyph];
-            std::memcpy(out, &code.bytes, CODE_LIMIT);
-            out += code.length;
+            std::memcpy(out, &code->bytes, CODE_LIMIT);
+            out += code->length;
         }
-        const double width = codes[glyphs[0].glyph].width;
+        const double width = CodeOf(font, glyphs[0], known).width;
         for (uint32_t i = 1; !known.sameWidth && i < stretch.count; ++i) {
-            if (codes[glyphs[i].glyph].width != width)
+            if (CodeOf(font, glyphs[i], known).width != width)
                 return false;
         }
         const double start = stretch.x - pen;
@@ -502,42 +504,56 @@ const std::string& CContent::NumberText(double value, int decimals) {
 
 // What the sheet's face is drawn with: the document's font, asked of the document once a
 // sheet, and the text state it sets.
-CContent::CFaceUse& CContent::UseOf(const CSheet& sheet, uint32_t face) {
-    CFaceUse& use = m_faceUses[face];
-    if (!use.known) {
-        const CSheetFace& sheetFace = sheet.faces[face];
-        use.known = true;
-        use.font = m_fonts->FontFor(sheetFace);
-        use.size = sheetFace.scaleY;
-        use.scale = use.size > 0 ? sheetFace.scaleX / use.size * 100 : 100;
-        use.rise = Millis(-sheetFace.baselineShift);
-    }
-    return use;
+void CContent::Know(const CSheet& sheet, uint32_t face, CFaceUse& use) {
+    const CSheetFace& sheetFace = sheet.faces[face];
+    use.known = true;
+    use.font = m_fonts->FontFor(sheetFace);
+    use.size = sheetFace.scaleY;
+    use.scale = use.size > 0 ? sheetFace.scaleX / use.size * 100 : 100;
+    use.rise = Millis(-sheetFace.baselineShift);
+    use.toDevice = sheetFace.scaleX / MILLI;
+    use.shear = ShearOf(sheetFace);
 }
 
 void CContent::ForgetFonts() {
     m_known.clear();
     m_knownForms.clear();
+    m_formsByOrigin.clear();
 }
 
-CContent::CKnownCodes& CContent::KnownCodes(const CFont* font, double wanted) {
-    for (CKnownCodes& known : m_known) {
-        if (known.font == font && known.wanted == wanted)
-            return known;
+// Where in m_known the codes of the font for glyphs of this width are.
+size_t CContent::KnownCodes(const CFont* font, double wanted) {
+    for (size_t i = 0; i < m_known.size(); ++i) {
+        if (m_known[i].font == font && m_known[i].wanted == wanted)
+            return i;
     }
-    m_known.push_back({font, wanted, {}, 0, true});
-    return m_known.back();
+    m_known.push_back({font, wanted, {}, {}, 0, true});
+    return m_known.size() - 1;
+}
+
+// The code of a glyph for a character other than the one its slot holds: kept aside once
+// the slot is taken, else learned into the slot.
+const CContent::CKnownCode& CContent::OtherCodeOf(CFont* font, const CSheetCode& glyph,
+                                                  CKnownCodes& known) {
+    std::vector<CKnownCode>& codes = known.codes;
+    if (glyph.glyph < codes.size() && codes[glyph.glyph].character != 0) {
+        const uint64_t key = uint64_t(glyph.glyph) << 32 | glyph.character;
+        auto found = known.others.find(key);
+        if (found == known.others.end())
+            found = known.others.emplace(key, Learn(font, glyph, known)).first;
+        return found->second;
+    }
+    if (glyph.glyph >= codes.size())
+        codes.resize(std::max<size_t>(size_t(glyph.glyph) + 1, codes.size() * 2));
+    return codes[glyph.glyph] = Learn(font, glyph, known);
 }
 
 // The code of a glyph for the character, as the font gives it for the width the codes
-// are known for, kept for the glyph.
-void CContent::Learn(CFont* font, const CSheetCode& glyph, CKnownCodes& known) {
+// are known for.
+CContent::CKnownCode CContent::Learn(CFont* font, const CSheetCode& glyph, CKnownCodes& known) {
     const CFont::CCode code =
         font->Use(glyph.glyph, std::u32string_view(&glyph.character, 1), known.wanted);
-    std::vector<CKnownCode>& codes = known.codes;
-    if (glyph.glyph >= codes.size())
-        codes.resize(std::max<size_t>(size_t(glyph.glyph) + 1, codes.size() * 2));
-    CKnownCode& kept = codes[glyph.glyph];
+    CKnownCode kept;
     kept.character = glyph.character;
     kept.width = code.width;
     char bytes[CODE_LIMIT] = {};
@@ -548,6 +564,7 @@ void CContent::Learn(CFont* font, const CSheetCode& glyph, CKnownCodes& known) {
     else if (code.width != known.width)
         known.sameWidth = false;
     ++known.learned;
+    return kept;
 }
 
 // The missing-glyph boxes as paths, which every reader shows (readers commonly leave
@@ -587,16 +604,26 @@ const std::string& CContent::FormOf(const CSheet& sheet, int outline) {
     if (m_formKnown[index])
         return m_forms[index];
     m_formKnown[index] = true;
-    const std::vector<COutlineStep>& steps = sheet.outlines[index];
-    m_forms[index].clear();
+    if (index >= sheet.outlineOrigins.size())
+        return m_forms[index] = FormOfSteps(sheet.outlines[index]);
+    const CSheetOutlineOrigin& origin = sheet.outlineOrigins[index];
+    auto found = m_formsByOrigin.find(origin);
+    if (found == m_formsByOrigin.end())
+        found = m_formsByOrigin.emplace(origin, FormOfSteps(sheet.outlines[index])).first;
+    return m_forms[index] = found->second;
+}
+
+// The document's form of the outline, made on its first use in the document; empty for
+// an outline with no steps.
+std::string CContent::FormOfSteps(const std::vector<COutlineStep>& steps) {
     if (steps.empty())
-        return m_forms[index];
+        return {};
     // A sheet keeps a copy of each outline it draws; an outline an earlier sheet drew has
     // its form already, without its path written out again to find it.
     std::vector<CKnownForm>& known = m_knownForms[OutlineHash(steps)];
     for (const CKnownForm& form : known) {
         if (IsSameOutline(form.steps, steps))
-            return m_forms[index] = form.name;
+            return form.name;
     }
     m_path.clear();
     AppendPath(steps, 0, 0, m_path);
@@ -612,10 +639,10 @@ const std::string& CContent::FormOf(const CSheet& sheet, int outline) {
             top = std::max(top, -step.y[i]);
         }
     }
-    m_forms[index] = m_fonts->FormFor(m_path, std::floor(left) - 1, std::floor(bottom) - 1,
-                                      std::ceil(right) + 1, std::ceil(top) + 1);
-    known.push_back({steps, m_forms[index]});
-    return m_forms[index];
+    std::string name = m_fonts->FormFor(m_path, std::floor(left) - 1, std::floor(bottom) - 1,
+                                        std::ceil(right) + 1, std::ceil(top) + 1);
+    known.push_back({steps, name});
+    return name;
 }
 
 void CContent::BeginText() {

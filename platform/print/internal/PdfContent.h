@@ -49,6 +49,11 @@ private:
         long long leading = 0; // thousandths of a device unit
         long long rise = 0;    // likewise: the text rise of a face whose baseline is moved
         int render = 0;
+        // The sheet's face whose font, scaling, rise and rendering SetFont set last, in
+        // faceColour; UINT32_MAX: none. Changed with them only, so that a run in the same
+        // face and colour as the one before sets nothing and need not look.
+        uint32_t face = UINT32_MAX;
+        COLORREF faceColour = 0;
     };
 
     // What a glyph of a font is written as, known once the document has used it for a
@@ -62,9 +67,12 @@ private:
     struct CKnownCodes {
         const CFont* font;
         double wanted;                 // the width asked of the font for each (CFont::Use)
-        std::vector<CKnownCode> codes; // by glyph
-        double width;                  // of the first learned
-        bool sameWidth;                // every one learned is as wide as the first
+        std::vector<CKnownCode> codes; // by glyph, for the first character learned
+        // A glyph's codes for further characters, by glyph << 32 | character: the
+        // characters of a cluster copy out on one blank glyph, one after the other.
+        std::unordered_map<uint64_t, CKnownCode> others;
+        double width;   // of the first learned
+        bool sameWidth; // every one learned is as wide as the first
         size_t learned = 0;
     };
 
@@ -75,12 +83,41 @@ private:
     bool ShowPlaced(const CSheet& sheet, const CSheetItem& item, const CSheetStretch* stretches,
                     uint32_t count, bool cells);
     bool StartLine(double x, double shear, long long y);
-    CKnownCodes& KnownCodes(const CFont* font, double wanted);
-    static void Learn(CFont* font, const CSheetCode& glyph, CKnownCodes& known);
+    struct CFaceUse;
+    size_t KnownCodes(const CFont* font, double wanted);
+    // The codes of the face for its stretches of this advance (cells), or for glyphs as
+    // wide as their own (not cells).
+    CKnownCodes& KnownCodesOf(CFaceUse& use, bool cells, double advance) {
+        if (!cells) {
+            if (use.ownCodes == SIZE_MAX)
+                use.ownCodes = KnownCodes(use.font, -1.0);
+            return m_known[use.ownCodes];
+        }
+        if (use.cellCodes == SIZE_MAX || use.cellAdvance != advance) {
+            use.cellCodes = KnownCodes(use.font, advance / use.toDevice);
+            use.cellAdvance = advance;
+        }
+        return m_known[use.cellCodes];
+    }
+    // The code of a glyph for its character, learned from the font on first use.
+    static const CKnownCode& CodeOf(CFont* font, const CSheetCode& glyph, CKnownCodes& known) {
+        if (glyph.glyph < known.codes.size() &&
+            known.codes[glyph.glyph].character == glyph.character)
+            return known.codes[glyph.glyph];
+        return OtherCodeOf(font, glyph, known);
+    }
+    static const CKnownCode& OtherCodeOf(CFont* font, const CSheetCode& glyph, CKnownCodes& known);
+    static CKnownCode Learn(CFont* font, const CSheetCode& glyph, CKnownCodes& known);
     void DrawMissingGlyphs(const CSheet& sheet, const CSheetItem& item);
     // The form that draws the sheet's outline, asked of the document once per sheet.
     const std::string& FormOf(const CSheet& sheet, int outline);
-    void SetFont(const CSheet& sheet, uint32_t face, CFont* font, COLORREF colour);
+    std::string FormOfSteps(const std::vector<COutlineStep>& steps);
+    void SetFont(const CSheet& sheet, uint32_t face, CFont* font, COLORREF colour) {
+        // A run in the face and colour of the one before sets nothing.
+        if (m_graphics.face != face || m_graphics.faceColour != colour || m_graphics.fill != colour)
+            SwitchFont(sheet, face, font, colour);
+    }
+    void SwitchFont(const CSheet& sheet, uint32_t face, CFont* font, COLORREF colour);
     void AppendScale(std::string& out, double scale);
     void AppendRise(std::string& out, long long rise);
     void AppendSelection(std::string& out, const CFont* font, double size);
@@ -89,11 +126,32 @@ private:
         bool known = false;
         CFont* font = nullptr;
         double size = 0;
-        double scale = 100;    // horizontal scaling, percent
-        long long rise = 0;    // thousandths of a device unit
-        std::string selection; // scaling, rise and font set together
+        double scale = 100;  // horizontal scaling, percent
+        long long rise = 0;  // thousandths of a device unit
+        double toDevice = 0; // a thousandth of the em in device units, across
+        double shear = 0;    // the slant the text matrix gives the face
+        // What SetFont wrote last to come to this face's scaling, rise and font from the
+        // state before, and that state: a line that goes from face to face and back
+        // writes the same few operators each time.
+        bool switchKnown = false;
+        double switchScale = 0;
+        long long switchRise = 0;
+        const CFont* switchFont = nullptr;
+        double switchSize = 0;
+        std::string switchText;
+        // In m_known: the face's codes as wide as its glyphs, and those of the cells of
+        // the stretches shown last, whose advance cellAdvance is.
+        size_t ownCodes = SIZE_MAX;
+        size_t cellCodes = SIZE_MAX;
+        double cellAdvance = 0;
     };
-    CFaceUse& UseOf(const CSheet& sheet, uint32_t face);
+    CFaceUse& UseOf(const CSheet& sheet, uint32_t face) {
+        CFaceUse& use = m_faceUses[face];
+        if (!use.known)
+            Know(sheet, face, use);
+        return use;
+    }
+    void Know(const CSheet& sheet, uint32_t face, CFaceUse& use);
     void BeginText();
     void EndText();
     void SetFill(COLORREF colour);
@@ -134,6 +192,15 @@ private:
         std::string name;
     };
     std::unordered_map<size_t, std::vector<CKnownForm>> m_knownForms;
+    // The same forms by where the outlines came from, which a sheet tells without its
+    // steps hashed and compared.
+    struct COriginHash {
+        size_t operator()(const CSheetOutlineOrigin& origin) const {
+            return std::hash<const void*>()(origin.given) ^
+                   std::hash<uint64_t>()(origin.fontsDestroyed);
+        }
+    };
+    std::unordered_map<CSheetOutlineOrigin, std::string, COriginHash> m_formsByOrigin;
     std::vector<CKnownCodes> m_known;
 };
 
