@@ -79,24 +79,32 @@ void WidenBlock(const BYTE*, wchar_t*) {}
 #endif
 
 // How many of the first count bytes at bytes stand for themselves in a line, one byte a
-// column (kPlain).
-size_t PlainRun(const BYTE* bytes, size_t count, bool ansi) {
+// column (kPlain); available bytes may be looked at, at least count.
+size_t PlainRun(const BYTE* bytes, size_t count, size_t available, bool ansi) {
     const bool* plain = ansi ? kPlain.ansi : kPlain.ascii;
     size_t i = 0;
     while (i < count) {
-        if (kBlock > 0 && count - i >= kBlock) {
+        // A block may reach past count: what lies beyond is not taken.
+        if (kBlock > 0 && available - i >= kBlock) {
             const unsigned suspect = SuspectBytes(bytes + i, ansi);
             if (suspect == 0) {
                 i += kBlock;
                 continue;
             }
             i += size_t(std::countr_zero(suspect));
+            if (i >= count)
+                break;
         }
         if (!plain[bytes[i]])
             break;
         ++i;
     }
-    return i;
+    return std::min(i, count);
+}
+
+// The spaces a tab at column expands to, on signed 16-bit values as the setup holds them.
+int TabSpaces(int column, int tabSize) {
+    return int16_t(tabSize - int16_t(column % tabSize));
 }
 
 // Reads one output line into line (see ReadText). Columns count characters: one for a
@@ -112,7 +120,7 @@ int16_t ReadTextInto(CLineText& line, CFileStream& file, CTextReader& reader, in
     while (column <= charsPerLine) {
         // Most of a line is characters that stand for themselves, taken as they lie.
         if (column < charsPerLine) {
-            column += reader.ReadPlain(file, line, charsPerLine - column, mostBytes);
+            column += reader.ReadPlain(file, line, column, charsPerLine, tabSize, mostBytes);
             if (column == charsPerLine)
                 continue;
         }
@@ -120,7 +128,7 @@ int16_t ReadTextInto(CLineText& line, CFileStream& file, CTextReader& reader, in
         if (byte == CFileStream::EndOfFile)
             return column > 0 ? CPrintLine::LineEnded : CPrintLine::EndOfFile;
         if (byte == kTab) {
-            auto spaces = int16_t(tabSize - int16_t(column % tabSize));
+            const int spaces = TabSpaces(column, tabSize);
             if (column + spaces < charsPerLine) {
                 line.AppendSpaces(size_t(spaces));
                 column += spaces;
@@ -207,15 +215,19 @@ void CTextReader::Unread(CFileStream& file, const BYTE* bytes, int count) {
     m_aheadCount = kept + count;
 }
 
+void CLineText::GrowBytes(size_t size) {
+    m_bytes.resize(std::max(m_bytes.size() * 2, size + 256));
+}
+
 void CLineText::GrowWide(size_t size) {
     m_wide.resize(std::max(m_wide.size() * 2, size + 256));
 }
 
 wchar_t* CLineText::StartDecoding(size_t count) {
     m_decoded = true;
-    wchar_t* wide = WideRoom(m_bytes.size() + count);
+    wchar_t* wide = WideRoom(m_size + count);
     const auto* bytes = reinterpret_cast<const BYTE*>(m_bytes.data());
-    const size_t length = m_bytes.size();
+    const size_t length = m_size;
     size_t i = 0;
     for (; kBlock > 0 && length - i >= kBlock; i += kBlock)
         WidenBlock(bytes + i, wide + i);
@@ -225,75 +237,111 @@ wchar_t* CLineText::StartDecoding(size_t count) {
     return wide + length;
 }
 
-int CTextReader::ReadPlain(CFileStream& file, CLineText& line, int room, size_t mostBytes) {
-    if (m_aheadCount > 0 || room <= 0)
+int CTextReader::ReadPlain(CFileStream& file, CLineText& line, int column, int charsPerLine,
+                           int tabSize, size_t mostBytes) {
+    if (m_aheadCount > 0 || column >= charsPerLine)
         return 0;
     const std::string_view ahead = file.Buffered();
     const auto* begin = reinterpret_cast<const BYTE*>(ahead.data());
     const BYTE* end = begin + ahead.size();
     const BYTE* at = begin;
-    int columns = 0;
+    int to = column;
     if (m_encoding != Encoding::Utf8) {
-        at += PlainRun(begin, std::min(size_t(room), ahead.size()), m_encoding == Encoding::Ansi);
-        columns = int(at - begin);
-        line.AppendBytes(ahead.data(), size_t(columns));
-    } else {
-        // Characters of one or two columns, checked and decoded where they lie: no more
-        // of them than columns.
-        const BYTE* pending = begin; // taken, not appended to the line yet
-        wchar_t* wide = line.Decoded() ? line.WideRoom(size_t(room)) : nullptr;
-        // The line's bytes stay below mostBytes: past that, ReadTextInto ends the line.
-        const size_t budget = mostBytes > line.Size() ? mostBytes - line.Size() : 0;
-        static const int8_t* const widths = BmpCharColumns();
-        while (columns < room && at < end) {
-            if (*at < 0x80) {
-                if (kBlock > 0 && size_t(end - at) >= kBlock && size_t(room - columns) >= kBlock) {
-                    const unsigned suspect = SuspectBytes(at, false);
-                    if (wide)
-                        WidenBlock(at, wide); // past the run, written over by what follows
-                    const int plain = suspect == 0 ? int(kBlock) : std::countr_zero(suspect);
-                    at += plain;
-                    columns += plain;
-                    if (wide)
-                        wide += plain;
-                    if (suspect == 0)
-                        continue;
-                }
-                const BYTE lead = *at;
-                if (lead < 0x80) {
-                    if (!kPlain.ascii[lead])
-                        break;
-                    if (wide)
-                        *wide++ = wchar_t(lead);
-                    ++at;
-                    ++columns;
-                    continue;
-                }
-            }
-            char32_t c = 0;
-            const int length = DecodeUtf8(at, size_t(end - at), &c);
-            if (length == 0)
+        const bool ansi = m_encoding == Encoding::Ansi;
+        for (;;) {
+            const size_t run =
+                PlainRun(at, std::min(size_t(charsPerLine - to), size_t(end - at)),
+                         size_t(end - at), ansi);
+            line.AppendBytes(reinterpret_cast<const char*>(at), run);
+            at += run;
+            to += int(run);
+            if (at == end || to >= charsPerLine || *at != kTab)
                 break;
-            const int width = c < 0x10000 ? widths[c] : CharColumns(c);
-            if (width == 0 || width > room - columns ||
-                size_t(at - begin) + size_t(length) >= budget)
-                break;
-            if (!wide) {
-                line.AppendBytes(reinterpret_cast<const char*>(pending), size_t(at - pending));
-                pending = at;
-                wide = line.StartDecoding(size_t(room));
-            }
-            *wide++ = wchar_t(c);
-            at += length;
-            columns += width;
+            const int spaces = TabSpaces(to, tabSize);
+            if (to + spaces >= charsPerLine)
+                break; // the end of the line is ReadTextInto's to decide
+            line.AppendSpaces(size_t(spaces));
+            to += spaces;
+            ++at;
         }
-        line.AppendWritten(reinterpret_cast<const char*>(pending), size_t(at - pending), wide);
+    } else {
+        at = ReadUtf8Plain(line, at, end, to, charsPerLine, tabSize, mostBytes);
     }
     if (at == begin)
         return 0;
     file.Skip(size_t(at - begin));
     m_lastFromStream = at[-1];
-    return columns;
+    return to - column;
+}
+
+const BYTE* CTextReader::ReadUtf8Plain(CLineText& line, const BYTE* at, const BYTE* end, int& column,
+                                       int charsPerLine, int tabSize, size_t mostBytes) {
+    static const int8_t* const widths = BmpCharColumns();
+    // Characters are checked and decoded where they lie, and their bytes appended from
+    // pending on in one piece. A decoded line's characters are written at wide, with room
+    // for a whole block beyond the line's end.
+    const BYTE* pending = at;
+    wchar_t* wide = line.Decoded() ? line.WideRoom(size_t(charsPerLine - column) + kBlock) : nullptr;
+    // The line's bytes stay below mostBytes: past that, ReadTextInto ends the line.
+    size_t budget = mostBytes > line.Size() ? mostBytes - line.Size() : 0;
+    while (column < charsPerLine && at < end) {
+        const BYTE lead = *at;
+        if (lead < 0x80) {
+            if (kBlock > 0 && size_t(end - at) >= kBlock) {
+                const unsigned suspect = SuspectBytes(at, false);
+                size_t run = suspect == 0 ? kBlock : size_t(std::countr_zero(suspect));
+                if (run > 0) {
+                    run = std::min(run, size_t(charsPerLine - column));
+                    if (wide) {
+                        WidenBlock(at, wide); // past the run, written over by what follows
+                        wide += run;
+                    }
+                    at += run;
+                    column += int(run);
+                    continue;
+                }
+            }
+            if (kPlain.ascii[lead]) {
+                if (wide)
+                    *wide++ = wchar_t(lead);
+                ++at;
+                ++column;
+                continue;
+            }
+            if (lead != kTab)
+                break;
+            const int spaces = TabSpaces(column, tabSize);
+            if (column + spaces >= charsPerLine)
+                break; // the end of the line is ReadTextInto's to decide
+            line.AppendWritten(reinterpret_cast<const char*>(pending), size_t(at - pending), wide);
+            line.AppendSpaces(size_t(spaces));
+            column += spaces;
+            pending = ++at;
+            budget = mostBytes > line.Size() ? mostBytes - line.Size() : 0;
+            if (wide)
+                wide = line.WideRoom(size_t(charsPerLine - column) + kBlock);
+            continue;
+        }
+        char32_t c = 0;
+        const int length = DecodeUtf8(at, size_t(end - at), &c);
+        if (length == 0)
+            break;
+        const int width = c < 0x10000 ? widths[c] : CharColumns(c);
+        if (width == 0 || width > charsPerLine - column ||
+            size_t(at - pending) + size_t(length) >= budget)
+            break;
+        if (!wide) {
+            line.AppendBytes(reinterpret_cast<const char*>(pending), size_t(at - pending));
+            budget -= size_t(at - pending);
+            pending = at;
+            wide = line.StartDecoding(size_t(charsPerLine - column) + kBlock);
+        }
+        *wide++ = wchar_t(c);
+        at += length;
+        column += width;
+    }
+    line.AppendWritten(reinterpret_cast<const char*>(pending), size_t(at - pending), wide);
+    return at;
 }
 
 void CTextReader::Unread(CFileStream& file, int byte) {

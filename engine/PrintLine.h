@@ -8,7 +8,7 @@
 #include "platform/highlight/SyntaxHighlighter.h"
 
 #include <algorithm>
-
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,19 +20,20 @@
 class CLineText {
 public:
     void Clear() {
-        m_bytes.clear();
+        m_size = 0;
         m_wideLength = 0;
         m_decoded = false;
     }
-    const std::string& Bytes() const { return m_bytes; }
-    size_t Size() const { return m_bytes.size(); }
+    std::string_view Bytes() const { return {m_bytes.data(), m_size}; }
+    size_t Size() const { return m_size; }
     // Whether Wide holds the line's characters; never for an ANSI file or an ASCII line.
     bool Decoded() const { return m_decoded; }
     std::wstring_view Wide() const { return {m_wide.data(), m_wideLength}; }
 
     // Bytes that stand for themselves: ASCII, or any byte of an ANSI file.
     void AppendBytes(const char* bytes, size_t count) {
-        m_bytes.append(bytes, count);
+        std::memcpy(ByteRoom(count), bytes, count);
+        m_size += count;
         if (m_decoded) {
             wchar_t* wide = WideRoom(count);
             for (size_t i = 0; i < count; ++i)
@@ -40,8 +41,17 @@ public:
             m_wideLength += count;
         }
     }
+    // Spaces of a tab: a few, written as a block of them where there is room for one.
     void AppendSpaces(size_t count) {
-        m_bytes.append(count, ' ');
+        static constexpr char kSpaces[] = "                ";
+        constexpr size_t kSpaceBlock = sizeof kSpaces - 1;
+        const bool block = count <= kSpaceBlock;
+        char* bytes = ByteRoom(block ? kSpaceBlock : count);
+        if (block)
+            std::memcpy(bytes, kSpaces, kSpaceBlock);
+        else
+            std::memset(bytes, ' ', count);
+        m_size += count;
         if (m_decoded) {
             std::fill_n(WideRoom(count), count, L' ');
             m_wideLength += count;
@@ -52,7 +62,8 @@ public:
         wchar_t* wide = m_decoded ? WideRoom(1) : StartDecoding(1);
         *wide = wchar_t(c);
         ++m_wideLength;
-        m_bytes.append(utf8, length);
+        std::memcpy(ByteRoom(length), utf8, length);
+        m_size += length;
     }
 
     // For a reader that writes characters itself: decodes the line so far (ASCII) and
@@ -67,16 +78,25 @@ public:
     // Bytes whose characters, when the line is decoded, the reader has written itself,
     // up to wideEnd.
     void AppendWritten(const char* bytes, size_t count, const wchar_t* wideEnd) {
-        m_bytes.append(bytes, count);
+        std::memcpy(ByteRoom(count), bytes, count);
+        m_size += count;
         if (m_decoded)
             m_wideLength = size_t(wideEnd - m_wide.data());
     }
 
 private:
+    char* ByteRoom(size_t count) {
+        if (m_bytes.size() < m_size + count)
+            GrowBytes(m_size + count);
+        return m_bytes.data() + m_size;
+    }
+    void GrowBytes(size_t size);
     void GrowWide(size_t size);
 
+    // Room, of which the first m_size bytes and m_wideLength characters are the line's.
     std::string m_bytes;
-    std::wstring m_wide; // room, of which the first m_wideLength are the line's
+    size_t m_size = 0;
+    std::wstring m_wide;
     size_t m_wideLength = 0;
     bool m_decoded = false;
 };
@@ -108,14 +128,16 @@ public:
             m_ahead[i] = m_ahead[i + 1];
         return byte;
     }
-    // Appends the characters next in the stream that stand for themselves in a line, at
-    // most room columns of them, as they lie in the stream's buffer; the columns they
-    // take. None while bytes are held ahead. A tab, a line or form feed and a byte the
-    // stream folds are left for ReadByte; so are, in a file not known to be UTF-8, bytes
-    // beyond ASCII, and in a UTF-8 file every character beyond ASCII but those of one or
-    // two columns that fit whole in the buffer, in room and, with the line's bytes, below
-    // mostBytes.
-    int ReadPlain(CFileStream& file, CLineText& line, int room, size_t mostBytes);
+    // Appends the characters next in the stream that stand for themselves in a line, as
+    // they lie in the stream's buffer, to a line at column, up to charsPerLine; tabs that
+    // end before it are expanded to tabSize columns. Returns the columns they take. None
+    // while bytes are held ahead. A line or form feed, a tab that reaches the line's end
+    // and a byte the stream folds are left for ReadByte; so are, in a file not known to be
+    // UTF-8, bytes beyond ASCII, and in a UTF-8 file every character beyond ASCII but those
+    // of one or two columns that fit whole in the buffer, in the line and, with the line's
+    // bytes, below mostBytes.
+    int ReadPlain(CFileStream& file, CLineText& line, int column, int charsPerLine, int tabSize,
+                  size_t mostBytes);
     // Gives bytes back to be read next, in their order.
     void Unread(CFileStream& file, const BYTE* bytes, int count);
     void Unread(CFileStream& file, int byte);
@@ -134,6 +156,11 @@ public:
     CChar ReadCharFrom(CFileStream& file, BYTE first);
 
 private:
+    // ReadPlain in a UTF-8 file, from at up to end of the buffer: where it stopped, with
+    // column moved on.
+    const BYTE* ReadUtf8Plain(CLineText& line, const BYTE* at, const BYTE* end, int& column,
+                              int charsPerLine, int tabSize, size_t mostBytes);
+
     Encoding m_encoding;
     BYTE m_ahead[8] = {};
     int m_aheadCount = 0;
