@@ -231,6 +231,12 @@ wchar_t* CLineText::StartDecoding(size_t count) {
     size_t i = 0;
     for (; kBlock > 0 && length - i >= kBlock; i += kBlock)
         WidenBlock(bytes + i, wide + i);
+    // The last piece as a whole block too, where the room holds one: what it writes past
+    // the line's end is written over by what follows.
+    if (kBlock > 0 && i < length && m_bytes.size() - i >= kBlock && count >= kBlock) {
+        WidenBlock(bytes + i, wide + i);
+        i = length;
+    }
     for (; i < length; ++i)
         wide[i] = wchar_t(bytes[i]);
     m_wideLength = length;
@@ -249,9 +255,8 @@ int CTextReader::ReadPlain(CFileStream& file, CLineText& line, int column, int c
     if (m_encoding != Encoding::Utf8) {
         const bool ansi = m_encoding == Encoding::Ansi;
         for (;;) {
-            const size_t run =
-                PlainRun(at, std::min(size_t(charsPerLine - to), size_t(end - at)),
-                         size_t(end - at), ansi);
+            const size_t run = PlainRun(at, std::min(size_t(charsPerLine - to), size_t(end - at)),
+                                        size_t(end - at), ansi);
             line.AppendBytes(reinterpret_cast<const char*>(at), run);
             at += run;
             to += int(run);
@@ -274,16 +279,24 @@ int CTextReader::ReadPlain(CFileStream& file, CLineText& line, int column, int c
     return to - column;
 }
 
-const BYTE* CTextReader::ReadUtf8Plain(CLineText& line, const BYTE* at, const BYTE* end, int& column,
-                                       int charsPerLine, int tabSize, size_t mostBytes) {
+const BYTE* CTextReader::ReadUtf8Plain(CLineText& line, const BYTE* at, const BYTE* end,
+                                       int& column, int charsPerLine, int tabSize,
+                                       size_t mostBytes) {
     static const int8_t* const widths = BmpCharColumns();
     // Characters are checked and decoded where they lie, and their bytes appended from
     // pending on in one piece. A decoded line's characters are written at wide, with room
     // for a whole block beyond the line's end.
     const BYTE* pending = at;
-    wchar_t* wide = line.Decoded() ? line.WideRoom(size_t(charsPerLine - column) + kBlock) : nullptr;
-    // The line's bytes stay below mostBytes: past that, ReadTextInto ends the line.
-    size_t budget = mostBytes > line.Size() ? mostBytes - line.Size() : 0;
+    wchar_t* wide =
+        line.Decoded() ? line.WideRoom(size_t(charsPerLine - column) + kBlock) : nullptr;
+    // The line's bytes stay below mostBytes: past that, ReadTextInto ends the line. The
+    // characters taken here have a column or two, at most four bytes a column, so where
+    // the columns left cannot reach the bound it is not looked at.
+    auto budgetOf = [&] {
+        const size_t budget = mostBytes > line.Size() ? mostBytes - line.Size() : 0;
+        return budget > 4 * size_t(charsPerLine - column) ? SIZE_MAX : budget;
+    };
+    size_t budget = budgetOf();
     while (column < charsPerLine && at < end) {
         const BYTE lead = *at;
         if (lead < 0x80) {
@@ -317,7 +330,8 @@ const BYTE* CTextReader::ReadUtf8Plain(CLineText& line, const BYTE* at, const BY
             line.AppendSpaces(size_t(spaces));
             column += spaces;
             pending = ++at;
-            budget = mostBytes > line.Size() ? mostBytes - line.Size() : 0;
+            if (budget != SIZE_MAX)
+                budget = budgetOf();
             if (wide)
                 wide = line.WideRoom(size_t(charsPerLine - column) + kBlock);
             continue;
@@ -332,7 +346,8 @@ const BYTE* CTextReader::ReadUtf8Plain(CLineText& line, const BYTE* at, const BY
             break;
         if (!wide) {
             line.AppendBytes(reinterpret_cast<const char*>(pending), size_t(at - pending));
-            budget -= size_t(at - pending);
+            if (budget != SIZE_MAX)
+                budget -= size_t(at - pending);
             pending = at;
             wide = line.StartDecoding(size_t(charsPerLine - column) + kBlock);
         }
