@@ -248,6 +248,8 @@ int CTextReader::ReadPlain(CFileStream& file, CLineText& line, int column, int c
     if (m_aheadCount > 0 || column >= charsPerLine)
         return 0;
     const std::string_view ahead = file.Buffered();
+    if (ahead.empty())
+        return 0;
     const auto* begin = reinterpret_cast<const BYTE*>(ahead.data());
     const BYTE* end = begin + ahead.size();
     const BYTE* at = begin;
