@@ -3,6 +3,7 @@
 #include "platform/core/Unicode.h"
 #include "platform/print/DeviceContext.h"
 #include "platform/print/Gdi.h"
+#include "platform/print/internal/PageModel.h"
 #include "platform/print/internal/PrinterContext.h"
 #include "platform/print/internal/PrinterFonts.h"
 #include "tests/platform/PrintTestSupport.h"
@@ -14,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -570,6 +572,28 @@ TEST(FontFallback, ACharacterNoFaceHasShowsTheMissingGlyphBox) {
     EXPECT_GT(image.DarkPixels(0, 0, column, image.height), 10) << "a";
     EXPECT_GT(image.DarkPixels(column, 0, 2 * column, image.height), 10) << "the box";
     EXPECT_GT(image.DarkPixels(2 * column, 0, 3 * column, image.height), 10) << "b";
+}
+
+// A sheet finds a face it was given again by where the font keeps it, but only while no
+// printer font has gone: a font made after one has gone may keep another face there.
+TEST(SheetFaces, AFaceGivenWhereAGoneFontKeptOneIsLookedAtAgain) {
+    CSheet sheet;
+    std::unique_ptr<CPrinterFont> small = CPrinterFont::Create(Logical("Courier New"), 600);
+    ASSERT_TRUE(small);
+    const uint32_t first = sheet.FaceIndex(small->OwnFace());
+    EXPECT_EQ(sheet.FaceIndex(small->OwnFace()), first);
+    const double smallScale = small->OwnFace().scaleY;
+    small.reset();
+    LOGFONT twice = Logical("Courier New");
+    twice.lfHeight *= 2;
+    std::unique_ptr<CPrinterFont> large = CPrinterFont::Create(twice, 600);
+    ASSERT_TRUE(large);
+    const uint32_t second = sheet.FaceIndex(large->OwnFace());
+    EXPECT_NE(second, first);
+    ASSERT_LT(second, sheet.faces.size());
+    EXPECT_EQ(sheet.faces[second].scaleY, large->OwnFace().scaleY);
+    EXPECT_EQ(sheet.faces[first].scaleY, smallScale);
+    EXPECT_EQ(sheet.FaceIndex(large->OwnFace()), second);
 }
 
 } // namespace

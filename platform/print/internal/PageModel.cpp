@@ -22,9 +22,22 @@ void CSheet::Clear() {
     outlineOrigins.clear();
     m_outlineSources.clear();
     m_lastFace = 0;
+    m_faceSources.clear();
 }
 
 uint32_t CSheet::FaceIndex(const CScaledFace& face) {
+    const uint64_t destroyed = CPrinterFont::FontsDestroyed();
+    for (const CFaceSource& source : m_faceSources) {
+        if (source.given == &face && source.fontsDestroyed == destroyed)
+            return source.index;
+    }
+    const uint32_t index = FindFace(face);
+    if (m_faceSources.size() < FACE_SOURCES)
+        m_faceSources.push_back({&face, destroyed, index});
+    return index;
+}
+
+uint32_t CSheet::FindFace(const CScaledFace& face) {
     if (m_lastFace < faces.size() && IsSameFace(faces[m_lastFace], face))
         return m_lastFace;
     for (uint32_t i = 0; i < faces.size(); ++i) {

@@ -175,8 +175,20 @@ public:
     std::vector<CSheetOutlineOrigin> outlineOrigins; // by outline
 
 private:
+    uint32_t FindFace(const CScaledFace& face);
+
     // The face given last, which a run gives again glyph after glyph.
     uint32_t m_lastFace = 0;
+    // Where the sheet's first few faces were given, and how many fonts had gone then: a face
+    // given from the same place with no font gone since is the same, without its file and
+    // matrix compared.
+    struct CFaceSource {
+        const CScaledFace* given;
+        uint64_t fontsDestroyed;
+        uint32_t index;
+    };
+    static constexpr size_t FACE_SOURCES = 8;
+    std::vector<CFaceSource> m_faceSources;
     // Where each outline was given, and how many fonts had gone then: one given from the
     // same place with no font gone since is the same, without its steps compared.
     struct COutlineSource {
