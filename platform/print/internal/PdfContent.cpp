@@ -72,7 +72,7 @@ void AppendCode(uint32_t glyph, CCodeBlock* block, std::string& run) {
 }
 
 long long Millis(double value) {
-    return std::llround(value * MILLI);
+    return RoundToInteger(value * MILLI);
 }
 
 // The slant of a face's matrix as the text matrix gives it.
@@ -80,9 +80,28 @@ double ShearOf(const CSheetFace& face) {
     return face.scaleY > 0 ? -face.shearX / face.scaleY : 0;
 }
 
-void AppendMillis(std::string& out, long long value) {
-    AppendReal(out, double(value) / MILLI, POSITION_DECIMALS);
-}
+// A line of the stream made from its end back, as numbers are written, and then added to
+// the stream at once.
+class CBackLine {
+public:
+    // The longest text put on a line besides its numbers, each of which may take 32 bytes.
+    static constexpr size_t TEXT_LIMIT = 64;
+
+    void Put(std::string_view text) {
+        m_start -= text.size();
+        std::memcpy(m_start, text.data(), text.size());
+    }
+    void Put(char c) { *--m_start = c; }
+    void PutMillis(long long value) { m_start = PutThousandths(value, m_start); }
+    void PutReal(double value, int decimals) { m_start = pdf::PutReal(value, decimals, m_start); }
+    void AppendTo(std::string& out) const {
+        out.append(m_start, size_t(m_bytes + sizeof m_bytes - m_start));
+    }
+
+private:
+    char m_bytes[4 * 32 + 2 * TEXT_LIMIT];
+    char* m_start = m_bytes + sizeof m_bytes;
+};
 
 void AppendColour(std::string& out, COLORREF colour, bool stroke) {
     const int r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
@@ -179,15 +198,23 @@ void CContent::WriteFill(const CSheetItem& item) {
 }
 
 void CContent::WriteText(const CSheet& sheet, const CSheetItem& item) {
-    if (item.hasRect) {
-        EndText();
-        *m_content += "q ";
-        AppendRect(item.rect.left, item.rect.top, item.rect.right, item.rect.bottom);
-        *m_content += " W n\n";
+    if (!item.hasRect) {
+        DrawText(sheet, item);
+        return;
     }
-    CGraphics outside;
-    if (item.hasRect)
-        outside = m_graphics;
+    EndText();
+    *m_content += "q ";
+    AppendRect(item.rect.left, item.rect.top, item.rect.right, item.rect.bottom);
+    *m_content += " W n\n";
+    const CGraphics outside = m_graphics;
+    DrawText(sheet, item);
+    EndText();
+    *m_content += "Q\n";
+    m_graphics = outside;
+}
+
+// The run's paper white, glyphs and outlines.
+void CContent::DrawText(const CSheet& sheet, const CSheetItem& item) {
     if (item.paper) {
         EndText();
         SetFill(RGB(255, 255, 255));
@@ -198,11 +225,6 @@ void CContent::WriteText(const CSheet& sheet, const CSheetItem& item) {
     ShowGlyphs(sheet, item);
     if (item.outlinedCount > 0 || (item.missingCount > 0 && item.outline >= 0))
         DrawMissingGlyphs(sheet, item);
-    if (item.hasRect) {
-        EndText();
-        *m_content += "Q\n";
-        m_graphics = outside;
-    }
 }
 
 // The font a face draws in: size and horizontal scaling from its matrix, and a synthetic
@@ -276,34 +298,35 @@ void CContent::AppendSelection(std::string& out, const CFont* font, double size)
 // no operator of its own, and true is returned for it to be shown with one that moves
 // to the next line.
 bool CContent::StartLine(double x, double shear, long long y) {
-    std::string& content = *m_content;
     const long long px = Millis(x);
     bool nextLine = false;
+    CBackLine line;
     if (shear != 0 || m_textShear != 0) {
-        content += "1 0 ";
-        AppendReal(content, shear, 6);
-        content += " 1 ";
-        AppendMillis(content, px);
-        content += ' ';
-        AppendMillis(content, y);
-        content += " Tm\n";
+        line.Put(" Tm\n");
+        line.PutMillis(y);
+        line.Put(' ');
+        line.PutMillis(px);
+        line.Put(" 1 ");
+        line.PutReal(shear, 6);
+        line.Put("1 0 ");
         m_textShear = shear;
     } else {
         const long long dx = px - m_lineX, dy = y - m_lineY;
         if (dx == 0 && dy != 0 && -dy == m_graphics.leading) {
             nextLine = true;
         } else if (dx == 0 && dy != 0) {
-            content += "0 ";
-            AppendMillis(content, dy);
-            content += " TD\n";
+            line.Put(" TD\n");
+            line.PutMillis(dy);
+            line.Put("0 ");
             m_graphics.leading = -dy;
         } else {
-            AppendMillis(content, dx);
-            content += ' ';
-            AppendMillis(content, dy);
-            content += " Td\n";
+            line.Put(" Td\n");
+            line.PutMillis(dy);
+            line.Put(' ');
+            line.PutMillis(dx);
         }
     }
+    line.AppendTo(*m_content);
     m_lineX = px;
     m_lineY = y;
     return nextLine;
@@ -424,10 +447,10 @@ bool CContent::ShowPlaced(const CSheet& sheet, const CSheetItem& item,
     for (uint32_t k = 0; k < count; ++k) {
         const CSheetStretch& stretch = stretches[k];
         CFaceUse& use = UseOf(sheet, stretch.face);
-        CFont* font = use.font;
-        const double toDevice = use.toDevice;
-        if (!font || toDevice <= 0 || stretch.count == 0)
+        if (!use.placeable || stretch.count == 0)
             return false;
+        CFont* const font = use.font;
+        const double toDevice = use.toDevice;
         if (k == 0)
             shear = use.shear;
         else if (use.shear != shear)
@@ -457,7 +480,8 @@ bool CContent::ShowPlaced(const CSheet& sheet, const CSheetItem& item,
             std::memcpy(out, &code->bytes, CODE_LIMIT);
             out += code->length;
         }
-        const double width = CodeOf(font, glyphs[0], known).width;
+        // Codes all as wide as the first learned are as wide as this stretch's first.
+        const double width = known.sameWidth ? known.width : CodeOf(font, glyphs[0], known).width;
         for (uint32_t i = 1; !known.sameWidth && i < stretch.count; ++i) {
             if (CodeOf(font, glyphs[i], known).width != width)
                 return false;
@@ -513,6 +537,7 @@ void CContent::Know(const CSheet& sheet, uint32_t face, CFaceUse& use) {
     use.rise = Millis(-sheetFace.baselineShift);
     use.toDevice = sheetFace.scaleX / MILLI;
     use.shear = ShearOf(sheetFace);
+    use.placeable = use.font && use.toDevice > 0;
 }
 
 void CContent::ForgetFonts() {
@@ -529,6 +554,16 @@ size_t CContent::KnownCodes(const CFont* font, double wanted) {
     }
     m_known.push_back({font, wanted, {}, {}, 0, true});
     return m_known.size() - 1;
+}
+
+// The codes of the face for stretches of this advance, found and kept with the face in
+// place of the ones used longest ago.
+CContent::CKnownCodes& CContent::CellCodesOf(CFaceUse& use, double advance) {
+    CFaceUse::CCellCodes& kept = use.cellCodes[use.nextCellCodes];
+    use.nextCellCodes = (use.nextCellCodes + 1) % use.cellCodes.size();
+    kept.advance = advance;
+    kept.index = KnownCodes(use.font, advance / use.toDevice);
+    return m_known[kept.index];
 }
 
 // The code of a glyph for a character other than the one its slot holds: kept aside once
@@ -584,13 +619,23 @@ void CContent::DrawMissingGlyphs(const CSheet& sheet, const CSheetItem& item) {
             AppendPath(sheet.outlines[size_t(outline)], x, m_top - y, content);
             return;
         }
-        content += "q 1 0 0 1 ";
-        AppendReal(content, x, POSITION_DECIMALS);
-        content += ' ';
-        AppendReal(content, m_top - y, POSITION_DECIMALS);
-        content += " cm /";
-        content += form;
-        content += " Do Q\n";
+        if (form.size() > CBackLine::TEXT_LIMIT) {
+            content += "q 1 0 0 1 ";
+            AppendReal(content, x, POSITION_DECIMALS);
+            content += ' ';
+            AppendReal(content, m_top - y, POSITION_DECIMALS);
+            content += " cm /" + form + " Do Q\n";
+            return;
+        }
+        CBackLine line;
+        line.Put(" Do Q\n");
+        line.Put(form);
+        line.Put(" cm /");
+        line.PutReal(m_top - y, POSITION_DECIMALS);
+        line.Put(' ');
+        line.PutReal(x, POSITION_DECIMALS);
+        line.Put("q 1 0 0 1 ");
+        line.AppendTo(content);
     };
     sheet.ForEachOutlineDrawn(item, boxes, draw);
 }

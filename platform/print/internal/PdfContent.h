@@ -5,6 +5,7 @@
 
 #include "platform/print/internal/PageModel.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -79,6 +80,7 @@ private:
     void WriteClip(const CSheetItem& item);
     void WriteFill(const CSheetItem& item);
     void WriteText(const CSheet& sheet, const CSheetItem& item);
+    void DrawText(const CSheet& sheet, const CSheetItem& item);
     void ShowGlyphs(const CSheet& sheet, const CSheetItem& item);
     bool ShowPlaced(const CSheet& sheet, const CSheetItem& item, const CSheetStretch* stretches,
                     uint32_t count, bool cells);
@@ -93,12 +95,13 @@ private:
                 use.ownCodes = KnownCodes(use.font, -1.0);
             return m_known[use.ownCodes];
         }
-        if (use.cellCodes == SIZE_MAX || use.cellAdvance != advance) {
-            use.cellCodes = KnownCodes(use.font, advance / use.toDevice);
-            use.cellAdvance = advance;
+        for (const CFaceUse::CCellCodes& kept : use.cellCodes) {
+            if (kept.advance == advance && kept.index != SIZE_MAX)
+                return m_known[kept.index];
         }
-        return m_known[use.cellCodes];
+        return CellCodesOf(use, advance);
     }
+    CKnownCodes& CellCodesOf(CFaceUse& use, double advance);
     // The code of a glyph for its character, learned from the font on first use.
     static const CKnownCode& CodeOf(CFont* font, const CSheetCode& glyph, CKnownCodes& known) {
         if (glyph.glyph < known.codes.size() &&
@@ -126,10 +129,11 @@ private:
         bool known = false;
         CFont* font = nullptr;
         double size = 0;
-        double scale = 100;  // horizontal scaling, percent
-        long long rise = 0;  // thousandths of a device unit
-        double toDevice = 0; // a thousandth of the em in device units, across
-        double shear = 0;    // the slant the text matrix gives the face
+        double scale = 100;     // horizontal scaling, percent
+        long long rise = 0;     // thousandths of a device unit
+        double toDevice = 0;    // a thousandth of the em in device units, across
+        double shear = 0;       // the slant the text matrix gives the face
+        bool placeable = false; // embedded, and with a width to place glyphs by
         // What SetFont wrote last to come to this face's scaling, rise and font from the
         // state before, and that state: a line that goes from face to face and back
         // writes the same few operators each time.
@@ -140,10 +144,15 @@ private:
         double switchSize = 0;
         std::string switchText;
         // In m_known: the face's codes as wide as its glyphs, and those of the cells of
-        // the stretches shown last, whose advance cellAdvance is.
+        // its stretches of the last few advances (a line's letters, its wide characters,
+        // the characters a cluster copies out as).
         size_t ownCodes = SIZE_MAX;
-        size_t cellCodes = SIZE_MAX;
-        double cellAdvance = 0;
+        struct CCellCodes {
+            double advance = 0;
+            size_t index = SIZE_MAX;
+        };
+        std::array<CCellCodes, 4> cellCodes{};
+        size_t nextCellCodes = 0;
     };
     CFaceUse& UseOf(const CSheet& sheet, uint32_t face) {
         CFaceUse& use = m_faceUses[face];

@@ -26,10 +26,25 @@ const char HEX[] = "0123456789ABCDEF";
 // are written into a buffer and appended at once: a content stream is mostly numbers, and
 // adding them a byte at a time cost more than working them out.
 char* PutDigits(unsigned long long value, char* end) {
-    do {
-        *--end = char('0' + value % 10);
-        value /= 10;
-    } while (value);
+    // Two digits at a time, from a table: half the divisions.
+    static constexpr char PAIRS[] = "00010203040506070809101112131415161718192021222324"
+                                    "25262728293031323334353637383940414243444546474849"
+                                    "50515253545556575859606162636465666768697071727374"
+                                    "75767778798081828384858687888990919293949596979899";
+    while (value >= 100) {
+        const unsigned pair = unsigned(value % 100);
+        value /= 100;
+        end -= 2;
+        end[0] = PAIRS[2 * pair];
+        end[1] = PAIRS[2 * pair + 1];
+    }
+    if (value >= 10) {
+        end -= 2;
+        end[0] = PAIRS[2 * value];
+        end[1] = PAIRS[2 * value + 1];
+        return end;
+    }
+    *--end = char('0' + value);
     return end;
 }
 
@@ -100,17 +115,15 @@ void AppendInt(std::string& out, long long value) {
     out.append(start, size_t(end - start));
 }
 
-void AppendReal(std::string& out, double value, int decimals) {
+char* PutReal(double value, int decimals, char* end) {
     static const long long SCALES[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
     if (decimals < 0)
         decimals = 0;
     if (decimals > 7)
         decimals = 7;
-    const long long rounded = std::llround(value * double(SCALES[decimals]));
+    const long long rounded = RoundToInteger(value * double(SCALES[decimals]));
     const unsigned long long scaled =
         rounded < 0 ? 0ull - (unsigned long long)rounded : (unsigned long long)rounded;
-    char text[32];
-    char* const end = text + sizeof text;
     // Each scale its own constant, which divides without a division.
     using CPut = char* (*)(unsigned long long, char*);
     static constexpr CPut PUT[] = {PutScaled<1>,       PutScaled<10>,      PutScaled<100>,
@@ -119,6 +132,22 @@ void AppendReal(std::string& out, double value, int decimals) {
     char* start = PUT[decimals](scaled, end);
     if (rounded < 0)
         *--start = '-';
+    return start;
+}
+
+char* PutThousandths(long long value, char* end) {
+    const unsigned long long magnitude =
+        value < 0 ? 0ull - (unsigned long long)value : (unsigned long long)value;
+    char* start = PutScaled<1000>(magnitude, end);
+    if (value < 0)
+        *--start = '-';
+    return start;
+}
+
+void AppendReal(std::string& out, double value, int decimals) {
+    char text[32];
+    char* const end = text + sizeof text;
+    const char* start = PutReal(value, decimals, end);
     out.append(start, size_t(end - start));
 }
 

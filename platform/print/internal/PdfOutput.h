@@ -5,6 +5,7 @@
 
 #include "platform/print/internal/OutputSink.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,26 @@ namespace pdf {
 // the point, without trailing zeros or exponents.
 void AppendInt(std::string& out, long long value);
 void AppendReal(std::string& out, double value, int decimals);
+// What AppendReal appends, written so that it ends at end, with room for 32 bytes before
+// it; returns where it starts. For a line made of several numbers, appended at once.
+char* PutReal(double value, int decimals, char* end);
+// A number of thousandths as AppendReal writes it with three decimals (value / 1000).
+char* PutThousandths(long long value, char* end);
+
+// The nearest integer, halves away from zero: std::llround without the call, for the
+// positions and sizes of a page.
+inline long long RoundToInteger(double value) {
+    // Beyond 2^52 every double is whole; llround then says what becomes of it.
+    if (!(value < 4.5e15 && value > -4.5e15))
+        return std::llround(value);
+    long long whole = (long long)value;        // toward zero
+    const double rest = value - double(whole); // exact: both lie within one binade
+    if (rest >= 0.5)
+        ++whole;
+    else if (rest <= -0.5)
+        --whole;
+    return whole;
+}
 // "W H": a sheet's width and height in points, as both writers give a page's size.
 void AppendSheetSize(std::string& out, double width, double height);
 // A literal string of bytes, (...), with the characters that would end or change it
