@@ -64,7 +64,7 @@ int16_t CPrintDevice::DrawText(const std::string& text, RECT* rect, UINT format)
     return ::DrawText(m_dc, text.data(), int16_t(length), rect, format);
 }
 
-int16_t CPrintDevice::DrawText(const std::wstring& text, RECT* rect, UINT format) {
+int16_t CPrintDevice::DrawText(std::wstring_view text, RECT* rect, UINT format) {
     size_t length = text.size() < 32767 ? text.size() : 32767;
     return ::DrawTextW(m_dc, text.data(), int16_t(length), rect, format);
 }

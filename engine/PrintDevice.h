@@ -5,6 +5,7 @@
 #include "platform/print/Gdi.h"
 
 #include <string>
+#include <string_view>
 
 class CPrintDevice {
 public:
@@ -39,7 +40,7 @@ public:
     std::string TextFace(HFONT font);
     int16_t DrawText(const std::string& text, RECT* rect, UINT format);
     // Unicode text, one character a wchar_t.
-    int16_t DrawText(const std::wstring& text, RECT* rect, UINT format);
+    int16_t DrawText(std::wstring_view text, RECT* rect, UINT format);
     int16_t FrameRect(const RECT* rect, HBRUSH brush);
     // Returns the colour set before.
     COLORREF SetTextColor(COLORREF colour);

@@ -220,7 +220,7 @@ void CLineText::GrowBytes(size_t size) {
 }
 
 void CLineText::GrowWide(size_t size) {
-    m_wide.resize(std::max(m_wide.size() * 2, size + 256));
+    m_wide->resize(std::max(m_wide->size() * 2, size + 256));
 }
 
 wchar_t* CLineText::StartDecoding(size_t count) {
@@ -409,17 +409,14 @@ int16_t CPrintLine::ReadText(CFileStream& file, CTextReader& reader, UINT number
     if (tabSize < 1)
         tabSize = 1;
     m_number = number;
-    // The line is built here and copied into the line's own strings once, which keep
-    // their room when a line is read again.
+    // The line's bytes are built here and copied into its own string once, which keeps
+    // its room when a line is read again; its characters are decoded into its own room.
     thread_local CLineText line;
-    line.Clear();
+    line.Clear(m_wideRoom);
     int16_t result = ReadTextInto(line, file, reader, charsPerLine, tabSize);
     m_text.assign(line.Bytes());
     m_utf8 = reader.GetEncoding() == CTextReader::Encoding::Utf8;
-    if (m_utf8 && line.Decoded())
-        m_wide.assign(line.Wide());
-    else
-        m_wide.clear();
+    m_wideLength = m_utf8 && line.Decoded() ? line.Wide().size() : 0;
     m_runs.clear();
     return result;
 }
@@ -433,7 +430,7 @@ int16_t CPrintLine::ReadText(CFileStream& file, UINT number, int16_t charsPerLin
 int16_t CPrintLine::ReadHex(CFileStream& file, UINT number) {
     m_number = number;
     m_utf8 = false;
-    m_wide.clear();
+    m_wideLength = 0;
     m_runs.clear();
     std::string& text = m_text;
     text.assign(HexLineLength, ' ');

@@ -15,11 +15,14 @@
 
 // A line as it is read: its bytes as the line keeps them and, from its first character
 // beyond ASCII in a UTF-8 file on, every character of it decoded for drawing, so that a
-// line is decoded once, while it is read. Kept from line to line, so that reading costs
-// no allocation.
+// line is decoded once, while it is read. The bytes are kept from line to line, so that
+// reading costs no allocation; the characters are written straight into the room of the
+// line they are for.
 class CLineText {
 public:
-    void Clear() {
+    // Starts a line whose characters, if it is decoded, go into wideRoom.
+    void Clear(std::wstring& wideRoom) {
+        m_wide = &wideRoom;
         m_size = 0;
         m_wideLength = 0;
         m_decoded = false;
@@ -28,7 +31,7 @@ public:
     size_t Size() const { return m_size; }
     // Whether Wide holds the line's characters; never for an ANSI file or an ASCII line.
     bool Decoded() const { return m_decoded; }
-    std::wstring_view Wide() const { return {m_wide.data(), m_wideLength}; }
+    std::wstring_view Wide() const { return {m_wide->data(), m_wideLength}; }
 
     // Bytes that stand for themselves: ASCII, or any byte of an ANSI file.
     void AppendBytes(const char* bytes, size_t count) {
@@ -71,9 +74,9 @@ public:
     wchar_t* StartDecoding(size_t count);
     // Where the next characters go, with room for count of them.
     wchar_t* WideRoom(size_t count) {
-        if (m_wide.size() < m_wideLength + count)
+        if (m_wide->size() < m_wideLength + count)
             GrowWide(m_wideLength + count);
-        return m_wide.data() + m_wideLength;
+        return m_wide->data() + m_wideLength;
     }
     // Bytes whose characters, when the line is decoded, the reader has written itself,
     // up to wideEnd.
@@ -81,7 +84,7 @@ public:
         std::memcpy(ByteRoom(count), bytes, count);
         m_size += count;
         if (m_decoded)
-            m_wideLength = size_t(wideEnd - m_wide.data());
+            m_wideLength = size_t(wideEnd - m_wide->data());
     }
 
 private:
@@ -96,7 +99,7 @@ private:
     // Room, of which the first m_size bytes and m_wideLength characters are the line's.
     std::string m_bytes;
     size_t m_size = 0;
-    std::wstring m_wide;
+    std::wstring* m_wide = nullptr; // the line's own
     size_t m_wideLength = 0;
     bool m_decoded = false;
 };
@@ -198,7 +201,10 @@ public:
     bool m_utf8 = false;
     // The characters of a UTF-8 line that holds any beyond ASCII, decoded as it was read,
     // for drawing; empty for any other line (ASCII reads the same as ANSI text).
-    std::wstring m_wide;
+    std::wstring_view Wide() const { return {m_wideRoom.data(), m_wideLength}; }
+    // Room for Wide's characters, which reading writes into and keeps for the next line.
+    std::wstring m_wideRoom;
+    size_t m_wideLength = 0;
     // The syntax styles of m_text's bytes, in order; empty: all of it plain.
     std::vector<CStyleRun> m_runs;
 };

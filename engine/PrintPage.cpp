@@ -75,10 +75,10 @@ void DrawUtf8(CPrintDevice& device, const std::string& text, RECT* rect, UINT fo
 // read; any other as its bytes.
 void DrawLine(CPrintJob& job, const CPrintLine& text, RECT* rect) {
     CPrintDevice& device = job.m_device;
-    const bool decoded = text.m_utf8 && !text.m_wide.empty();
+    const bool decoded = text.m_utf8 && !text.Wide().empty();
     if (!job.m_setup.LineNumbers) {
         if (decoded)
-            device.DrawText(text.m_wide, rect, kTextFormat);
+            device.DrawText(text.Wide(), rect, kTextFormat);
         else
             device.DrawText(text.m_text, rect, kTextFormat);
         return;
@@ -89,7 +89,7 @@ void DrawLine(CPrintJob& job, const CPrintLine& text, RECT* rect) {
     labelled = job.NumberLabel(text.m_number);
     if (decoded && IsAscii(labelled)) {
         wide.assign(labelled.begin(), labelled.end());
-        wide += text.m_wide;
+        wide += text.Wide();
         device.DrawText(wide, rect, kTextFormat);
         return;
     }
@@ -306,7 +306,7 @@ void CPrintPage::KeepLines(CLineList& spare) {
     // A line that once held a huge source line would keep its room for good.
     constexpr size_t kMostKept = 4096;
     while (std::unique_ptr<CPrintLine> line = m_lines.RemoveHead()) {
-        if (line->m_text.capacity() <= kMostKept && line->m_wide.capacity() <= kMostKept)
+        if (line->m_text.capacity() <= kMostKept && line->m_wideRoom.capacity() <= kMostKept)
             spare.AddTail(std::move(line));
     }
 }

@@ -80,7 +80,8 @@ protected:
                 copy.lines.push_back({line->m_number, line->m_text});
                 copy.utf8.push_back(line->m_utf8);
                 // The characters drawn are those of the bytes kept, decoded while read.
-                EXPECT_EQ(line->m_wide, DecodedOf(*line)) << testing::PrintToString(line->m_text);
+                EXPECT_EQ(std::wstring(line->Wide()), DecodedOf(*line))
+                    << testing::PrintToString(line->m_text);
             }
             pages.push_back(std::move(copy));
             ++m_job->m_nextPage;

@@ -94,9 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 return static_cast<unsigned char>(c) < 0x80;
             });
             if (line->m_utf8 && !ascii)
-                FUZZ_CHECK(line->m_wide == Utf8ToWide(line->m_text));
+                FUZZ_CHECK(line->Wide() == Utf8ToWide(line->m_text));
             else
-                FUZZ_CHECK(line->m_wide.empty());
+                FUZZ_CHECK(line->Wide().empty());
             FUZZ_CHECK(job.NumberLabel(line->m_number).size() <= FormatTextLimit);
         }
         FUZZ_CHECK(job.GetPercent() >= 0 && job.GetPercent() <= 100);
