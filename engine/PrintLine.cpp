@@ -102,6 +102,13 @@ size_t PlainRun(const BYTE* bytes, size_t count, size_t available, bool ansi) {
     return std::min(i, count);
 }
 
+// Marks without width that one ReadPlain takes at most, so that the room for a line's
+// characters stays bounded by its columns; the rest are left for ReadTextInto.
+constexpr int kMostMarks = 16;
+// Room for characters a reader keeps beyond the columns left: a block written whole, and
+// the marks.
+constexpr size_t kRoomBeyond = kBlock + kMostMarks;
+
 // The spaces a tab at column expands to, on signed 16-bit values as the setup holds them.
 int TabSpaces(int column, int tabSize) {
     return int16_t(tabSize - int16_t(column % tabSize));
@@ -287,18 +294,19 @@ const BYTE* CTextReader::ReadUtf8Plain(CLineText& line, const BYTE* at, const BY
     static const int8_t* const widths = BmpCharColumns();
     // Characters are checked and decoded where they lie, and their bytes appended from
     // pending on in one piece. A decoded line's characters are written at wide, with room
-    // for a whole block beyond the line's end.
+    // for a whole block beyond the line's columns and for the marks taken.
     const BYTE* pending = at;
     wchar_t* wide =
-        line.Decoded() ? line.WideRoom(size_t(charsPerLine - column) + kBlock) : nullptr;
-    // The line's bytes stay below mostBytes: past that, ReadTextInto ends the line. The
-    // characters taken here have a column or two, at most four bytes a column, so where
-    // the columns left cannot reach the bound it is not looked at.
+        line.Decoded() ? line.WideRoom(size_t(charsPerLine - column) + kRoomBeyond) : nullptr;
+    // The line's bytes stay below mostBytes: past that, ReadTextInto ends the line. A
+    // character of a column or two takes at most four bytes a column, so where the columns
+    // left cannot reach the bound it is not looked at until a mark without width comes.
     auto budgetOf = [&] {
         const size_t budget = mostBytes > line.Size() ? mostBytes - line.Size() : 0;
         return budget > 4 * size_t(charsPerLine - column) ? SIZE_MAX : budget;
     };
     size_t budget = budgetOf();
+    int marks = 0;
     while (column < charsPerLine && at < end) {
         const BYTE lead = *at;
         if (lead < 0x80) {
@@ -335,7 +343,7 @@ const BYTE* CTextReader::ReadUtf8Plain(CLineText& line, const BYTE* at, const BY
             if (budget != SIZE_MAX)
                 budget = budgetOf();
             if (wide)
-                wide = line.WideRoom(size_t(charsPerLine - column) + kBlock);
+                wide = line.WideRoom(size_t(charsPerLine - column) + kRoomBeyond);
             continue;
         }
         char32_t c = 0;
@@ -343,15 +351,24 @@ const BYTE* CTextReader::ReadUtf8Plain(CLineText& line, const BYTE* at, const BY
         if (length == 0)
             break;
         const int width = c < 0x10000 ? widths[c] : CharColumns(c);
-        if (width == 0 || width > charsPerLine - column ||
-            size_t(at - pending) + size_t(length) >= budget)
+        if (width > charsPerLine - column)
+            break;
+        if (width == 0) {
+            // A mark joins the character before it. The byte-order mark is left for
+            // ReadTextInto, which knows whether it starts the file.
+            if (c == 0xFEFF || ++marks > kMostMarks)
+                break;
+            if (budget == SIZE_MAX)
+                budget = mostBytes > line.Size() ? mostBytes - line.Size() : 0;
+        }
+        if (size_t(at - pending) + size_t(length) >= budget)
             break;
         if (!wide) {
             line.AppendBytes(reinterpret_cast<const char*>(pending), size_t(at - pending));
             if (budget != SIZE_MAX)
                 budget -= size_t(at - pending);
             pending = at;
-            wide = line.StartDecoding(size_t(charsPerLine - column) + kBlock);
+            wide = line.StartDecoding(size_t(charsPerLine - column) + kRoomBeyond);
         }
         *wide++ = wchar_t(c);
         at += length;
