@@ -114,6 +114,101 @@ int TabSpaces(int column, int tabSize) {
     return int16_t(tabSize - int16_t(column % tabSize));
 }
 
+// The line's bytes stay below mostBytes: past that, ReadTextInto ends the line. A
+// character of a column or two takes at most four bytes a column, so where the columns
+// left cannot reach the bound it is not looked at (SIZE_MAX) until a mark without width
+// comes. Counted from the bytes the line holds.
+size_t Utf8Budget(const CLineText& line, int column, int charsPerLine, size_t mostBytes) {
+    const size_t budget = mostBytes > line.Size() ? mostBytes - line.Size() : 0;
+    return budget > 4 * size_t(charsPerLine - column) ? SIZE_MAX : budget;
+}
+
+// ReadPlain in a UTF-8 file from at on, for a line whose characters are written at wide
+// (kDecoded) or one that is ASCII so far: where it stopped, with *columnOut moved on.
+// Characters are checked and decoded where they lie, and their bytes appended from
+// pending on in one piece. A decoded line's characters are written at wide, with room for
+// a whole block beyond the line's columns and for the marks taken.
+template <bool kDecoded>
+const BYTE* ReadUtf8Characters(CLineText& line, const BYTE* at, const BYTE* end, int column,
+                               int* columnOut, int charsPerLine, int tabSize, size_t mostBytes,
+                               const BYTE* pending, wchar_t* wide, size_t budget, int marks) {
+    static const int8_t* const widths = BmpCharColumns();
+    while (column < charsPerLine && at < end) {
+        const BYTE lead = *at;
+        if (lead < 0x80) {
+            if (kBlock > 0 && size_t(end - at) >= kBlock) {
+                const unsigned suspect = SuspectBytes(at, false);
+                size_t run = suspect == 0 ? kBlock : size_t(std::countr_zero(suspect));
+                if (run > 0) {
+                    run = std::min(run, size_t(charsPerLine - column));
+                    if constexpr (kDecoded) {
+                        WidenBlock(at, wide); // past the run, written over by what follows
+                        wide += run;
+                    }
+                    at += run;
+                    column += int(run);
+                    continue;
+                }
+            }
+            if (kPlain.ascii[lead]) {
+                if constexpr (kDecoded)
+                    *wide++ = wchar_t(lead);
+                ++at;
+                ++column;
+                continue;
+            }
+            if (lead != kTab)
+                break;
+            const int spaces = TabSpaces(column, tabSize);
+            if (column + spaces >= charsPerLine)
+                break; // the end of the line is ReadTextInto's to decide
+            line.AppendWritten(reinterpret_cast<const char*>(pending), size_t(at - pending), wide);
+            line.AppendSpaces(size_t(spaces));
+            column += spaces;
+            pending = ++at;
+            if (budget != SIZE_MAX)
+                budget = Utf8Budget(line, column, charsPerLine, mostBytes);
+            if constexpr (kDecoded)
+                wide = line.WideRoom(size_t(charsPerLine - column) + kRoomBeyond);
+            continue;
+        }
+        char32_t c = 0;
+        const int length = DecodeUtf8(at, size_t(end - at), &c);
+        if (length == 0)
+            break;
+        const int width = c < 0x10000 ? widths[c] : CharColumns(c);
+        if (width > charsPerLine - column)
+            break;
+        if (width == 0) {
+            // A mark joins the character before it. The byte-order mark is left for
+            // ReadTextInto, which knows whether it starts the file.
+            if (c == 0xFEFF || ++marks > kMostMarks)
+                break;
+            if (budget == SIZE_MAX)
+                budget = mostBytes > line.Size() ? mostBytes - line.Size() : 0;
+        }
+        if (size_t(at - pending) + size_t(length) >= budget)
+            break;
+        if constexpr (!kDecoded) {
+            line.AppendBytes(reinterpret_cast<const char*>(pending), size_t(at - pending));
+            if (budget != SIZE_MAX)
+                budget -= size_t(at - pending);
+            wide = line.StartDecoding(size_t(charsPerLine - column) + kRoomBeyond);
+            *wide++ = wchar_t(c);
+            return ReadUtf8Characters<true>(line, at + length, end, column + width, columnOut,
+                                            charsPerLine, tabSize, mostBytes, at, wide, budget,
+                                            marks);
+        } else {
+            *wide++ = wchar_t(c);
+            at += length;
+            column += width;
+        }
+    }
+    line.AppendWritten(reinterpret_cast<const char*>(pending), size_t(at - pending), wide);
+    *columnOut = column;
+    return at;
+}
+
 // Reads one output line into line (see ReadText). Columns count characters: one for a
 // byte of an ANSI file or an ASCII byte, and for a character of a UTF-8 file its columns
 // (two for a wide character, none for a combining mark).
@@ -291,91 +386,13 @@ int CTextReader::ReadPlain(CFileStream& file, CLineText& line, int column, int c
 const BYTE* CTextReader::ReadUtf8Plain(CLineText& line, const BYTE* at, const BYTE* end,
                                        int& column, int charsPerLine, int tabSize,
                                        size_t mostBytes) {
-    static const int8_t* const widths = BmpCharColumns();
-    // Characters are checked and decoded where they lie, and their bytes appended from
-    // pending on in one piece. A decoded line's characters are written at wide, with room
-    // for a whole block beyond the line's columns and for the marks taken.
-    const BYTE* pending = at;
-    wchar_t* wide =
-        line.Decoded() ? line.WideRoom(size_t(charsPerLine - column) + kRoomBeyond) : nullptr;
-    // The line's bytes stay below mostBytes: past that, ReadTextInto ends the line. A
-    // character of a column or two takes at most four bytes a column, so where the columns
-    // left cannot reach the bound it is not looked at until a mark without width comes.
-    auto budgetOf = [&] {
-        const size_t budget = mostBytes > line.Size() ? mostBytes - line.Size() : 0;
-        return budget > 4 * size_t(charsPerLine - column) ? SIZE_MAX : budget;
-    };
-    size_t budget = budgetOf();
-    int marks = 0;
-    while (column < charsPerLine && at < end) {
-        const BYTE lead = *at;
-        if (lead < 0x80) {
-            if (kBlock > 0 && size_t(end - at) >= kBlock) {
-                const unsigned suspect = SuspectBytes(at, false);
-                size_t run = suspect == 0 ? kBlock : size_t(std::countr_zero(suspect));
-                if (run > 0) {
-                    run = std::min(run, size_t(charsPerLine - column));
-                    if (wide) {
-                        WidenBlock(at, wide); // past the run, written over by what follows
-                        wide += run;
-                    }
-                    at += run;
-                    column += int(run);
-                    continue;
-                }
-            }
-            if (kPlain.ascii[lead]) {
-                if (wide)
-                    *wide++ = wchar_t(lead);
-                ++at;
-                ++column;
-                continue;
-            }
-            if (lead != kTab)
-                break;
-            const int spaces = TabSpaces(column, tabSize);
-            if (column + spaces >= charsPerLine)
-                break; // the end of the line is ReadTextInto's to decide
-            line.AppendWritten(reinterpret_cast<const char*>(pending), size_t(at - pending), wide);
-            line.AppendSpaces(size_t(spaces));
-            column += spaces;
-            pending = ++at;
-            if (budget != SIZE_MAX)
-                budget = budgetOf();
-            if (wide)
-                wide = line.WideRoom(size_t(charsPerLine - column) + kRoomBeyond);
-            continue;
-        }
-        char32_t c = 0;
-        const int length = DecodeUtf8(at, size_t(end - at), &c);
-        if (length == 0)
-            break;
-        const int width = c < 0x10000 ? widths[c] : CharColumns(c);
-        if (width > charsPerLine - column)
-            break;
-        if (width == 0) {
-            // A mark joins the character before it. The byte-order mark is left for
-            // ReadTextInto, which knows whether it starts the file.
-            if (c == 0xFEFF || ++marks > kMostMarks)
-                break;
-            if (budget == SIZE_MAX)
-                budget = mostBytes > line.Size() ? mostBytes - line.Size() : 0;
-        }
-        if (size_t(at - pending) + size_t(length) >= budget)
-            break;
-        if (!wide) {
-            line.AppendBytes(reinterpret_cast<const char*>(pending), size_t(at - pending));
-            if (budget != SIZE_MAX)
-                budget -= size_t(at - pending);
-            pending = at;
-            wide = line.StartDecoding(size_t(charsPerLine - column) + kRoomBeyond);
-        }
-        *wide++ = wchar_t(c);
-        at += length;
-        column += width;
-    }
-    line.AppendWritten(reinterpret_cast<const char*>(pending), size_t(at - pending), wide);
-    return at;
+    const size_t budget = Utf8Budget(line, column, charsPerLine, mostBytes);
+    if (line.Decoded())
+        return ReadUtf8Characters<true>(
+            line, at, end, column, &column, charsPerLine, tabSize, mostBytes, at,
+            line.WideRoom(size_t(charsPerLine - column) + kRoomBeyond), budget, 0);
+    return ReadUtf8Characters<false>(line, at, end, column, &column, charsPerLine, tabSize,
+                                     mostBytes, at, nullptr, budget, 0);
 }
 
 void CTextReader::Unread(CFileStream& file, int byte) {
