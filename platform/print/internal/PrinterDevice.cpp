@@ -164,6 +164,13 @@ private:
         m_sheet.codes.push_back({glyph, character});
     }
 
+    // The codes after the sheet's, room made for them first as for a line's own.
+    void AppendCodes(const CSheetCode* codes, size_t count) {
+        const size_t at = m_sheet.codes.size();
+        m_sheet.codes.resize(at + count);
+        std::copy(codes, codes + count, m_sheet.codes.data() + at);
+    }
+
     static bool AllGoOn(const CSheetStretch& last, double at, double x, double pen,
                         const CPlainStretch& stretch, uint32_t rest);
 
@@ -219,7 +226,7 @@ void CLineRun::AddStretch(const CPlainStretch& stretch, const CSheetCode* codes,
         uint32_t placed = last.count;
         if (AllGoOn(last, at, x, pen, stretch, count - i)) {
             last.count = placed + (count - i);
-            m_sheet.codes.insert(m_sheet.codes.end(), code + from, code + count);
+            AppendCodes(code + from, count - from);
             return;
         }
         for (;;) {
@@ -233,7 +240,7 @@ void CLineRun::AddStretch(const CPlainStretch& stretch, const CSheetCode* codes,
                 break;
         }
         last.count = placed;
-        m_sheet.codes.insert(m_sheet.codes.end(), code + from, code + i);
+        AppendCodes(code + from, i - from);
     }
 }
 
