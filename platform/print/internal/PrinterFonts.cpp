@@ -241,19 +241,14 @@ struct CPrinterFont::CFallback {
 
 std::atomic<uint64_t> CPrinterFont::s_destroyed{0};
 
-namespace {
-
-CGlyphChoice UnchosenChoice() {
+// Both made when the program is loaded, before anything can look a character up.
+constinit const CGlyphChoice CPrinterFont::s_unchosen = [] {
     CGlyphChoice choice;
     choice.passKind = CGlyphChoice::PASS_UNCHOSEN;
     return choice;
-}
-
-} // namespace
-
-const CGlyphChoice CPrinterFont::s_unchosen = UnchosenChoice();
-const CPrinterFont::CChoicePage CPrinterFont::s_unchosenPage = [] {
-    CChoicePage page;
+}();
+constinit const CPrinterFont::CChoicePage CPrinterFont::s_unchosenPage = [] {
+    CChoicePage page{};
     page.fill(&s_unchosen);
     return page;
 }();
