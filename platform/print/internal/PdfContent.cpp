@@ -40,6 +40,8 @@ constexpr std::array<uint32_t, 256> ESCAPED = [] {
 
 // At most four bytes for a code: two, each escaped.
 constexpr size_t CODE_LIMIT = 4;
+// The operator that shows a string, Tj or ' with its line end.
+constexpr size_t SHOW_LIMIT = 3;
 
 // Writes a glyph's two-byte code, escaped, at out, which has room for CODE_LIMIT bytes;
 // returns where the next goes.
@@ -95,7 +97,8 @@ public:
     void PutMillis(long long value) { m_start = PutThousandths(value, m_start); }
     void PutReal(double value, int decimals) { m_start = pdf::PutReal(value, decimals, m_start); }
     void AppendTo(std::string& out) const {
-        out.append(m_start, size_t(m_bytes + sizeof m_bytes - m_start));
+        if (m_start != m_bytes + sizeof m_bytes)
+            out.append(m_start, size_t(m_bytes + sizeof m_bytes - m_start));
     }
 
 private:
@@ -437,9 +440,13 @@ bool CContent::ShowPlaced(const CSheet& sheet, const CSheetItem& item,
     constexpr double SPARE = 1e-9;
     auto strays = [](double drift) { return std::abs(drift) > DRIFT_LIMIT - SPARE; };
     const CSheetCode* glyphs = sheet.codes.data() + item.firstGlyph;
-    m_run.resize(2 * size_t(count) + size_t(item.glyphCount) * CODE_LIMIT);
+    // Each piece its parentheses and room for the operator that shows it. Only grown: what
+    // it grows by is cleared first, each time.
+    const size_t room = (2 + SHOW_LIMIT) * size_t(count) + size_t(item.glyphCount) * CODE_LIMIT;
+    if (m_placed.size() < room)
+        m_placed.resize(room);
     // Locals, since the bytes written may alias anything the loops would read.
-    char* const begin = m_run.data();
+    char* const begin = m_placed.data();
     char* out = begin;
     m_pieces.clear();
     double pen = double(Millis(stretches[0].x)) / MILLI;
@@ -461,6 +468,7 @@ bool CContent::ShowPlaced(const CSheet& sheet, const CSheetItem& item,
             if (!m_pieces.empty()) {
                 *out++ = ')';
                 m_pieces.back().end = size_t(out - begin);
+                out += SHOW_LIMIT;
             }
             *out++ = '(';
             m_pieces.push_back({stretch.face, font, 0});
@@ -470,7 +478,8 @@ bool CContent::ShowPlaced(const CSheet& sheet, const CSheetItem& item,
         size_t knownCount = known.codes.size();
         const uint32_t glyphCount = stretch.count;
         for (uint32_t i = 0; i < glyphCount; ++i) {
-            const CSheetCode glyph = glyphs[i];
+            // Read where it lies: a copy would be kept on the stack for the call below.
+            const CSheetCode& glyph = glyphs[i];
             const CKnownCode* code = codes + glyph.glyph;
             if (glyph.glyph >= knownCount || code->character != glyph.character) {
                 code = &OtherCodeOf(font, glyph, known);
@@ -481,9 +490,9 @@ bool CContent::ShowPlaced(const CSheet& sheet, const CSheetItem& item,
             out += code->length;
         }
         // Codes all as wide as the first learned are as wide as this stretch's first.
-        const double width = known.sameWidth ? known.width : CodeOf(font, glyphs[0], known).width;
+        const double width = known.sameWidth ? known.width : WidthOf(glyphs[0], known);
         for (uint32_t i = 1; !known.sameWidth && i < stretch.count; ++i) {
-            if (CodeOf(font, glyphs[i], known).width != width)
+            if (WidthOf(glyphs[i], known) != width)
                 return false;
         }
         const double start = stretch.x - pen;
@@ -502,10 +511,12 @@ bool CContent::ShowPlaced(const CSheet& sheet, const CSheetItem& item,
         SetFont(sheet, piece.face, piece.font, item.colour);
         if (from == 0)
             nextLine = StartLine(stretches[0].x, shear, Millis(m_top - item.baseline));
-        content.append(begin + from, piece.end - from);
-        content += nextLine ? "'\n" : "Tj\n";
+        // The operator goes in the room after the piece, and both into the stream at once.
+        const std::string_view show = nextLine ? "'\n" : "Tj\n";
+        std::memcpy(begin + piece.end, show.data(), show.size());
+        content.append(begin + from, piece.end - from + show.size());
         nextLine = false;
-        from = piece.end;
+        from = piece.end + SHOW_LIMIT;
     }
     return true;
 }
@@ -552,7 +563,7 @@ size_t CContent::KnownCodes(const CFont* font, double wanted) {
         if (m_known[i].font == font && m_known[i].wanted == wanted)
             return i;
     }
-    m_known.push_back({font, wanted, {}, {}, 0, true});
+    m_known.push_back({font, wanted, {}, {}, {}, 0, true});
     return m_known.size() - 1;
 }
 
@@ -576,21 +587,31 @@ const CContent::CKnownCode& CContent::OtherCodeOf(CFont* font, const CSheetCode&
         auto found = known.others.find(key);
         if (found == known.others.end())
             found = known.others.emplace(key, Learn(font, glyph, known)).first;
-        return found->second;
+        return found->second.code;
     }
-    if (glyph.glyph >= codes.size())
+    if (glyph.glyph >= codes.size()) {
         codes.resize(std::max<size_t>(size_t(glyph.glyph) + 1, codes.size() * 2));
-    return codes[glyph.glyph] = Learn(font, glyph, known);
+        known.widths.resize(codes.size());
+    }
+    const CLearned learned = Learn(font, glyph, known);
+    known.widths[glyph.glyph] = learned.width;
+    return codes[glyph.glyph] = learned.code;
+}
+
+double CContent::WidthOf(const CSheetCode& glyph, const CKnownCodes& known) {
+    if (glyph.glyph < known.codes.size() && known.codes[glyph.glyph].character == glyph.character)
+        return known.widths[glyph.glyph];
+    return known.others.at(uint64_t(glyph.glyph) << 32 | glyph.character).width;
 }
 
 // The code of a glyph for the character, as the font gives it for the width the codes
 // are known for.
-CContent::CKnownCode CContent::Learn(CFont* font, const CSheetCode& glyph, CKnownCodes& known) {
+CContent::CLearned CContent::Learn(CFont* font, const CSheetCode& glyph, CKnownCodes& known) {
     const CFont::CCode code =
         font->Use(glyph.glyph, std::u32string_view(&glyph.character, 1), known.wanted);
-    CKnownCode kept;
+    CLearned learned{{}, code.width};
+    CKnownCode& kept = learned.code;
     kept.character = glyph.character;
-    kept.width = code.width;
     char bytes[CODE_LIMIT] = {};
     kept.length = uint8_t(PutCode(code.code, bytes) - bytes);
     std::memcpy(&kept.bytes, bytes, CODE_LIMIT);
@@ -599,7 +620,7 @@ CContent::CKnownCode CContent::Learn(CFont* font, const CSheetCode& glyph, CKnow
     else if (code.width != known.width)
         known.sameWidth = false;
     ++known.learned;
-    return kept;
+    return learned;
 }
 
 // The missing-glyph boxes as paths, which every reader shows (readers commonly leave

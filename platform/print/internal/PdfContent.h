@@ -59,19 +59,24 @@ private:
 
     // What a glyph of a font is written as, known once the document has used it for a
     // character: its code's bytes as a literal string holds them, and its width.
+    // Small, for a run's glyphs are looked up one after the other; the widths lie apart.
     struct CKnownCode {
         char32_t character = 0; // 0: not yet used
+        uint32_t bytes = 0;     // the first in the lowest
         uint8_t length = 0;
-        uint32_t bytes = 0; // the first in the lowest
-        double width = 0;
+    };
+    struct CLearned {
+        CKnownCode code;
+        double width;
     };
     struct CKnownCodes {
         const CFont* font;
         double wanted;                 // the width asked of the font for each (CFont::Use)
         std::vector<CKnownCode> codes; // by glyph, for the first character learned
+        std::vector<double> widths;    // of those codes
         // A glyph's codes for further characters, by glyph << 32 | character: the
         // characters of a cluster copy out on one blank glyph, one after the other.
-        std::unordered_map<uint64_t, CKnownCode> others;
+        std::unordered_map<uint64_t, CLearned> others;
         double width;   // of the first learned
         bool sameWidth; // every one learned is as wide as the first
         size_t learned = 0;
@@ -102,15 +107,11 @@ private:
         return CellCodesOf(use, advance);
     }
     CKnownCodes& CellCodesOf(CFaceUse& use, double advance);
-    // The code of a glyph for its character, learned from the font on first use.
-    static const CKnownCode& CodeOf(CFont* font, const CSheetCode& glyph, CKnownCodes& known) {
-        if (glyph.glyph < known.codes.size() &&
-            known.codes[glyph.glyph].character == glyph.character)
-            return known.codes[glyph.glyph];
-        return OtherCodeOf(font, glyph, known);
-    }
+    // The code of a glyph for a character other than the one its slot holds, if any.
     static const CKnownCode& OtherCodeOf(CFont* font, const CSheetCode& glyph, CKnownCodes& known);
-    static CKnownCode Learn(CFont* font, const CSheetCode& glyph, CKnownCodes& known);
+    // The width of the glyph's code for its character, learned before.
+    static double WidthOf(const CSheetCode& glyph, const CKnownCodes& known);
+    static CLearned Learn(CFont* font, const CSheetCode& glyph, CKnownCodes& known);
     void DrawMissingGlyphs(const CSheet& sheet, const CSheetItem& item);
     // The form that draws the sheet's outline, asked of the document once per sheet.
     const std::string& FormOf(const CSheet& sheet, int outline);
@@ -177,7 +178,8 @@ private:
     double m_textShear = 0;
     bool m_clipOpen = false; // the stream is inside the clip's q ... Q
     CGraphics m_graphicsOutsideClip;
-    std::string m_run; // a run's glyphs, reused
+    std::string m_run;    // a run's glyphs, reused
+    std::string m_placed; // the strings of runs placed as a whole or in stretches, reused
     // ShowPlaced: the strings of a run's faces, each ending in m_run where it says.
     struct CPiece {
         uint32_t face;
