@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -265,7 +266,10 @@ double CLineShaper::ShapeUnlessPlain(CPrinterFont& font, const wchar_t* text, si
         return pen;
     }
     m_stretches.clear();
-    m_line.assign(text, text + length);
+    // The characters as they are: a wide character is four bytes, as a char32_t is.
+    static_assert(sizeof(wchar_t) == sizeof(char32_t));
+    m_line.resize(length);
+    std::memcpy(m_line.data(), text, length * sizeof(char32_t));
     m_choices.resize(length);
     for (size_t i = 0; i < length; ++i)
         m_choices[i] = &font.GlyphFor(char32_t(text[i]));
