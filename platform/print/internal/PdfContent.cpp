@@ -42,6 +42,9 @@ constexpr std::array<uint32_t, 256> ESCAPED = [] {
 constexpr size_t CODE_LIMIT = 4;
 // The operator that shows a string, Tj or ' with its line end.
 constexpr size_t SHOW_LIMIT = 3;
+// Room for the operators that change the face between two strings of a line: scaling,
+// rise and font, as a fallback face has them.
+constexpr size_t SWITCH_ROOM = 48;
 
 // Writes a glyph's two-byte code, escaped, at out, which has room for CODE_LIMIT bytes;
 // returns where the next goes.
@@ -232,7 +235,14 @@ void CContent::DrawText(const CSheet& sheet, const CSheetItem& item) {
 
 // The font a face draws in: size and horizontal scaling from its matrix, and a synthetic
 // bold as a stroke along the outline.
-void CContent::SwitchFont(const CSheet& sheet, uint32_t faceIndex, CFont* font, COLORREF colour) {
+void CContent::SwitchFont(const CSheet& sheet, uint32_t face, CFont* font, COLORREF colour) {
+    *m_content += SwitchFontText(sheet, face, font, colour);
+}
+
+// What SwitchFont writes: the colour and rendering into the stream, and the operators of
+// the text state returned, for the caller to write next.
+std::string_view CContent::SwitchFontText(const CSheet& sheet, uint32_t faceIndex, CFont* font,
+                                          COLORREF colour) {
     std::string& content = *m_content;
     const CSheetFace& face = sheet.faces[faceIndex];
     CFaceUse& use = UseOf(sheet, faceIndex);
@@ -267,7 +277,6 @@ void CContent::SwitchFont(const CSheet& sheet, uint32_t faceIndex, CFont* font, 
         if (m_graphics.font != font || m_graphics.size != use.size)
             AppendSelection(use.switchText, font, use.size);
     }
-    content += use.switchText;
     if (std::abs(m_graphics.scale - use.scale) > 1e-9)
         m_graphics.scale = use.scale;
     m_graphics.rise = use.rise;
@@ -275,6 +284,7 @@ void CContent::SwitchFont(const CSheet& sheet, uint32_t faceIndex, CFont* font, 
     m_graphics.size = use.size;
     m_graphics.face = faceIndex;
     m_graphics.faceColour = colour;
+    return use.switchText;
 }
 
 void CContent::AppendScale(std::string& out, double scale) {
@@ -442,7 +452,8 @@ bool CContent::ShowPlaced(const CSheet& sheet, const CSheetItem& item,
     const CSheetCode* glyphs = sheet.codes.data() + item.firstGlyph;
     // Each piece its parentheses and room for the operator that shows it. Only grown: what
     // it grows by is cleared first, each time.
-    const size_t room = (2 + SHOW_LIMIT) * size_t(count) + size_t(item.glyphCount) * CODE_LIMIT;
+    const size_t room =
+        (2 + SHOW_LIMIT + SWITCH_ROOM) * size_t(count) + size_t(item.glyphCount) * CODE_LIMIT;
     if (m_placed.size() < room)
         m_placed.resize(room);
     // Locals, since the bytes written may alias anything the loops would read.
@@ -468,10 +479,10 @@ bool CContent::ShowPlaced(const CSheet& sheet, const CSheetItem& item,
             if (!m_pieces.empty()) {
                 *out++ = ')';
                 m_pieces.back().end = size_t(out - begin);
-                out += SHOW_LIMIT;
+                out += SHOW_LIMIT + SWITCH_ROOM;
             }
+            m_pieces.push_back({stretch.face, font, size_t(out - begin), 0});
             *out++ = '(';
-            m_pieces.push_back({stretch.face, font, 0});
         }
         CKnownCodes& known = KnownCodesOf(use, cells, stretch.advance);
         const CKnownCode* codes = known.codes.data();
@@ -506,17 +517,27 @@ bool CContent::ShowPlaced(const CSheet& sheet, const CSheetItem& item,
     m_pieces.back().end = size_t(out - begin);
     std::string& content = *m_content;
     bool nextLine = false;
-    size_t from = 0;
     for (const CPiece& piece : m_pieces) {
-        SetFont(sheet, piece.face, piece.font, item.colour);
-        if (from == 0)
+        size_t from = piece.start;
+        if (from == 0) {
+            SetFont(sheet, piece.face, piece.font, item.colour);
             nextLine = StartLine(stretches[0].x, shear, Millis(m_top - item.baseline));
-        // The operator goes in the room after the piece, and both into the stream at once.
-        const std::string_view show = nextLine ? "'\n" : "Tj\n";
-        std::memcpy(begin + piece.end, show.data(), show.size());
-        content.append(begin + from, piece.end - from + show.size());
+        } else if (!FontIsSet(piece.face, item.colour)) {
+            // The operators that change the face go in the room before the piece.
+            const std::string_view change =
+                SwitchFontText(sheet, piece.face, piece.font, item.colour);
+            if (change.size() <= SWITCH_ROOM) {
+                from -= change.size();
+                std::memcpy(begin + from, change.data(), change.size());
+            } else {
+                content += change;
+            }
+        }
+        // The operator that shows the piece goes in the room after it.
+        static constexpr char SHOW[2][SHOW_LIMIT + 1] = {"Tj\n", "'\n"};
+        std::memcpy(begin + piece.end, SHOW[nextLine], SHOW_LIMIT);
+        content.append(begin + from, piece.end - from + (nextLine ? 2 : 3));
         nextLine = false;
-        from = piece.end + SHOW_LIMIT;
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -116,12 +117,18 @@ private:
     // The form that draws the sheet's outline, asked of the document once per sheet.
     const std::string& FormOf(const CSheet& sheet, int outline);
     std::string FormOfSteps(const std::vector<COutlineStep>& steps);
+    // Whether the face and colour of the run before are this run's: it then sets nothing.
+    bool FontIsSet(uint32_t face, COLORREF colour) const {
+        return m_graphics.face == face && m_graphics.faceColour == colour &&
+               m_graphics.fill == colour;
+    }
     void SetFont(const CSheet& sheet, uint32_t face, CFont* font, COLORREF colour) {
-        // A run in the face and colour of the one before sets nothing.
-        if (m_graphics.face != face || m_graphics.faceColour != colour || m_graphics.fill != colour)
+        if (!FontIsSet(face, colour))
             SwitchFont(sheet, face, font, colour);
     }
     void SwitchFont(const CSheet& sheet, uint32_t face, CFont* font, COLORREF colour);
+    std::string_view SwitchFontText(const CSheet& sheet, uint32_t face, CFont* font,
+                                    COLORREF colour);
     void AppendScale(std::string& out, double scale);
     void AppendRise(std::string& out, long long rise);
     void AppendSelection(std::string& out, const CFont* font, double size);
@@ -180,11 +187,12 @@ private:
     CGraphics m_graphicsOutsideClip;
     std::string m_run;    // a run's glyphs, reused
     std::string m_placed; // the strings of runs placed as a whole or in stretches, reused
-    // ShowPlaced: the strings of a run's faces, each ending in m_run where it says.
+    // ShowPlaced: the strings of a run's faces in m_placed, where each lies.
     struct CPiece {
         uint32_t face;
         CFont* font;
-        size_t end;
+        size_t start; // its opening parenthesis
+        size_t end;   // past its closing one
     };
     std::vector<CPiece> m_pieces;
     struct CNumberText {
