@@ -271,6 +271,31 @@ TEST_F(PdfSubsetsAside, TheDocumentIsTheOneSubsetAtItsEnd) {
     }
 }
 
+// Sheets compressed beside the drawing are written at the same points as on one core: a
+// document whose sheets each bring a form of their own (a letter with two marks, drawn as
+// outlines) numbers its objects alike, so that it is the same file either way.
+TEST_F(PdfSubsetsAside, ADocumentIsTheSameFileOnOneCoreOrMany) {
+    ASSERT_GT(pdf::CDeflateQueue::WorkersForThisProcess(), 0u) << "needs two cores";
+    const CSheetText clusters = [](int sheet, int line) {
+        if (line < LINES_PER_SHEET - 1)
+            return Ideographs(L'\u4E00' + wchar_t(10 * line), 10);
+        std::wstring text = L"cluster ";
+        text += wchar_t(L'a' + sheet % 26);
+        text += L"\u0301\u0323";
+        return text;
+    };
+    const int sheets = 20;
+    CPrinted alone;
+    {
+        COneCore oneCore;
+        alone = Print(home.Path(), sheets, clusters);
+    }
+    const CPrinted aside = Print(home.Path(), sheets, clusters);
+    EXPECT_FALSE(alone.comparable.empty());
+    EXPECT_NE(alone.comparable.find("/X20 "), std::string::npos) << "a form a sheet";
+    EXPECT_EQ(aside.comparable, alone.comparable);
+}
+
 // A document dropped while a subset of its font is being made leaves no file, and the next
 // document of the same context, whose own subset waits behind the one left to end, is the
 // one subset at its end.

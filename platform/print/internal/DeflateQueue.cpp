@@ -7,17 +7,8 @@
 
 namespace pdf {
 
-namespace {
-
-// Streams waiting or being compressed for each worker: enough that no worker waits for
-// the next sheet, few enough that memory stays flat.
-constexpr size_t kStreamsPerWorker = 2;
-constexpr unsigned kMostWorkers = 3;
-
-} // namespace
-
 CDeflateQueue::CDeflateQueue(unsigned workers)
-    : m_bound(workers == 0 ? 1 : workers * kStreamsPerWorker + 1) {
+    : m_bound(workers == 0 ? 1 : workers * STREAMS_PER_WORKER + 1) {
     for (unsigned i = 0; i < workers; ++i)
         m_threads.emplace_back([this] { Work(); });
 }
@@ -38,7 +29,7 @@ unsigned CDeflateQueue::WorkersForThisProcess() {
     int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
     if (cores <= 1)
         return 0;
-    return std::min(unsigned(cores - 1), kMostWorkers);
+    return std::min(unsigned(cores - 1), MOST_WORKERS);
 }
 
 bool CDeflateQueue::Full() const {

@@ -29,6 +29,11 @@ public:
     // Workers for a process that may use the cores it is allowed to run on: one fewer
     // than those, the caller's own thread being the other, and at most three.
     static unsigned WorkersForThisProcess();
+    // The most streams a queue of the most workers holds (Full): enough that no worker
+    // waits for the next sheet, few enough that memory stays flat.
+    static constexpr size_t STREAMS_PER_WORKER = 2;
+    static constexpr unsigned MOST_WORKERS = 3;
+    static constexpr size_t MOST_QUEUED = STREAMS_PER_WORKER * MOST_WORKERS + 1;
 
     // True when another stream would exceed the queue's bound: take the oldest first.
     bool Full() const;

@@ -104,20 +104,26 @@ int16_t CPdfWriter::WriteSheet(const CSheet& sheet) {
         m_documentPage = m_page;
     const CQueuedSheet queued{m_page, PrologueFor(m_page.resolution)};
     m_sheetContent.Write(sheet, &m_content);
-    if (!m_workersStarted && !m_pageObjects.empty() && m_deflate->Empty()) {
-        m_workersStarted = true;
-        if (unsigned workers = pdf::CDeflateQueue::WorkersForThisProcess())
-            m_deflate = std::make_unique<pdf::CDeflateQueue>(workers);
+    // A sheet's objects are numbered when it is written, and a form when a sheet first
+    // uses it: sheets are written at fixed points (the first as the second comes, then
+    // each as the queue fills), never as soon as a worker is done, so that the same
+    // document is the same file whatever the timing and the number of cores.
+    if (m_queuedSheets.size() + m_pageObjects.size() == 1) {
+        while (!m_queuedSheets.empty())
+            if (int16_t written = WriteOldest(); written < 0)
+                return written;
+        if (!m_workersStarted) {
+            m_workersStarted = true;
+            if (unsigned workers = pdf::CDeflateQueue::WorkersForThisProcess())
+                m_deflate = std::make_unique<pdf::CDeflateQueue>(workers);
+        }
     }
-    while (m_deflate->Full())
+    while (m_queuedSheets.size() >= pdf::CDeflateQueue::MOST_QUEUED)
         if (int16_t written = WriteOldest(); written < 0)
             return written;
     m_subsets.SheetWritten(m_fonts);
     m_queuedSheets.push_back(queued);
     m_deflate->Push(m_content);
-    while (m_deflate->OldestReady())
-        if (int16_t written = WriteOldest(); written < 0)
-            return written;
     return m_out.Error() ? m_out.Error() : 1;
 }
 
@@ -141,8 +147,8 @@ int16_t CPdfWriter::WriteOldest() {
     object += " 0 R]>>";
     m_out.WriteObject(page, object);
     m_pageObjects.push_back(page);
-    // Each sheet is stored as it is compressed, so that a full disk shows near the sheet
-    // that meets it.
+    // Each sheet is stored as it is written, so that a full disk shows near the sheet that
+    // meets it.
     m_out.Flush();
     return m_out.Error() ? m_out.Error() : 1;
 }

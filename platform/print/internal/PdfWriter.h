@@ -1,5 +1,5 @@
-// Our own PDF writer: each sheet's content stream is written, compressed, as the sheet
-// ends, so memory stays flat however long the document; the fonts (subsets of the faces
+// Our own PDF writer: each sheet's content stream is written, compressed, a few sheets
+// after it ends, so memory stays flat however long the document; the fonts (subsets of the faces
 // used), the page tree and the cross-reference stream follow at the end. From a
 // document's second sheet on, where there is a core to spare, sheets are compressed on
 // worker threads while the next ones are drawn, and written in their order; the fonts'
