@@ -114,12 +114,17 @@ int TabSpaces(int column, int tabSize) {
     return int16_t(tabSize - int16_t(column % tabSize));
 }
 
+// The bytes the line may still take below mostBytes.
+size_t BytesLeft(const CLineText& line, size_t mostBytes) {
+    return mostBytes > line.Size() ? mostBytes - line.Size() : 0;
+}
+
 // The line's bytes stay below mostBytes: past that, ReadTextInto ends the line. A
 // character of a column or two takes at most four bytes a column, so where the columns
 // left cannot reach the bound it is not looked at (SIZE_MAX) until a mark without width
 // comes. Counted from the bytes the line holds.
 size_t Utf8Budget(const CLineText& line, int column, int charsPerLine, size_t mostBytes) {
-    const size_t budget = mostBytes > line.Size() ? mostBytes - line.Size() : 0;
+    const size_t budget = BytesLeft(line, mostBytes);
     return budget > 4 * size_t(charsPerLine - column) ? SIZE_MAX : budget;
 }
 
@@ -185,7 +190,7 @@ const BYTE* ReadUtf8Characters(CLineText& line, const BYTE* at, const BYTE* end,
             if (c == 0xFEFF || ++marks > kMostMarks)
                 break;
             if (budget == SIZE_MAX)
-                budget = mostBytes > line.Size() ? mostBytes - line.Size() : 0;
+                budget = BytesLeft(line, mostBytes);
         }
         if (size_t(at - pending) + size_t(length) >= budget)
             break;

@@ -83,6 +83,15 @@ struct CCharacterRun {
     size_t end;
 };
 
+// A stretch from the character first on, of the choice's kind, after glyphsBefore glyphs of
+// the line; its count is left to whoever finds its end.
+CPlainStretch StretchFrom(size_t first, const CGlyphChoice& choice, double pen,
+                          size_t glyphsBefore) {
+    const auto glyphs = uint32_t(glyphsBefore);
+    return CPlainStretch{uint32_t(first), 0,     choice.face, pen, choice.advance, choice.offset,
+                         choice.missing,  glyphs};
+}
+
 // What one pass over a line's characters finds of it.
 struct CLinePass {
     double width;
@@ -116,8 +125,7 @@ CLinePass PassOver(CPrinterFont& font, const wchar_t* text, size_t length, CShee
             notAlone.push_back({i, i});
         if (choice->stretchKind != kind) {
             kind = choice->stretchKind;
-            stretches.push_back({uint32_t(i), 0, choice->face, pen[0], choice->advance,
-                                 choice->offset, choice->missing, 0});
+            stretches.push_back(StretchFrom(i, *choice, pen[0], 0));
         }
         // It and the characters of its pass kind after it.
         for (;;) {
@@ -280,11 +288,9 @@ double CLineShaper::ShapeUnlessPlain(CPrinterFont& font, const wchar_t* text, si
     return pen;
 }
 
-// A stretch from the character first on, of the choice's kind; its count is left to whoever
-// finds its end.
+// A stretch from the character first on, after the glyphs placed so far.
 void CLineShaper::StartStretch(size_t first, const CGlyphChoice& choice, double pen) {
-    m_stretches.push_back({uint32_t(first), 0, choice.face, pen, choice.advance, choice.offset,
-                           choice.missing, uint32_t(m_glyphs.size())});
+    m_stretches.push_back(StretchFrom(first, choice, pen, m_glyphs.size()));
 }
 
 // The cluster that begins with character first: it and the characters that belong to it,
